@@ -1,0 +1,21 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages that are missing, and
+# nothing when everything is there already.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installation des paquets manquants : ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq </dev/null
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" </dev/null
+}
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libssl-dev libicu-dev qt6-base-dev
+    qt6-base-dev-tools nlohmann-json3-dev qt6-translations-l10n fonts-dejavu-core tzdata)

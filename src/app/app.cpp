@@ -1,0 +1,348 @@
+#include "app/app.h"
+
+#include "app/history_tool.h"
+#include "app/tool_card.h"
+#include "store/app_paths.h"
+#include "store/data_file.h"
+#include "store/favorites.h"
+#include "ui/history_record.h"
+#include "ui/tool_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "common/paths.h"
+
+void CardArea::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+App::App()
+{
+    setObjectName(QStringLiteral("launcher"));
+    setWindowTitle(QStringLiteral("%1 — Version %2").arg(APP_NAME, APP_VERSION));
+    resize(1120, 760);
+    setMinimumSize(850, 600);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme::BG);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    favorites = load_favorites();
+    active_category = ALL_CATEGORY;
+    _last_columns = 0;
+    tools = tool_catalogue(this);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header: name, version line, "Historique".
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(28, 24, 28, 10);
+    header->setSpacing(0);
+    LabelOptions name_look;
+    name_look.font = theme::font(theme::TITLE_FAMILY, 25);
+    header->addWidget(make_label(APP_NAME, this, name_look));
+    LabelOptions version_look;
+    version_look.color = theme::MUTED;
+    QLabel *version = make_label(
+        QStringLiteral("Version %1  •  Boîte à outils portable").arg(APP_VERSION), this, version_look);
+    version->setContentsMargins(18, 9, 18, 0);
+    header->addWidget(version);
+    header->addStretch(1);
+    QPushButton *history = make_flat_button(QStringLiteral("Historique"), this, theme::PANEL2,
+                                            theme::TEXT, theme::PANEL2, theme::TEXT,
+                                            theme::font(theme::TITLE_FAMILY, 10), 14, 8);
+    history->setObjectName(QStringLiteral("history"));
+    connect(history, &QPushButton::clicked, this, [this] {
+        run_guarded([this] { (new HistoryTool(this))->show(); });
+    });
+    header->addWidget(history);
+    root->addLayout(header);
+
+    LabelOptions subtitle_look;
+    subtitle_look.color = theme::MUTED;
+    subtitle_look.font = theme::font(theme::UI_FAMILY, 11);
+    QLabel *subtitle = make_label(
+        QStringLiteral("Des outils simples, indépendants et sûrs pour le quotidien."), this, subtitle_look);
+    auto *subtitle_row = new QHBoxLayout;
+    subtitle_row->setContentsMargins(30, 0, 30, 12);
+    subtitle_row->addWidget(subtitle);
+    subtitle_row->addStretch(1);
+    root->addLayout(subtitle_row);
+
+    category_bar = new QFrame(this);
+    category_bar->setObjectName(QStringLiteral("category_bar"));
+    category_bar->setFixedHeight(52);
+    category_bar->setAutoFillBackground(true);
+    QPalette bar_palette = category_bar->palette();
+    bar_palette.setColor(QPalette::Window, theme::PANEL);
+    category_bar->setPalette(bar_palette);
+    auto *bar_row = new QHBoxLayout;
+    bar_row->setContentsMargins(22, 0, 22, 12);
+    bar_row->addWidget(category_bar);
+    root->addLayout(bar_row);
+    build_category_bar();
+
+    canvas = new CardArea(this);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setAccessibleName(QStringLiteral("Outils"));
+    canvas->setFrameShape(QFrame::NoFrame);
+    canvas->setWidgetResizable(true);
+    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    canvas->setFocusPolicy(Qt::NoFocus);
+    canvas->viewport()->setAutoFillBackground(true);
+    QPalette canvas_palette = canvas->viewport()->palette();
+    canvas_palette.setColor(QPalette::Window, theme::BG);
+    canvas->viewport()->setPalette(canvas_palette);
+    inner = new QWidget;
+    inner->setObjectName(QStringLiteral("inner"));
+    auto *grid = new QGridLayout(inner);
+    grid->setContentsMargins(0, 0, CARD_GAP_X, CARD_GAP_Y);
+    grid->setHorizontalSpacing(CARD_GAP_X);
+    grid->setVerticalSpacing(CARD_GAP_Y);
+    canvas->setWidget(inner);
+    auto *content_row = new QHBoxLayout;
+    content_row->setContentsMargins(22, 0, 22, 18);
+    content_row->addWidget(canvas);
+    root->addLayout(content_row, 1);
+
+    canvas->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    notice = make_label(QString(), this, LabelOptions{theme::PANEL, theme::WARNING, {}, {}, 0});
+    notice->setObjectName(QStringLiteral("notice"));
+    notice->setWordWrap(true);
+    notice->setContentsMargins(18, 8, 18, 0);
+    notice->hide();
+    set_store_failure_sink([this](const QString &message) {
+        show_notice(QStringLiteral("Impossible d’enregistrer les données dans %1 : %2")
+                        .arg(paths::display(DATA_DIR), message));
+    });
+
+    render_tools();
+
+    root->addWidget(notice);
+    LabelOptions footer_look{theme::PANEL, theme::MUTED, theme::font(theme::UI_FAMILY, 9), {}, 0};
+    footer = make_label(QStringLiteral("Données locales : %1").arg(paths::display(DATA_DIR)), this,
+                        footer_look);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setContentsMargins(18, 8, 18, 8);
+    footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    root->addWidget(footer);
+}
+
+App::~App()
+{
+    set_store_failure_sink({});
+}
+
+int App::columns_for_width(int width)
+{
+    return std::max(1, (width - CARD_GAP_X) / (CARD_WIDTH + CARD_GAP_X));
+}
+
+QStringList App::categories() const
+{
+    QStringList list{ALL_CATEGORY, FAVORITES_CATEGORY};
+    for (const ToolDescriptor &tool : tools)
+        if (!list.contains(tool.family))
+            list.append(tool.family);
+    return list;
+}
+
+std::vector<const ToolDescriptor *> App::filtered_tools() const
+{
+    std::vector<const ToolDescriptor *> shown;
+    for (const ToolDescriptor &tool : tools) {
+        if (active_category == ALL_CATEGORY
+            || (active_category == FAVORITES_CATEGORY && favorites.contains(tool.id))
+            || tool.family == active_category)
+            shown.push_back(&tool);
+    }
+    return shown;
+}
+
+void App::select_category(const QString &category)
+{
+    active_category = category;
+    update_category_buttons();
+    canvas->verticalScrollBar()->setValue(0);
+    render_tools();
+}
+
+void App::toggle_favorite(const QString &tool_id)
+{
+    if (favorites.contains(tool_id))
+        favorites.removeAll(tool_id);
+    else
+        favorites.append(tool_id);
+    save_favorites_or_notify();
+    render_tools();
+}
+
+void App::build_category_bar()
+{
+    for (auto &[category, button] : category_buttons)
+        delete button;
+    category_buttons.clear();
+    delete category_bar->layout();
+
+    auto *row = new QHBoxLayout(category_bar);
+    row->setContentsMargins(0, 9, 0, 9);
+    row->setSpacing(0);
+    for (const QString &category : categories()) {
+        row->addSpacing(category == ALL_CATEGORY ? 8 : 3);
+        QPushButton *button = make_flat_button(category, category_bar, theme::PANEL2, theme::TEXT,
+                                               QColor(0x30, 0x34, 0x3D), theme::WHITE,
+                                               theme::font(theme::TITLE_FAMILY, 9), 11, 7);
+        button->setObjectName(QStringLiteral("category"));
+        connect(button, &QPushButton::clicked, this,
+                [this, category] { run_guarded([&] { select_category(category); }); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        category_buttons.emplace_back(category, button);
+    }
+    row->addStretch(1);
+    update_category_buttons();
+}
+
+void App::update_category_buttons()
+{
+    for (auto &[category, button] : category_buttons) {
+        if (category == active_category)
+            style_flat_button(button, theme::ACCENT, theme::WHITE, theme::ACCENT, theme::WHITE, 11, 7);
+        else
+            style_flat_button(button, theme::PANEL2, theme::TEXT, QColor(0x30, 0x34, 0x3D),
+                              theme::WHITE, 11, 7);
+    }
+}
+
+void App::save_favorites_or_notify()
+{
+    try {
+        save_favorites(favorites);
+    } catch (const store::StoreError &failure) {
+        show_notice(QStringLiteral("Impossible d’enregistrer les favoris dans %1 : %2")
+                        .arg(paths::display(DATA_DIR), failure.message()));
+    }
+}
+
+void App::render_tools()
+{
+    QScrollBar *bar = canvas->verticalScrollBar();
+    const int scrolled = bar->value();
+
+    // The pressed star may belong to a card of this grid: cards leave now, and are deleted
+    // once the event that pressed it is over.
+    for (QWidget *old : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+
+    QStringList known;
+    for (const ToolDescriptor &tool : tools)
+        known.append(tool.id);
+    favorites.removeIf([&known](const QString &id) { return !known.contains(id); });
+    save_favorites_or_notify();
+
+    const auto shown = filtered_tools();
+    int width = canvas->viewport()->width();
+    if (!canvas->isVisible() || width <= 1)
+        width = 1070; // not laid out yet
+    const int columns = columns_for_width(width);
+    _last_columns = columns;
+
+    auto *grid = static_cast<QGridLayout *>(inner->layout());
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->setRowStretch(r, 0);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, 0);
+
+    if (shown.empty()) {
+        LabelOptions look{theme::BG, theme::MUTED, theme::font(theme::UI_FAMILY, 11), {}, 0};
+        QLabel *empty = make_label(QStringLiteral("Aucun outil favori pour le moment."), inner, look);
+        empty->setObjectName(QStringLiteral("empty"));
+        empty->setContentsMargins(5, 18, 5, 18);
+        grid->addWidget(empty, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->setRowStretch(1, 1);
+        grid->setColumnStretch(1, 1);
+    } else {
+        int index = 0;
+        for (const ToolDescriptor *tool : shown) {
+            auto *card = new ToolCard(inner, tool->id, tool->title, tool->description, tool->command,
+                                      tool->accent, favorites.contains(tool->id),
+                                      [this](const QString &id) { toggle_favorite(id); });
+            grid->addWidget(card, index / columns, index % columns, Qt::AlignLeft | Qt::AlignTop);
+            card->show();
+            ++index;
+        }
+        const int rows = (index + columns - 1) / columns;
+        grid->setRowStretch(rows, 1);
+        grid->setColumnStretch(std::min(index, columns), 1);
+    }
+    grid->activate();
+    bar->setValue(scrolled);
+}
+
+void App::on_canvas_resize(int width)
+{
+    const int columns = columns_for_width(width);
+    if (columns != _last_columns) {
+        _last_columns = columns;
+        render_tools();
+    }
+}
+
+void App::on_mousewheel(const QWheelEvent &event)
+{
+    int delta = event.angleDelta().y();
+    // Smooth-scrolling devices send small steps; they add up to whole notches.
+    if (event.phase() != Qt::NoScrollPhase) {
+        wheel_remainder_ += delta;
+        delta = wheel_remainder_ - wheel_remainder_ % 120;
+        wheel_remainder_ %= 120;
+    }
+    const int units = -delta / 120;
+    if (units == 0)
+        return;
+    QScrollBar *bar = canvas->verticalScrollBar();
+    const int unit = canvas->viewport()->height() / 10;
+    bar->setValue(bar->value() + units * unit);
+}
+
+void App::show_notice(const QString &text, Notice mode)
+{
+    if (notice->isVisibleTo(this) && mode == Notice::KeepFirst)
+        return; // told once
+    notice->setText(text);
+    notice->show();
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == canvas->viewport() && event->type() == QEvent::Resize) {
+        on_canvas_resize(static_cast<QResizeEvent *>(event)->size().width());
+    } else if (event->type() == QEvent::Wheel && watched->isWindowType()) {
+        // A wheel turn reaches the window first, then every widget it travels through:
+        // it counts once, here.
+        on_mousewheel(*static_cast<QWheelEvent *>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void App::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/tool_catalogue.h"
+
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWheelEvent;
+
+// The launcher's card area. Its own wheel scrolling is off: the application-wide handler of
+// the launcher moves it, by exact units.
+class CardArea final : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// The main window: header, subtitle, category bar, the card grid and the footer.
+class App final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(App)
+
+public:
+    App();
+    ~App() override;
+
+    static constexpr int CARD_WIDTH = 250;
+    static constexpr int CARD_HEIGHT = 155;
+    static constexpr int CARD_GAP_X = 10;
+    static constexpr int CARD_GAP_Y = 10;
+
+    // Columns of cards that a canvas of that width holds: n from 260 × n + 10 pixels on.
+    static int columns_for_width(int width);
+
+    QStringList categories() const;
+    std::vector<const ToolDescriptor *> filtered_tools() const;
+    void select_category(const QString &category);
+    void toggle_favorite(const QString &tool_id);
+
+    void build_category_bar();
+    void update_category_buttons();
+    void render_tools();
+    void on_canvas_resize(int width);
+    void on_mousewheel(const QWheelEvent &event);
+
+    // Tells that the data cannot be saved, without stopping anything. The first notice stays
+    // unless the next one replaces it (the data folder's failure says more than its effects).
+    enum class Notice { KeepFirst, Replace };
+    void show_notice(const QString &text, Notice mode = Notice::KeepFirst);
+
+    QStringList favorites;
+    QString active_category;
+    int _last_columns = 0;
+    std::vector<ToolDescriptor> tools;
+    QFrame *category_bar = nullptr;
+    std::vector<std::pair<QString, QPushButton *>> category_buttons;
+    CardArea *canvas = nullptr;
+    QWidget *inner = nullptr;
+    QLabel *notice = nullptr;
+    QLabel *footer = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void save_favorites_or_notify();
+    int wheel_remainder_ = 0;
+};

@@ -1,0 +1,44 @@
+#include "app/app.h"
+#include "common/paths.h"
+#include "store/app_paths.h"
+#include "store/history.h"
+#include "ui/theme.h"
+#include "ui/worker.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <mutex>
+
+int main(int argc, char *argv[])
+{
+    auto *application = new QApplication(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    auto *translator = new QTranslator(application);
+    if (translator->load(QStringLiteral(":/translations/qtbase_fr.qm")))
+        QApplication::installTranslator(translator);
+    theme::apply(*application);
+
+    init_paths(app_root());
+    const auto data_error = create_data_dir();
+
+    auto *window = new App;
+    if (data_error)
+        window->show_notice(QStringLiteral("Le dossier de données %1 n’a pas pu être créé (%2) : "
+                                           "les favoris et l’historique ne seront pas enregistrés.")
+                                .arg(paths::display(DATA_DIR), *data_error),
+                            App::Notice::Replace);
+    window->show();
+    const int code = application->exec();
+
+    // Workers are abandoned: from here on they post nothing. The application is destroyed
+    // normally so that the system keeps what was copied to the clipboard; a history write in
+    // progress finishes before the process ends, without static destructors a worker may use.
+    worker::stop_posting();
+    delete window;
+    delete application;
+    HISTORY_LOCK.lock();
+    std::quick_exit(code);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFrame>
+
+#include <functional>
+
+class QPushButton;
+
+// One tool on the launcher: accent stripe, title, star, description and "Ouvrir". A card never
+// changes once built; every rendering of the launcher makes new ones.
+class ToolCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ToolCard)
+
+public:
+    ToolCard(QWidget *master, const QString &tool_id, const QString &title,
+             const QString &description, std::function<void()> command, const QString &accent,
+             bool is_favorite, std::function<void(const QString &)> toggle_favorite);
+
+    QPushButton *star = nullptr;
+    QPushButton *open = nullptr;
+};

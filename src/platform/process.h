@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+// The one way the program starts other programs: an argument list, never a shell. Tests put
+// their own runner in place to see the exact arguments and to feed outputs or failures.
+namespace platform {
+
+// Native text: bytes on POSIX systems, so a path that is not UTF-8 reaches the program intact.
+using NativeArg = std::filesystem::path::string_type;
+using Arguments = std::vector<NativeArg>;
+
+NativeArg native_arg(const QString &text);
+inline NativeArg native_arg(const std::filesystem::path &path) { return path.native(); }
+
+struct RunResult
+{
+    enum class Outcome { Finished, FailedToStart, TimedOut };
+    Outcome outcome = Outcome::Finished;
+    QString error;      // the system's description when the program did not start
+    QByteArray out;     // standard output, at most OUTPUT_LIMIT bytes
+    QByteArray err;     // standard error, likewise
+    int exit_code = -1; // -1 when the program did not end by itself
+};
+
+// Each captured stream keeps at most this many bytes; the rest is read and dropped, so a
+// program that floods its output neither blocks nor grows our memory.
+inline constexpr qsizetype OUTPUT_LIMIT = 4 * 1024 * 1024;
+
+class ProcessRunner
+{
+public:
+    virtual ~ProcessRunner() = default;
+    // Runs and waits at most `limit`; the program is killed when the limit expires.
+    virtual RunResult run(const Arguments &arguments, std::chrono::milliseconds limit) = 0;
+    // Starts and leaves it alone; the system's description of the failure when it cannot start.
+    virtual std::optional<QString> start_detached(const Arguments &arguments) = 0;
+};
+
+// The runner in use: the system's own unless a test installed another.
+ProcessRunner &processes();
+// Installs a runner (not owned); nullptr restores the system's.
+void set_processes(ProcessRunner *runner);
+
+} // namespace platform

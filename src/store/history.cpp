@@ -1,0 +1,83 @@
+#include "store/history.h"
+
+#include "store/app_paths.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the file holds, or nothing when it is not an array; the caller holds HISTORY_LOCK.
+std::optional<std::vector<store::Json>> read_locked()
+{
+    auto value = store::read_json(HISTORY_FILE);
+    if (!value || !value->is_array())
+        return std::nullopt;
+    return value->get<std::vector<store::Json>>();
+}
+
+// An existing file that does not read as an array is kept under another name, so that the
+// addition that replaces it destroys nothing the user had.
+void set_aside_unreadable()
+{
+    if (!store::has_content(HISTORY_FILE))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    fs::path aside = DATA_DIR / unreadable_history_name(now).toStdString();
+    std::error_code error;
+    for (int n = 2; fs::exists(aside, error); ++n)
+        aside = DATA_DIR / (unreadable_history_name(now).chopped(5) + QStringLiteral("-%1.json").arg(n))
+                               .toStdString();
+    fs::rename(HISTORY_FILE, aside, error);
+    if (error)
+        throw store::StoreError(error.message());
+}
+
+} // namespace
+
+std::vector<store::Json> load_history()
+{
+    std::lock_guard lock(HISTORY_LOCK);
+    return read_locked().value_or(std::vector<store::Json>());
+}
+
+void add_history(const QString &tool, const QString &detail)
+{
+    std::lock_guard lock(HISTORY_LOCK);
+    auto current = read_locked();
+    if (!current)
+        set_aside_unreadable();
+    std::vector<store::Json> entries = current.value_or(std::vector<store::Json>());
+
+    store::Json entry = store::Json::object();
+    entry["date"] = history_date_text(QDateTime::currentDateTime()).toStdString();
+    entry["outil"] = tool.toStdString();
+    entry["detail"] = detail.toStdString();
+
+    store::Json array = store::Json::array();
+    array.push_back(std::move(entry));
+    for (auto &element : entries) {
+        if (array.size() >= size_t(HISTORY_LIMIT))
+            break;
+        array.push_back(std::move(element));
+    }
+    store::write_atomically(HISTORY_FILE, store::layout(array));
+}
+
+void clear_history()
+{
+    std::lock_guard lock(HISTORY_LOCK);
+    store::write_atomically(HISTORY_FILE, "[]");
+}
+
+QString history_date_text(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QString unreadable_history_name(const QDateTime &when)
+{
+    return QStringLiteral("historique-illisible-%1.json")
+        .arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/data_file.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <mutex>
+#include <vector>
+
+// HISTORY_FILE: the operations log shared by every tool, newest entry first.
+
+// Serialises every read and write of HISTORY_FILE across threads; the program's only lock.
+inline std::mutex HISTORY_LOCK;
+
+inline constexpr int HISTORY_LIMIT = 250;
+
+// The elements of the file's array, as parsed. Never fails: anything unusable reads as empty.
+std::vector<store::Json> load_history();
+
+// Adds an entry dated now in front and keeps the 250 newest. Elements read from the file are
+// written back unchanged. Throws store::StoreError when the file cannot be written.
+void add_history(const QString &tool, const QString &detail);
+
+// Writes "[]". Throws store::StoreError.
+void clear_history();
+
+// "05/03/2025 09:05:07"
+QString history_date_text(const QDateTime &when);
+
+// The name under which an unreadable history file is set aside before it is replaced.
+QString unreadable_history_name(const QDateTime &when);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ui/tool_window.h"
+
+// Placeholder until this tool is built: the frame with its title and size.
+class FolderCompareTool final : public ToolWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FolderCompareTool)
+
+public:
+    explicit FolderCompareTool(QWidget *master);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// Message boxes (title APP_NAME, owned by the given window, French buttons) and the file and
+// folder choosers. Tests install a handler that records each call and answers it, so that no
+// modal dialog ever blocks them.
+namespace dialogs {
+
+enum class Kind { Information, Warning, Error, Question, OpenFile, ChooseFolder };
+
+struct Call
+{
+    Kind kind;
+    QPointer<QWidget> owner;
+    QString text; // empty for the choosers
+};
+
+struct Answer
+{
+    bool yes = true;            // the answer to a question
+    std::optional<QString> path; // the chooser's pick; nothing when cancelled
+};
+
+using Handler = std::function<Answer(const Call &)>;
+
+void info(QWidget *owner, const QString &text);
+void warning(QWidget *owner, const QString &text);
+void error(QWidget *owner, const QString &text);
+// "Oui" / "Non"; false for "Non" and for a closed box.
+bool ask_yes_no(QWidget *owner, const QString &text);
+// The system's choosers with their defaults: no title, no filter, no initial folder.
+std::optional<QString> choose_file(QWidget *owner);
+std::optional<QString> choose_folder(QWidget *owner);
+
+// Replaces the real dialogs (tests); an empty handler restores them.
+void set_handler(Handler handler);
+
+} // namespace dialogs

@@ -1,0 +1,40 @@
+#include "ui/history_record.h"
+
+#include "store/data_file.h"
+#include "store/history.h"
+#include "ui/worker.h"
+
+namespace {
+
+std::function<void(const QString &)> &sink()
+{
+    static std::function<void(const QString &)> installed;
+    return installed;
+}
+
+} // namespace
+
+bool record_history(const QString &tool, const QString &detail)
+{
+    try {
+        add_history(tool, detail);
+        return true;
+    } catch (const store::StoreError &failure) {
+        report_store_failure(failure.message());
+    } catch (...) {
+    }
+    return false;
+}
+
+void report_store_failure(const QString &message)
+{
+    worker::post_to_ui([message] {
+        if (sink())
+            sink()(message);
+    });
+}
+
+void set_store_failure_sink(std::function<void(const QString &)> receiver)
+{
+    sink() = std::move(receiver);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+// The palette and fonts every window shares.
+namespace theme {
+
+inline const QColor BG{0x10, 0x11, 0x14};
+inline const QColor PANEL{0x18, 0x1A, 0x1F};
+inline const QColor PANEL2{0x22, 0x25, 0x2C};
+inline const QColor TEXT{0xF2, 0xF3, 0xF5};
+inline const QColor MUTED{0xAE, 0xB4, 0xBF};
+inline const QColor ACCENT{0x2B, 0x8C, 0xBE};
+inline const QColor SUCCESS{0x2E, 0x9D, 0x61};
+inline const QColor WARNING{0xC9, 0x87, 0x22};
+inline const QColor DANGER{0xC9, 0x4B, 0x4B};
+inline const QColor WHITE{0xFF, 0xFF, 0xFF};
+
+inline const QString UI_FAMILY = QStringLiteral("Segoe UI");
+inline const QString TITLE_FAMILY = QStringLiteral("Segoe UI Semibold");
+inline const QString SYMBOL_FAMILY = QStringLiteral("Segoe UI Symbol");
+inline const QString MONO_FAMILY = QStringLiteral("Consolas");
+
+// A font of that family and point size; the system's fallback stands in where it is missing.
+QFont font(const QString &family, int points);
+
+// The application's dark palette (also what Qt's own dialogs and default widgets use).
+void apply(QApplication &app);
+
+// Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat.
+void style_field(QWidget *field);
+
+// "#RRGGBB"
+QString css(const QColor &color);
+
+} // namespace theme

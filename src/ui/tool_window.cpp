@@ -1,0 +1,127 @@
+#include "ui/tool_window.h"
+
+#include "store/app_paths.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QSize parse_geometry(const QString &geometry)
+{
+    const auto parts = geometry.split(u'x');
+    if (parts.size() == 2)
+        return {parts[0].toInt(), parts[1].toInt()};
+    return {760, 560};
+}
+
+} // namespace
+
+void run_guarded(const std::function<void()> &handler)
+{
+    // Exceptions never cross the event loop: a handler that fails ends here, quietly.
+    try {
+        handler();
+    } catch (...) {
+    }
+}
+
+ToolWindow::ToolWindow(QWidget *master, const QString &title, const QString &geometry)
+    : QWidget(master, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("%1 — %2").arg(title, APP_NAME));
+    resize(parse_geometry(geometry));
+    setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme::BG);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(22, 20, 22, 20);
+    container = new QWidget(this);
+    container->setObjectName(QStringLiteral("container"));
+    outer->addWidget(container);
+    content = new QVBoxLayout(container);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+
+    LabelOptions header;
+    header.font = theme::font(theme::TITLE_FAMILY, 19);
+    QLabel *heading = label(title, container, header);
+    heading->setObjectName(QStringLiteral("heading"));
+    content->addWidget(heading);
+    content->addSpacing(16);
+}
+
+QLabel *ToolWindow::label(const QString &text, QWidget *parent, const LabelOptions &options)
+{
+    return make_label(text, parent ? parent : container, options);
+}
+
+QPushButton *ToolWindow::button(const QString &text, std::function<void()> command, QWidget *parent,
+                                const QColor &color)
+{
+    return make_button(text, std::move(command), parent ? parent : container, color);
+}
+
+QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, options.background.value_or(theme::BG));
+    palette.setColor(QPalette::WindowText, options.color.value_or(theme::TEXT));
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    label->setFont(options.font.value_or(theme::font(theme::UI_FAMILY, 10)));
+    label->setAlignment(options.alignment);
+    if (options.wrap_length > 0) {
+        label->setWordWrap(true);
+        label->setMaximumWidth(options.wrap_length);
+    }
+    return label;
+}
+
+void style_flat_button(QPushButton *button, const QColor &background, const QColor &color,
+                       const QColor &pressed_background, const QColor &pressed_color, int pad_x,
+                       int pad_y)
+{
+    button->setStyleSheet(
+        // A one-pixel border in the button's own colour turns light with the keyboard focus.
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1;"
+                       " padding: %5px %6px; }"
+                       "QPushButton:hover, QPushButton:pressed { background-color: %3; color: %4;"
+                       " border-color: %3; }"
+                       "QPushButton:focus { border-color: %8; }"
+                       "QPushButton:disabled { color: %7; }")
+            .arg(theme::css(background), theme::css(color), theme::css(pressed_background),
+                 theme::css(pressed_color))
+            .arg(pad_y)
+            .arg(pad_x)
+            .arg(theme::css(theme::MUTED), theme::css(theme::TEXT)));
+}
+
+QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
+                              const QColor &color, const QColor &pressed_background,
+                              const QColor &pressed_color, const QFont &font, int pad_x, int pad_y)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font);
+    style_flat_button(button, background, color, pressed_background, pressed_color, pad_x, pad_y);
+    return button;
+}
+
+QPushButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
+                         const QColor &color)
+{
+    QPushButton *button = make_flat_button(text, parent, color, theme::WHITE, color, theme::WHITE,
+                                           theme::font(theme::TITLE_FAMILY, 10), 14, 8);
+    if (command)
+        QObject::connect(button, &QPushButton::clicked, button, [command] { run_guarded(command); });
+    return button;
+}

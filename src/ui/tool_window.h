@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// Options of the label factory; what is left unset keeps the factory's default.
+struct LabelOptions
+{
+    std::optional<QColor> background; // BG
+    std::optional<QColor> color;      // TEXT
+    std::optional<QFont> font;        // "Segoe UI" 10
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    int wrap_length = 0; // pixels; 0 keeps one line
+};
+
+// The frame of every tool window and of the history window: an owned top-level window with a
+// padded content area headed by the tool's title, and two factories for styled widgets.
+class ToolWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ToolWindow(QWidget *master, const QString &title, const QString &geometry = QStringLiteral("760x560"));
+
+    // "Segoe UI" 10, TEXT on BG unless told otherwise; parent `container` by default.
+    QLabel *label(const QString &text, QWidget *parent = nullptr, const LabelOptions &options = {});
+    // A flat button in `color` with white text, the same when pressed; hand cursor.
+    QPushButton *button(const QString &text, std::function<void()> command,
+                        QWidget *parent = nullptr, const QColor &color = theme::ACCENT);
+
+    // The content area: the title header first, then the tool's own widgets, top to bottom.
+    QWidget *container = nullptr;
+    QVBoxLayout *content = nullptr;
+
+    static constexpr int MIN_WIDTH = 640;
+    static constexpr int MIN_HEIGHT = 420;
+};
+
+// Runs a button handler; a failure it did not handle ends it quietly.
+void run_guarded(const std::function<void()> &handler);
+
+// The factories, for windows that are not tool windows (the launcher).
+QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options = {});
+QPushButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
+                         const QColor &color = theme::ACCENT);
+// Gives a flat button its colours (normal, then pressed or hovered) and inner padding.
+void style_flat_button(QPushButton *button, const QColor &background, const QColor &color,
+                       const QColor &pressed_background, const QColor &pressed_color, int pad_x,
+                       int pad_y);
+// A flat button of given colours and padding; the base of both button kinds.
+QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
+                              const QColor &color, const QColor &pressed_background,
+                              const QColor &pressed_color, const QFont &font, int pad_x, int pad_y);

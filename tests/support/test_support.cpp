@@ -1,0 +1,131 @@
+#include "test_support.h"
+
+#include "store/app_paths.h"
+
+#include <QStringList>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace test_support {
+
+TempData::TempData()
+{
+    init_paths(root());
+    std::filesystem::create_directory(DATA_DIR);
+}
+
+std::filesystem::path TempData::root() const
+{
+    return std::filesystem::path(dir.path().toStdString());
+}
+
+DialogRecorder::DialogRecorder()
+{
+    dialogs::set_handler([this](const dialogs::Call &call) {
+        calls.push_back(call);
+        dialogs::Answer answer;
+        if (call.kind == dialogs::Kind::Question && !answers.empty()) {
+            answer.yes = answers.front();
+            answers.pop_front();
+        }
+        if ((call.kind == dialogs::Kind::OpenFile || call.kind == dialogs::Kind::ChooseFolder)
+            && !paths.empty()) {
+            answer.path = paths.front();
+            paths.pop_front();
+        }
+        return answer;
+    });
+}
+
+DialogRecorder::~DialogRecorder()
+{
+    dialogs::set_handler({});
+}
+
+QStringList DialogRecorder::texts() const
+{
+    QStringList list;
+    for (const auto &call : calls)
+        list.append(call.text);
+    return list;
+}
+
+int DialogRecorder::count(dialogs::Kind kind) const
+{
+    int n = 0;
+    for (const auto &call : calls)
+        n += call.kind == kind;
+    return n;
+}
+
+FakeProcesses::FakeProcesses()
+{
+    platform::set_processes(this);
+}
+
+FakeProcesses::~FakeProcesses()
+{
+    platform::set_processes(nullptr);
+}
+
+platform::RunResult FakeProcesses::run(const platform::Arguments &arguments,
+                                       std::chrono::milliseconds limit)
+{
+    {
+        std::lock_guard lock(mutex_);
+        runs_.push_back(arguments);
+        limits_.push_back(limit);
+    }
+    if (respond)
+        return respond(arguments);
+    platform::RunResult result;
+    result.exit_code = 0;
+    return result;
+}
+
+std::optional<QString> FakeProcesses::start_detached(const platform::Arguments &arguments)
+{
+    std::lock_guard lock(mutex_);
+    detached_.push_back(arguments);
+    return start_failure;
+}
+
+std::vector<platform::Arguments> FakeProcesses::runs() const
+{
+    std::lock_guard lock(mutex_);
+    return runs_;
+}
+
+std::vector<platform::Arguments> FakeProcesses::detached() const
+{
+    std::lock_guard lock(mutex_);
+    return detached_;
+}
+
+std::vector<std::chrono::milliseconds> FakeProcesses::limits() const
+{
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
+
+QByteArray read_file(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
+void write_file(const std::filesystem::path &file, const QByteArray &bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+bool running_as_root()
+{
+    return geteuid() == 0;
+}
+
+} // namespace test_support

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/process.h"
+#include "ui/dialogs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Helpers shared by the test programs.
+namespace test_support {
+
+// Sets ROOT, DATA_DIR and the two data files to a fresh temporary folder, "data" created.
+class TempData
+{
+public:
+    TempData();
+    std::filesystem::path root() const;
+    QTemporaryDir dir;
+};
+
+// Answers every message box and chooser, and records each call. Questions are answered from
+// `answers` in order, then "yes"; choosers from `paths` in order, then cancelled.
+class DialogRecorder
+{
+public:
+    DialogRecorder();
+    ~DialogRecorder();
+
+    std::vector<dialogs::Call> calls;
+    std::deque<bool> answers;
+    std::deque<QString> paths;
+
+    QStringList texts() const;
+    int count(dialogs::Kind kind) const;
+};
+
+// Replaces the system's processes: records every argument list and answers with `respond`
+// (a finished run with empty output by default); detached starts succeed unless
+// `start_failure` is set.
+class FakeProcesses final : public platform::ProcessRunner
+{
+public:
+    FakeProcesses();
+    ~FakeProcesses() override;
+
+    platform::RunResult run(const platform::Arguments &arguments,
+                            std::chrono::milliseconds limit) override;
+    std::optional<QString> start_detached(const platform::Arguments &arguments) override;
+
+    std::function<platform::RunResult(const platform::Arguments &)> respond;
+    std::optional<QString> start_failure;
+
+    std::vector<platform::Arguments> runs() const;
+    std::vector<platform::Arguments> detached() const;
+    std::vector<std::chrono::milliseconds> limits() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<platform::Arguments> runs_;
+    std::vector<platform::Arguments> detached_;
+    std::vector<std::chrono::milliseconds> limits_;
+};
+
+QByteArray read_file(const std::filesystem::path &file);
+void write_file(const std::filesystem::path &file, const QByteArray &bytes);
+
+// Whether the tests run as root, for whom a file of mode 000 is still readable.
+bool running_as_root();
+
+} // namespace test_support
