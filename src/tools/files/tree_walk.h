@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+// The recursive, top-down walk shared by the folder comparison and the large-file finder.
+namespace files {
+
+// One entry of a listed folder that is not a folder (nor a link to one).
+struct WalkEntry
+{
+    // The folder as given to the walk, joined with the sub-folder names and the entry's name.
+    const std::filesystem::path &path;
+    // The same path relative to the walked folder, components joined by '/' on every system.
+    const std::filesystem::path::string_type &rel;
+    // Status read following links; `error` is set when it could not be read (a broken link,
+    // no permission, the entry removed meanwhile), and the fields below are then meaningless.
+    std::error_code error;
+    std::uint64_t size = 0;
+    double modified = 0;  // seconds since 1970-01-01 UTC, with fraction
+    bool regular = false; // a regular file (pipes, sockets and devices are not)
+};
+
+enum class WalkMethod {
+    Posix,   // openat/fdopendir/readdir/fstatat: the fast walk of Linux and macOS
+    Portable // std::filesystem only: the walk of Windows, also run by the tests here
+};
+
+constexpr WalkMethod native_walk()
+{
+#ifdef _WIN32
+    return WalkMethod::Portable;
+#else
+    return WalkMethod::Posix;
+#endif
+}
+
+// Lists each folder's entries before entering its sub-folders, in the order the system lists
+// them. Links to folders are neither entered nor listed. A folder that cannot be listed, the
+// root included, is skipped silently with everything below it. Every other entry is given to
+// `visit`. Never throws by itself.
+void walk_tree(const std::filesystem::path &root,
+               const std::function<void(const WalkEntry &)> &visit,
+               WalkMethod method = native_walk());
+
+} // namespace files
