@@ -46,12 +46,21 @@ std::string layout(const Json &value, LineEnd line_end)
 
 std::optional<Json> read_json(const fs::path &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Only a regular file is read: a folder or a pipe in the file's place reads as nothing.
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return std::nullopt;
+    } catch (...) {
         return std::nullopt;
+    }
     // nlohmann would skip a byte-order mark; a file that has one is not ours.
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return std::nullopt;
@@ -64,10 +73,10 @@ std::optional<Json> read_json(const fs::path &file)
 bool has_content(const fs::path &file)
 {
     std::error_code error;
-    if (!fs::exists(file, error))
+    if (!fs::is_regular_file(file, error))
         return false;
-    auto size = fs::file_size(file, error);
-    return error || size > 0; // a folder in the file's place has content too
+    const auto size = fs::file_size(file, error);
+    return !error && size > 0;
 }
 
 void write_atomically(const fs::path &file, const std::string &bytes)

@@ -33,7 +33,7 @@ std::string layout(const Json &value, LineEnd line_end = line_end_for(platform::
 // mark, is not valid UTF-8 or is not valid JSON.
 std::optional<Json> read_json(const std::filesystem::path &file);
 
-// Whether the file exists and holds at least one byte.
+// Whether a regular file exists there and holds at least one byte.
 bool has_content(const std::filesystem::path &file);
 
 // Replaces the file's content in one step: a temporary file beside it, then a rename, so a

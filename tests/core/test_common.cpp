@@ -1,0 +1,123 @@
+#include "common/paths.h"
+#include "common/unicode_text.h"
+#include "common/whole_number.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <limits>
+
+using platform::Os;
+Q_DECLARE_METATYPE(platform::Os)
+Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void whole_number_data()
+    {
+        using N = std::optional<std::int64_t>;
+        constexpr auto max = std::numeric_limits<std::int64_t>::max();
+        constexpr auto min = std::numeric_limits<std::int64_t>::min();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<N>("value");
+        QTest::addRow("plain") << QStringLiteral("30") << N(30);
+        QTest::addRow("spaces and sign") << QStringLiteral("  +12 ") << N(12);
+        QTest::addRow("no-break space around") << QStringLiteral("\u00A07\u3000") << N(7);
+        QTest::addRow("fraction cut toward zero") << QStringLiteral("7.9") << N(7);
+        QTest::addRow("negative fraction toward zero") << QStringLiteral("-2.5") << N(-2);
+        QTest::addRow("leading point") << QStringLiteral(".5") << N(0);
+        QTest::addRow("trailing point") << QStringLiteral("5.") << N(5);
+        QTest::addRow("exponent") << QStringLiteral("1e3") << N(1000);
+        QTest::addRow("negative exponent") << QStringLiteral("2500E-3") << N(2);
+        QTest::addRow("negative zero") << QStringLiteral("-0") << N(0);
+        QTest::addRow("beyond range") << QStringLiteral("250000") << N(250000);
+        QTest::addRow("negative") << QStringLiteral("-3") << N(-3);
+        QTest::addRow("saturates up") << QStringLiteral("99999999999999999999999") << N(max);
+        QTest::addRow("saturates down") << QStringLiteral("-1e400") << N(min);
+        QTest::addRow("exact limit") << QStringLiteral("9223372036854775807") << N(max);
+        QTest::addRow("huge negative exponent") << QStringLiteral("5e-99999999999999999999") << N(0);
+        QTest::addRow("empty") << QString() << N();
+        QTest::addRow("blank") << QStringLiteral("   ") << N();
+        QTest::addRow("letters") << QStringLiteral("abc") << N();
+        QTest::addRow("number then text") << QStringLiteral("12a") << N();
+        QTest::addRow("inf") << QStringLiteral("inf") << N();
+        QTest::addRow("nan") << QStringLiteral("nan") << N();
+        QTest::addRow("lone sign") << QStringLiteral("-") << N();
+        QTest::addRow("lone point") << QStringLiteral(".") << N();
+        QTest::addRow("inner space") << QStringLiteral("1 2") << N();
+        QTest::addRow("non-ASCII digits") << QStringLiteral("\u0663") << N();
+    }
+
+    void whole_number()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<std::int64_t>, value);
+        QCOMPARE(parse_whole_number(text), value);
+    }
+
+    void last_component_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<QString>("last");
+        QTest::addRow("plain") << QStringLiteral("/home/a/photos") << Os::Other << QStringLiteral("photos");
+        QTest::addRow("trailing separator") << QStringLiteral("/home/a/photos/") << Os::Other << QStringLiteral("photos");
+        QTest::addRow("relative") << QStringLiteral("docs") << Os::Other << QStringLiteral("docs");
+        QTest::addRow("root") << QStringLiteral("/") << Os::Other << QString();
+        QTest::addRow("empty") << QString() << Os::Other << QString();
+        QTest::addRow("backslash is a name elsewhere") << QStringLiteral("a\\b") << Os::Other << QStringLiteral("a\\b");
+        QTest::addRow("Windows backslashes") << QStringLiteral("C:\\Users\\x\\") << Os::Windows << QStringLiteral("x");
+        QTest::addRow("Windows drive root") << QStringLiteral("C:\\") << Os::Windows << QString();
+        QTest::addRow("Windows drive") << QStringLiteral("D:") << Os::Windows << QString();
+    }
+
+    void last_component()
+    {
+        QFETCH(QString, typed);
+        QFETCH(Os, os);
+        QFETCH(QString, last);
+        QCOMPARE(paths::last_component(typed, os), last);
+    }
+
+    void same_path_text()
+    {
+        QVERIFY(paths::same_path_text(QStringLiteral("C:\\Photos\\A.JPG"), QStringLiteral("c:\\photos\\a.jpg"), Os::Windows));
+        QVERIFY(!paths::same_path_text(QStringLiteral("/p/A.JPG"), QStringLiteral("/p/a.jpg"), Os::Other));
+        // Full lower-case mapping: İ lowers to i + combining dot.
+        QVERIFY(paths::same_path_text(QStringLiteral("\u0130"), QStringLiteral("i\u0307"), Os::Windows));
+    }
+
+    void field_paths()
+    {
+        namespace fs = std::filesystem;
+        QCOMPARE(paths::field_path(QString()), fs::path("."));
+        QVERIFY(paths::is_folder(paths::field_path(QString())));
+        QVERIFY(!paths::is_regular_file(paths::field_path(QString())));
+        QCOMPARE(paths::field_path(QStringLiteral("sub/x")), fs::current_path() / "sub/x");
+        QCOMPARE(paths::field_path(QStringLiteral("/abs")), fs::path("/abs"));
+        // Absurd texts are simply no file, never an exception.
+        QVERIFY(!paths::is_regular_file(paths::field_path(QString(5000, u'a'))));
+        QVERIFY(!paths::is_folder(paths::field_path(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))));
+    }
+
+    void display_replaces_invalid_utf8()
+    {
+        QCOMPARE(paths::display(std::filesystem::path("/tmp/caf\xC3\xA9")), QStringLiteral("/tmp/café"));
+        QCOMPARE(paths::display(std::filesystem::path("/tmp/x\xFFy")), QStringLiteral("/tmp/x\uFFFDy"));
+    }
+
+    void code_point_order()
+    {
+        // U+10400 is above U+FF01 by code point, below it by UTF-16 unit.
+        const QString high = QString::fromUcs4(U"\U00010400");
+        QCOMPARE(unicode::compare_code_points(high, QStringLiteral("\uFF01")), 1);
+        QCOMPARE(unicode::compare_code_points(QStringLiteral("a"), QStringLiteral("a")), 0);
+        QCOMPARE(unicode::full_lower(QStringLiteral("STRASSE \u0130")), QStringLiteral("strasse i\u0307"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommon)
+#include "test_common.moc"

@@ -1,0 +1,345 @@
+#include "store/app_paths.h"
+#include "store/data_file.h"
+#include "store/favorites.h"
+#include "store/history.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray read_all(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return QByteArray::fromStdString(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+void write_all(const fs::path &file, const QByteArray &bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+QByteArray history_of(int count, const char *first_detail = "old")
+{
+    store::Json array = store::Json::array();
+    for (int i = 0; i < count; ++i) {
+        store::Json entry = store::Json::object();
+        entry["date"] = "01/01/2025 00:00:00";
+        entry["outil"] = "Texte";
+        entry["detail"] = i == 0 ? std::string(first_detail) : "old " + std::to_string(i);
+        array.push_back(entry);
+    }
+    return QByteArray::fromStdString(store::layout(array));
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        init_paths(fs::path(dir.path().toStdString()) / "root");
+        fs::remove_all(ROOT);
+        fs::create_directory(ROOT);
+        QCOMPARE(create_data_dir(), std::nullopt);
+    }
+
+    void paths_derive_from_root()
+    {
+        QCOMPARE(DATA_DIR, ROOT / "data");
+        QCOMPARE(HISTORY_FILE, ROOT / "data" / "historique.json");
+        QCOMPARE(FAVORITES_FILE, ROOT / "data" / "favoris.json");
+        QVERIFY(fs::is_directory(DATA_DIR));
+        QCOMPARE(create_data_dir(), std::nullopt); // an existing folder is fine
+    }
+
+    void data_dir_failure_is_reported()
+    {
+        fs::remove_all(DATA_DIR);
+        write_all(DATA_DIR, "not a folder");
+        const auto error = create_data_dir();
+        QVERIFY(error.has_value());
+        QVERIFY(!error->isEmpty());
+    }
+
+    void favorites_layout_data()
+    {
+        QTest::addColumn<int>("line_end");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("LF") << int(store::LineEnd::Lf) << QByteArray("[\n  \"hash\",\n  \"password\"\n]");
+        QTest::addRow("CR LF") << int(store::LineEnd::CrLf)
+                               << QByteArray("[\r\n  \"hash\",\r\n  \"password\"\r\n]");
+    }
+
+    void favorites_layout()
+    {
+        QFETCH(int, line_end);
+        QFETCH(QByteArray, bytes);
+        const store::Json array = {"hash", "password"};
+        QCOMPARE(QByteArray::fromStdString(store::layout(array, store::LineEnd(line_end))), bytes);
+    }
+
+    void favorites_are_saved_sorted_once_each()
+    {
+        save_favorites({QStringLiteral("text"), QStringLiteral("hash"), QStringLiteral("text")});
+        QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        save_favorites({});
+        QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[]"));
+    }
+
+    void favorites_read_strings_once_in_file_order()
+    {
+        write_all(FAVORITES_FILE, "[\"text\", 5, \"nope\", \"hash\", \"text\", null, {\"a\": 1}]");
+        QCOMPARE(load_favorites(),
+                 (QStringList{QStringLiteral("text"), QStringLiteral("nope"), QStringLiteral("hash")}));
+    }
+
+    void history_layout_data()
+    {
+        QTest::addColumn<int>("line_end");
+        QTest::addColumn<QByteArray>("newline");
+        QTest::addRow("LF") << int(store::LineEnd::Lf) << QByteArray("\n");
+        QTest::addRow("CR LF") << int(store::LineEnd::CrLf) << QByteArray("\r\n");
+    }
+
+    void history_layout()
+    {
+        QFETCH(int, line_end);
+        QFETCH(QByteArray, newline);
+        store::Json first = store::Json::object();
+        first["date"] = "05/03/2025 14:07:09";
+        first["outil"] = "Texte";
+        first["detail"] = "Transformation appliquée";
+        store::Json second = store::Json::object();
+        second["date"] = "05/03/2025 14:02:41";
+        second["outil"] = "Empreinte";
+        second["detail"] = "rapport.pdf";
+        const QList<QByteArray> lines{
+            "[",
+            "  {",
+            "    \"date\": \"05/03/2025 14:07:09\",",
+            "    \"outil\": \"Texte\",",
+            "    \"detail\": \"Transformation appliquée\"",
+            "  },",
+            "  {",
+            "    \"date\": \"05/03/2025 14:02:41\",",
+            "    \"outil\": \"Empreinte\",",
+            "    \"detail\": \"rapport.pdf\"",
+            "  }",
+            "]"};
+        QCOMPARE(QByteArray::fromStdString(
+                     store::layout(store::Json::array({first, second}), store::LineEnd(line_end))),
+                 lines.join(newline));
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addRow("accents as themselves") << QStringLiteral("été à Noël.pdf") << QByteArray("été à Noël.pdf");
+        QTest::addRow("quotation mark and backslash") << QStringLiteral("a\"b\\c") << QByteArray("a\\\"b\\\\c");
+        QTest::addRow("line feed, tab, return") << QStringLiteral("a\nb\tc\rd") << QByteArray("a\\nb\\tc\\rd");
+        QTest::addRow("other controls in lower-case hex")
+            << QStringLiteral("a") + QChar(0x01) + QChar(0x1F) << QByteArray("a\\u0001\\u001f");
+        QTest::addRow("slash and DEL unescaped") << QStringLiteral("a/b\x7f") << QByteArray("a/b\x7f");
+    }
+
+    void escapes()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QByteArray, written);
+        add_history(QStringLiteral("Empreinte"), detail);
+        const QByteArray bytes = read_all(HISTORY_FILE);
+        QVERIFY2(bytes.contains("    \"detail\": \"" + written + "\"\n  }\n]"), bytes.constData());
+        QVERIFY(!bytes.endsWith('\n'));
+        QCOMPARE(load_history().front()["detail"].get<std::string>(), detail.toStdString());
+    }
+
+    void unusable_files_read_as_empty_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[\"hash\"]");
+        QTest::addRow("invalid UTF-8") << QByteArray("[\"ha\xFFsh\"]");
+        QTest::addRow("invalid JSON") << QByteArray("[\"hash\",");
+        QTest::addRow("object") << QByteArray("{\"hash\": 1}");
+        QTest::addRow("string") << QByteArray("\"hash\"");
+        QTest::addRow("number") << QByteArray("42");
+        QTest::addRow("null") << QByteArray("null");
+    }
+
+    void unusable_files_read_as_empty()
+    {
+        QFETCH(QByteArray, bytes);
+        write_all(FAVORITES_FILE, bytes);
+        write_all(HISTORY_FILE, bytes);
+        QVERIFY(load_favorites().isEmpty());
+        QVERIFY(load_history().empty());
+    }
+
+    void missing_files_read_as_empty()
+    {
+        QVERIFY(load_favorites().isEmpty());
+        QVERIFY(load_history().empty());
+    }
+
+    void addition_puts_the_newest_first()
+    {
+        add_history(QStringLiteral("Texte"), QStringLiteral("un"));
+        add_history(QStringLiteral("Ping"), QStringLiteral("deux"));
+        const auto history = load_history();
+        QCOMPARE(history.size(), size_t(2));
+        QCOMPARE(history[0]["outil"].get<std::string>(), std::string("Ping"));
+        QCOMPARE(history[1]["detail"].get<std::string>(), std::string("un"));
+        const store::Json &entry = history[0];
+        QCOMPARE(QString::fromStdString(entry.begin().key()), QStringLiteral("date"));
+        QVERIFY(QDateTime::fromString(QString::fromStdString(entry["date"].get<std::string>()),
+                                      QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid());
+    }
+
+    void history_keeps_the_250_newest_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addRow("250 plus one") << 250;
+        QTest::addRow("hand-edited 300") << 300;
+    }
+
+    void history_keeps_the_250_newest()
+    {
+        QFETCH(int, before);
+        write_all(HISTORY_FILE, history_of(before, "first old"));
+        QCOMPARE(load_history().size(), size_t(before)); // reading never shortens
+        add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        const auto history = load_history();
+        QCOMPARE(history.size(), size_t(250));
+        QCOMPARE(history[0]["detail"].get<std::string>(), std::string("new"));
+        QCOMPARE(history[1]["detail"].get<std::string>(), std::string("first old"));
+        QCOMPARE(history[249]["detail"].get<std::string>(), std::string("old 248"));
+    }
+
+    void elements_are_written_back_unchanged()
+    {
+        const QByteArray hand_edited =
+            "[{\"zeta\": 1, \"alpha\": [true, null], \"date\": \"x\"}, \"loose text\", 7, "
+            "{\"outil\": {\"nested\": \"é\"}}]";
+        write_all(HISTORY_FILE, hand_edited);
+        add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        auto history = load_history();
+        QCOMPARE(history.size(), size_t(5));
+        history.erase(history.begin());
+        QCOMPARE(store::Json(history).dump(), store::Json::parse(hand_edited.toStdString()).dump());
+        QVERIFY(read_all(HISTORY_FILE).contains("  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
+    }
+
+    void unreadable_history_is_set_aside_before_replacement()
+    {
+        write_all(HISTORY_FILE, "{\"not\": \"an array\"}");
+        QVERIFY(load_history().empty());
+        add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        const auto history = load_history();
+        QCOMPARE(history.size(), size_t(1));
+        QCOMPARE(history[0]["detail"].get<std::string>(), std::string("new"));
+
+        QStringList aside;
+        for (const auto &item : fs::directory_iterator(DATA_DIR))
+            if (item.path().filename().string().starts_with("historique-illisible-"))
+                aside.append(QString::fromStdString(item.path().filename().string()));
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside[0].endsWith(QStringLiteral(".json")));
+        QCOMPARE(read_all(DATA_DIR / aside[0].toStdString()), QByteArray("{\"not\": \"an array\"}"));
+    }
+
+    void empty_history_file_is_not_set_aside()
+    {
+        write_all(HISTORY_FILE, "");
+        add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        int files = 0;
+        for ([[maybe_unused]] const auto &item : fs::directory_iterator(DATA_DIR))
+            ++files;
+        QCOMPARE(files, 1);
+    }
+
+    void unreadable_name()
+    {
+        const QDateTime when(QDate(2025, 3, 5), QTime(9, 5, 7));
+        QCOMPARE(unreadable_history_name(when), QStringLiteral("historique-illisible-20250305-090507.json"));
+    }
+
+    void date_text()
+    {
+        QCOMPARE(history_date_text(QDateTime(QDate(2025, 3, 5), QTime(9, 5, 7))),
+                 QStringLiteral("05/03/2025 09:05:07"));
+        QCOMPARE(history_date_text(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))),
+                 QStringLiteral("31/12/2024 23:59:59"));
+    }
+
+    void concurrent_additions_lose_nothing()
+    {
+        constexpr int threads = 8;
+        constexpr int each = 25;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([t] {
+                for (int i = 0; i < each; ++i)
+                    add_history(QStringLiteral("Ping"), QStringLiteral("%1-%2").arg(t).arg(i));
+            });
+        for (auto &worker : workers)
+            worker.join();
+        const auto history = load_history();
+        QCOMPARE(history.size(), size_t(threads * each));
+        QSet<QString> details;
+        for (const auto &entry : history)
+            details.insert(QString::fromStdString(entry["detail"].get<std::string>()));
+        QCOMPARE(details.size(), threads * each);
+    }
+
+    void clearing_writes_two_bytes()
+    {
+        add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+        clear_history();
+        QCOMPARE(read_all(HISTORY_FILE), QByteArray("[]"));
+    }
+
+    void failed_writes_throw_with_the_system_message_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addRow("history") << true;
+        QTest::addRow("favourites") << false;
+    }
+
+    void failed_writes_throw_with_the_system_message()
+    {
+        QFETCH(bool, history);
+        // A folder where the file should be: fails for root too.
+        fs::create_directory(history ? HISTORY_FILE : FAVORITES_FILE);
+        fs::create_directory((history ? HISTORY_FILE : FAVORITES_FILE) / "inside");
+        try {
+            if (history)
+                add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+            else
+                save_favorites({QStringLiteral("hash")});
+            QFAIL("the write did not fail");
+        } catch (const store::StoreError &failure) {
+            QVERIFY(!failure.message().isEmpty());
+        }
+        QVERIFY(fs::is_directory(history ? HISTORY_FILE : FAVORITES_FILE / "inside"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
