@@ -257,9 +257,8 @@ void App::render_tools()
     save_favorites_or_notify();
 
     const auto shown = filtered_tools();
-    int width = canvas->viewport()->width();
-    if (!canvas->isVisible() || width <= 1)
-        width = 1070; // not laid out yet
+    // Until the canvas has been laid out, it has no width of its own.
+    const int width = canvas_width_ > 1 ? canvas_width_ : 1070;
     const int columns = columns_for_width(width);
     _last_columns = columns;
 
@@ -297,6 +296,7 @@ void App::render_tools()
 
 void App::on_canvas_resize(int width)
 {
+    canvas_width_ = width;
     const int columns = columns_for_width(width);
     if (columns != _last_columns) {
         _last_columns = columns;

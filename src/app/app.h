@@ -79,4 +79,5 @@ protected:
 private:
     void save_favorites_or_notify();
     int wheel_remainder_ = 0;
+    int canvas_width_ = 0; // the width of the last resize event; 0 until the first
 };

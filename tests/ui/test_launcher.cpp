@@ -1,0 +1,467 @@
+#include "app/app.h"
+#include "app/history_tool.h"
+#include "app/tool_card.h"
+#include "store/app_paths.h"
+#include "store/history.h"
+#include "test_support.h"
+#include "tools/security/password_tool.h"
+#include "ui/worker.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <memory>
+
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+QStringList card_titles(const App &app)
+{
+    QStringList titles;
+    auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+    for (int i = 0; i < grid->count(); ++i)
+        if (auto *card = qobject_cast<ToolCard *>(grid->itemAt(i)->widget()))
+            titles.append(card->findChild<QLabel *>(QStringLiteral("title"))->text());
+    return titles;
+}
+
+ToolCard *card(const App &app, const QString &id)
+{
+    return app.inner->findChild<ToolCard *>(QStringLiteral("card_") + id, Qt::FindDirectChildrenOnly);
+}
+
+QPushButton *category_button(const App &app, const QString &category)
+{
+    for (const auto &[text, button] : app.category_buttons)
+        if (text == category)
+            return button;
+    return nullptr;
+}
+
+template <class Window>
+QList<Window *> open_windows()
+{
+    QList<Window *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
+            found.append(window);
+    return found;
+}
+
+void turn_wheel(QWidget *window, QPoint at, int delta)
+{
+    QWindow *handle = window->windowHandle();
+    QVERIFY(handle);
+    QWheelEvent event(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(handle, &event);
+}
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test_support::TempData> data;
+    std::unique_ptr<test_support::DialogRecorder> dialogs;
+
+private slots:
+    void init()
+    {
+        data = std::make_unique<test_support::TempData>();
+        dialogs = std::make_unique<test_support::DialogRecorder>();
+    }
+
+    void cleanup()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            delete widget;
+        QTRY_COMPARE(worker::live_workers(), 0);
+        dialogs.reset();
+        data.reset();
+    }
+
+    void first_start_writes_empty_favourites()
+    {
+        App app;
+        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
+        QVERIFY(!std::filesystem::exists(HISTORY_FILE));
+        QCOMPARE(app.windowTitle(), QStringLiteral("Tavrendo — Version 1.3"));
+        QCOMPARE(app.active_category, QStringLiteral("Tous"));
+        QCOMPARE(app.footer->text(), QStringLiteral("Données locales : %1")
+                                         .arg(QString::fromStdString(DATA_DIR.string())));
+        QVERIFY(DATA_DIR.is_absolute());
+        QCOMPARE(app.minimumSize(), QSize(850, 600));
+        QVERIFY(app.notice->isHidden());
+    }
+
+    void categories_in_order()
+    {
+        App app;
+        const QStringList expected{QStringLiteral("Tous"), QStringLiteral("★ Favoris"),
+                                   QStringLiteral("Sécurité et contrôle"), QStringLiteral("Fichiers et dossiers"),
+                                   QStringLiteral("Texte"), QStringLiteral("Réseau et système"),
+                                   QStringLiteral("Maintenance Windows")};
+        QCOMPARE(app.categories(), expected);
+        QStringList buttons;
+        for (const auto &[text, button] : app.category_buttons)
+            buttons.append(button->text());
+        QCOMPARE(buttons, expected);
+    }
+
+    void favourites_upkeep_at_start_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::addColumn<QStringList>("lit");
+        QTest::addRow("object") << QByteArray("{\"hash\": true}") << QByteArray("[]") << QStringList();
+        QTest::addRow("duplicate, unknown, number")
+            << QByteArray("[\"hash\", \"nope\", 3, \"hash\"]") << QByteArray("[\n  \"hash\"\n]")
+            << QStringList{QStringLiteral("hash")};
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[\"hash\"]") << QByteArray("[]") << QStringList();
+    }
+
+    void favourites_upkeep_at_start()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, rewritten);
+        QFETCH(QStringList, lit);
+        write_file(FAVORITES_FILE, file);
+        App app;
+        QCOMPARE(read_file(FAVORITES_FILE), rewritten);
+        QCOMPARE(app.favorites, lit);
+        for (const ToolDescriptor &tool : app.tools)
+            QCOMPARE(card(app, tool.id)->star->text(),
+                     lit.contains(tool.id) ? QStringLiteral("★") : QStringLiteral("☆"));
+        if (!lit.isEmpty()) {
+            QTest::mouseClick(card(app, lit[0])->star, Qt::LeftButton);
+            QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
+            QCOMPARE(card(app, lit[0])->star->text(), QStringLiteral("☆"));
+        }
+    }
+
+    void starring_writes_sorted_and_keeps_cards()
+    {
+        App app;
+        QTest::mouseClick(card(app, QStringLiteral("text"))->star, Qt::LeftButton);
+        QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
+        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
+        QCOMPARE(card_titles(app).size(), 10);
+    }
+
+    void favourites_view_follows_catalogue_order()
+    {
+        App app;
+        QVERIFY(card(app, QStringLiteral("maintenance")));
+        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
+        QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
+        QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
+        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+        QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Mot de passe"), QStringLiteral("Maintenance Windows")}));
+
+        // Turning a star off in this view removes the card at once; the last one leaves the message.
+        QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
+        QCOMPARE(card_titles(app), QStringList{QStringLiteral("Maintenance Windows")});
+        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
+        QCOMPARE(card_titles(app), QStringList());
+        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        QVERIFY(empty);
+        QCOMPARE(empty->text(), QStringLiteral("Aucun outil favori pour le moment."));
+    }
+
+    void empty_favourites_view()
+    {
+        App app;
+        app.select_category(QStringLiteral("★ Favoris"));
+        QCOMPARE(card_titles(app), QStringList());
+        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        QVERIFY(empty);
+        auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+        int row = -1, column = -1, span_r = 0, span_c = 0;
+        grid->getItemPosition(grid->indexOf(empty), &row, &column, &span_r, &span_c);
+        QCOMPARE(QPoint(column, row), QPoint(0, 0));
+    }
+
+    void family_views_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addRow("files") << QStringLiteral("Fichiers et dossiers")
+                               << QStringList{QStringLiteral("Comparer deux fichiers"), QStringLiteral("Comparer deux dossiers"),
+                                              QStringLiteral("Renommage par lot"), QStringLiteral("Fichiers volumineux")};
+        QTest::addRow("maintenance") << QStringLiteral("Maintenance Windows") << QStringList{QStringLiteral("Maintenance Windows")};
+        QTest::addRow("security") << QStringLiteral("Sécurité et contrôle")
+                                  << QStringList{QStringLiteral("Mot de passe"), QStringLiteral("Empreinte de fichier")};
+    }
+
+    void family_views()
+    {
+        QFETCH(QString, category);
+        QFETCH(QStringList, titles);
+        App app;
+        QTest::mouseClick(category_button(app, category), Qt::LeftButton);
+        QCOMPARE(card_titles(app), titles);
+        QCOMPARE(category_button(app, category)->styleSheet().contains(QStringLiteral("#2B8CBE; color: #FFFFFF")), true);
+        QCOMPARE(category_button(app, QStringLiteral("Tous"))->styleSheet().contains(QStringLiteral("#22252C; color: #F2F3F5")), true);
+    }
+
+    void column_rule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        for (auto [width, columns] : {std::pair{1, 1}, {529, 1}, {530, 2}, {789, 2}, {790, 3}, {1049, 3},
+                                      {1050, 4}, {1070, 4}, {1309, 4}, {1310, 5}, {1569, 5}})
+            QTest::addRow("%d px", width) << width << columns;
+    }
+
+    void column_rule()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(App::columns_for_width(width), columns);
+    }
+
+    void first_rendering_uses_four_columns()
+    {
+        App app;
+        QCOMPARE(app._last_columns, 4);
+        auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+        auto position = [&](const QString &id) {
+            int row = -1, column = -1, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(card(app, id)), &row, &column, &rs, &cs);
+            return QPoint(column, row);
+        };
+        QCOMPARE(position(QStringLiteral("password")), QPoint(0, 0));
+        QCOMPARE(position(QStringLiteral("compare_folders")), QPoint(3, 0));
+        QCOMPARE(position(QStringLiteral("system_info")), QPoint(0, 2));
+        QCOMPARE(position(QStringLiteral("maintenance")), QPoint(1, 2));
+        QCOMPARE(card(app, QStringLiteral("password"))->size(), QSize(250, 155));
+    }
+
+    void resizing_rebuilds_only_on_column_change()
+    {
+        App app;
+        app.on_canvas_resize(1060);
+        QPointer<ToolCard> before = card(app, QStringLiteral("hash"));
+        app.on_canvas_resize(1300);
+        QCOMPARE(card(app, QStringLiteral("hash")), before.data());
+        app.on_canvas_resize(1000);
+        QCOMPARE(app._last_columns, 3);
+        QVERIFY(card(app, QStringLiteral("hash")) != before.data());
+    }
+
+    void shown_window_reflows_with_its_width()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app._last_columns, App::columns_for_width(app.canvas->viewport()->width()));
+        app.resize(900, 700);
+        QTRY_COMPARE(app._last_columns, App::columns_for_width(app.canvas->viewport()->width()));
+        QCOMPARE(app._last_columns, 3);
+        app.resize(700, 700); // below the minimum width
+        QCOMPARE(app.width(), 850);
+    }
+
+    void wheel_moves_whole_units_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("units");
+        QTest::addRow("one notch away scrolls up") << 120 << -1;
+        QTest::addRow("three notches toward scroll down") << -360 << 3;
+        QTest::addRow("half a notch") << 60 << 0;
+        QTest::addRow("less than a notch toward") << -100 << 0;
+    }
+
+    void wheel_moves_whole_units()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, units);
+        App app;
+        app.resize(850, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QScrollBar *bar = app.canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int unit = app.canvas->viewport()->height() / 10;
+        bar->setValue(2 * unit);
+        // Over a card's label: the event travels through several widgets and counts once.
+        QWidget *label = card(app, QStringLiteral("password"))->findChild<QLabel *>(QStringLiteral("description"));
+        turn_wheel(&app, label->mapTo(&app, label->rect().center()), delta);
+        QCOMPARE(bar->value(), 2 * unit + units * unit);
+    }
+
+    void wheel_stops_at_the_ends()
+    {
+        App app;
+        app.resize(850, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QScrollBar *bar = app.canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        turn_wheel(&app, QPoint(400, 400), 1200);
+        QCOMPARE(bar->value(), 0);
+        turn_wheel(&app, QPoint(400, 400), -120 * 100);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void wheel_over_a_tool_window_scrolls_the_launcher()
+    {
+        App app;
+        app.resize(850, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QScrollBar *bar = app.canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        auto *tool = new PasswordTool(&app);
+        tool->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tool));
+        turn_wheel(tool, QPoint(100, 100), -120);
+        QCOMPARE(bar->value(), app.canvas->viewport()->height() / 10);
+    }
+
+    void category_selection_returns_to_top_and_star_keeps_place()
+    {
+        App app;
+        app.resize(850, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QScrollBar *bar = app.canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bottom);
+        QTest::mouseClick(category_button(app, QStringLiteral("Tous")), Qt::LeftButton);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void open_and_history_open_new_windows()
+    {
+        App app;
+        app.show();
+        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
+        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
+        QTRY_COMPARE(open_windows<PasswordTool>().size(), 2);
+        auto *history = app.findChild<QPushButton *>(QStringLiteral("history"));
+        QTest::mouseClick(history, Qt::LeftButton);
+        QTest::mouseClick(history, Qt::LeftButton);
+        QTRY_COMPARE(open_windows<HistoryTool>().size(), 2);
+        QCOMPARE(open_windows<HistoryTool>()[0]->parentWidget(), &app);
+    }
+
+    void every_card_opens_its_window()
+    {
+        App app;
+        app.show();
+        for (const ToolDescriptor &tool : app.tools) {
+            const int before = QApplication::topLevelWidgets().size();
+            QTest::mouseClick(card(app, tool.id)->open, Qt::LeftButton);
+            QTRY_COMPARE(QApplication::topLevelWidgets().size(), before + 1);
+        }
+    }
+
+    void failed_favourites_write_is_told_once_without_stopping()
+    {
+        std::filesystem::create_directories(FAVORITES_FILE / "blocked");
+        App app;
+        QCOMPARE(card_titles(app).size(), 10);
+        QVERIFY(!app.notice->isHidden());
+        QVERIFY(app.notice->text().startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
+        const QString first = app.notice->text();
+        QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
+        QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
+        QCOMPARE(app.notice->text(), first);
+        QVERIFY(dialogs->calls.empty()); // nothing modal at start-up
+    }
+
+    void history_window_lists_the_file()
+    {
+        write_file(HISTORY_FILE, "[{\"date\": \"02/01/2025 10:00:00\", \"outil\": \"Ping\", \"detail\": \"1.1.1.1\"},"
+                                 " {\"date\": \"01/01/2025 09:00:00\", \"outil\": \"Texte\"}, 5]");
+        App app;
+        HistoryTool history(&app);
+        QCOMPARE(history.windowTitle(), QStringLiteral("Historique des opérations — Tavrendo"));
+        QCOMPARE(history.tree->topLevelItemCount(), 3);
+        QCOMPARE(history.tree->headerItem()->text(2), QStringLiteral("Détail"));
+        QCOMPARE(history.tree->columnWidth(0), 150);
+        QCOMPARE(history.tree->topLevelItem(0)->text(1), QStringLiteral("Ping"));
+        QCOMPARE(history.tree->topLevelItem(1)->text(2), QString()); // no detail member
+        QCOMPARE(history.tree->topLevelItem(2)->text(2), QStringLiteral("5"));
+
+        add_history(QStringLiteral("Texte"), QStringLiteral("later"));
+        QCOMPARE(history.tree->topLevelItemCount(), 3); // does not follow the file
+        HistoryTool again(&app);
+        QCOMPARE(again.tree->topLevelItemCount(), 4);
+        QCOMPARE(again.tree->topLevelItem(0)->text(2), QStringLiteral("later"));
+    }
+
+    void history_window_shows_300_rows()
+    {
+        store::Json array = store::Json::array();
+        for (int i = 0; i < 300; ++i)
+            array.push_back({{"date", "x"}, {"outil", "Texte"}, {"detail", std::to_string(i)}});
+        write_file(HISTORY_FILE, QByteArray::fromStdString(array.dump()));
+        App app;
+        HistoryTool history(&app);
+        QCOMPARE(history.tree->topLevelItemCount(), 300);
+    }
+
+    void clearing_asks_first_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("file_existed");
+        QTest::addRow("no keeps everything") << false << true;
+        QTest::addRow("yes empties file and table") << true << true;
+        QTest::addRow("yes without a file creates one") << true << false;
+    }
+
+    void clearing_asks_first()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, file_existed);
+        if (file_existed)
+            add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+        const QByteArray before = read_file(HISTORY_FILE);
+        App app;
+        HistoryTool history(&app);
+        dialogs->answers.push_back(yes);
+        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.size(), size_t(1));
+        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Question);
+        QCOMPARE(dialogs->calls[0].text, QStringLiteral("Effacer tout l'historique ?"));
+        QCOMPARE(dialogs->calls[0].owner.data(), &history);
+        QCOMPARE(read_file(HISTORY_FILE), yes ? QByteArray("[]") : before);
+        QCOMPARE(history.tree->topLevelItemCount(), yes ? 0 : (file_existed ? 1 : 0));
+        if (yes) {
+            add_history(QStringLiteral("Ping"), QStringLiteral("next"));
+            QCOMPARE(load_history().size(), size_t(1));
+        }
+    }
+
+    void failed_clear_keeps_the_rows()
+    {
+        add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+        App app;
+        HistoryTool history(&app);
+        std::filesystem::remove(HISTORY_FILE);
+        std::filesystem::create_directories(HISTORY_FILE / "blocked");
+        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
+        QCOMPARE(history.tree->topLevelItemCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestLauncher)
+#include "test_launcher.moc"
