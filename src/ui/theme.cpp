@@ -56,3 +56,17 @@ void style_field(QWidget *field)
 }
 
 } // namespace theme
+
+namespace theme {
+
+void style_check_box(QWidget *box)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, BG);
+    palette.setColor(QPalette::WindowText, TEXT);
+    palette.setColor(QPalette::Base, PANEL2);
+    palette.setColor(QPalette::Text, TEXT);
+    box->setPalette(palette);
+}
+
+} // namespace theme

@@ -35,6 +35,9 @@ void apply(QApplication &app);
 // Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat.
 void style_field(QWidget *field);
 
+// A check button: TEXT on BG, its indicator in PANEL2 with a TEXT check mark.
+void style_check_box(QWidget *box);
+
 // "#RRGGBB"
 QString css(const QColor &color);
 

@@ -24,14 +24,7 @@ QCheckBox *class_box(const QString &text, QWidget *parent)
     box->setChecked(true);
     box->setFont(theme::font(theme::UI_FAMILY, 10));
     box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; background: %2; }"
-                                      "QCheckBox::indicator { background: %3; border: 1px solid %4;"
-                                      " width: 13px; height: 13px; }"
-                                      "QCheckBox::indicator:checked { image: none; background: %5; }"
-                                      "QCheckBox:focus { color: %6; }")
-                           .arg(theme::css(theme::TEXT), theme::css(theme::BG),
-                                theme::css(theme::PANEL2), theme::css(theme::MUTED),
-                                theme::css(theme::ACCENT), theme::css(theme::WHITE)));
+    theme::style_check_box(box);
     return box;
 }
 
