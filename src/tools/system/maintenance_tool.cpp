@@ -20,7 +20,8 @@ MaintenanceTool::MaintenanceTool(QWidget *master)
         label(QStringLiteral("Ces commandes utilisent les outils intégrés à Windows. "
                              "Une confirmation est demandée avant chaque lancement."),
               nullptr, intro);
-    content->addWidget(explanation, 0, Qt::AlignLeft);
+    // No alignment flag: a wrapped label given one falls back to a narrow guess of its width.
+    content->addWidget(explanation);
     content->addSpacing(18);
 
     QWidget *previous = nullptr;

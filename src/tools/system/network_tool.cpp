@@ -23,7 +23,7 @@ NetworkTool::NetworkTool(QWidget *master)
     host->setAccessibleName(QStringLiteral("Hôte à tester"));
     host->setFont(theme::font(theme::UI_FAMILY, 11));
     host->setFrame(false);
-    host->setTextMargins(0, 9, 0, 9);
+    host->setTextMargins(4, 9, 4, 9);
     theme::style_field(host);
     connect(host, &QLineEdit::returnPressed, this, [this] { run_guarded([this] { run(); }); });
     row_layout->addWidget(host, 1);
