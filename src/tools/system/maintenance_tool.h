@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/os.h"
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+#include <QStringList>
+
+// Four fixed Windows repair commands, each started after a confirmation in an elevated console
+// that the program does not wait for. Elsewhere it only says it is for Windows.
 class MaintenanceTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +14,9 @@ class MaintenanceTool final : public ToolWindow
 
 public:
     explicit MaintenanceTool(QWidget *master);
+
+    void launch(const QStringList &cmd, const QString &title);
+
+    // The system the launcher decides for; tests choose Windows here.
+    platform::Os os = platform::current_os();
 };

@@ -1,13 +1,75 @@
 #include "tools/system/network_tool.h"
 
-#include <QLabel>
+#include "ui/dialogs.h"
+#include "ui/history_record.h"
+#include "ui/worker.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 NetworkTool::NetworkTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520"))
 {
-    LabelOptions muted;
-    muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
-    content->addStretch(1);
+    auto *row = new QWidget(container);
+    auto *row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(0);
+
+    host = new QLineEdit(DEFAULT_HOST, row);
+    host->setObjectName(QStringLiteral("host"));
+    host->setAccessibleName(QStringLiteral("Hôte à tester"));
+    host->setFont(theme::font(theme::UI_FAMILY, 11));
+    host->setFrame(false);
+    host->setTextMargins(4, 9, 4, 9);
+    theme::style_field(host);
+    connect(host, &QLineEdit::returnPressed, this, [this] { run_guarded([this] { run(); }); });
+    row_layout->addWidget(host, 1);
+    row_layout->addSpacing(10);
+
+    test_button = button(
+        QStringLiteral("Tester"), [this] { run(); }, row);
+    test_button->setObjectName(QStringLiteral("test"));
+    // Enter on the focused button presses it, as Space does.
+    test_button->setAutoDefault(true);
+    row_layout->addWidget(test_button);
+    content->addWidget(row);
+
+    output = new QPlainTextEdit(container);
+    output->setObjectName(QStringLiteral("output"));
+    output->setAccessibleName(QStringLiteral("Résultat du test"));
+    output->setFont(theme::font(theme::MONO_FAMILY, 10));
+    output->setFrameShape(QFrame::NoFrame);
+    output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::style_field(output);
+    content->addSpacing(15);
+    content->addWidget(output, 1);
+
+    setTabOrder(host, test_button);
+    setTabOrder(test_button, output);
+}
+
+void NetworkTool::run()
+{
+    const QString target = host->text().trimmed();
+    if (target.isEmpty())
+        return;
+    // A host read as an option would change what ping does: refused before anything starts.
+    if (const auto prefix = ping::option_prefix(target, os)) {
+        dialogs::warning(this, ping::refused_text(*prefix));
+        return;
+    }
+    output->setPlainText(QStringLiteral("Test en cours…"));
+    run_worker<QString>(
+        this, [target, os = os, limit = limit] { return work(target, os, limit); },
+        [this](const QString &result) { output->setPlainText(result); },
+        [target](const QString &) { record_history(QStringLiteral("Ping"), target); });
+}
+
+QString NetworkTool::work(const QString &host, platform::Os os, std::chrono::milliseconds limit)
+{
+    return ping::test_host(host, os, limit);
 }

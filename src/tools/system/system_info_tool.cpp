@@ -1,13 +1,68 @@
 #include "tools/system/system_info_tool.h"
 
-#include <QLabel>
+#include "platform/host.h"
+#include "store/app_paths.h"
+#include "tools/system/system_info.h"
+#include "ui/dialogs.h"
+#include "ui/history_record.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// The area's text character for character: toPlainText() would turn no-break spaces into
+// spaces; only the separator Qt puts between blocks is mapped back to a line feed.
+QString area_text(const QPlainTextEdit *area)
+{
+    QString text = area->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
 
 SystemInfoTool::SystemInfoTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Informations système"), QStringLiteral("780x570"))
 {
-    LabelOptions muted;
-    muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
-    content->addStretch(1);
+    output = new QPlainTextEdit(container);
+    output->setObjectName(QStringLiteral("output"));
+    output->setAccessibleName(QStringLiteral("Informations système"));
+    output->setFont(theme::font(theme::MONO_FAMILY, 10));
+    output->setFrameShape(QFrame::NoFrame);
+    output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::style_field(output);
+    content->addWidget(output, 1);
+
+    copy_button = button(QStringLiteral("Copier"), [this] { copy(); });
+    copy_button->setObjectName(QStringLiteral("copy"));
+    content->addSpacing(10);
+    content->addWidget(copy_button, 0, Qt::AlignRight);
+
+    setTabOrder(output, copy_button);
+    run_guarded([this] { refresh(); });
+}
+
+void SystemInfoTool::refresh()
+{
+    const QString sheet =
+        system_info::compose(platform::current_os(), platform::host_facts(), ROOT);
+    QTextCursor start(output->document());
+    start.movePosition(QTextCursor::Start);
+    start.insertText(sheet);
+    record_history(QStringLiteral("Système"), QStringLiteral("Consultation"));
+}
+
+void SystemInfoTool::copy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(area_text(output));
+    dialogs::info(this, QStringLiteral("Informations copiées."));
 }

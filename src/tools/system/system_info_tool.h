@@ -2,7 +2,11 @@
 
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+class QPlainTextEdit;
+class QPushButton;
+
+// The system information sheet, composed once when the window opens; "Copier" copies the area
+// as it stands, the user's edits included.
 class SystemInfoTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +14,10 @@ class SystemInfoTool final : public ToolWindow
 
 public:
     explicit SystemInfoTool(QWidget *master);
+
+    void refresh();
+    void copy();
+
+    QPlainTextEdit *output = nullptr;
+    QPushButton *copy_button = nullptr;
 };

@@ -1,0 +1,141 @@
+#include "tools/system/system_info.h"
+
+#include "common/paths.h"
+#include "platform/process.h"
+
+#include <QtGlobal>
+
+namespace system_info {
+
+namespace {
+
+QString line(const QString &label, const QString &value)
+{
+    return QStringLiteral("%1 : %2").arg(label, value);
+}
+
+bool is_ascii_digits(const QString &piece)
+{
+    for (const QChar c : piece) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return !piece.isEmpty();
+}
+
+// Adds one to a string of decimal digits.
+QString increment(QString digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != u'9') {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = u'0';
+    }
+    return u'1' + digits;
+}
+
+} // namespace
+
+QString runtime_line()
+{
+    return line(QStringLiteral("Qt"), QString::fromLatin1(qVersion()));
+}
+
+QStringList base_lines(const platform::HostFacts &facts, const QString &runtime,
+                       const QString &root)
+{
+    return {
+        line(QStringLiteral("Nom du PC"), facts.node),
+        line(QStringLiteral("Système"), facts.system + u' ' + facts.release),
+        line(QStringLiteral("Version"), facts.version),
+        line(QStringLiteral("Architecture"), facts.machine),
+        line(QStringLiteral("Processeur"),
+             facts.processor.isEmpty() ? QStringLiteral("Non communiqué") : facts.processor),
+        runtime,
+        line(QStringLiteral("Dossier application"), root),
+    };
+}
+
+QString gib_one_decimal(const QString &digits)
+{
+    constexpr unsigned SHIFT = 30;
+    constexpr quint64 MASK = (quint64(1) << SHIFT) - 1;
+    // Long division of the decimal digits by 2^30: the quotient's digits and the remainder.
+    QString quotient;
+    quint64 remainder = 0;
+    for (const QChar c : digits) {
+        remainder = remainder * 10 + quint64(c.unicode() - u'0');
+        const quint64 digit = remainder >> SHIFT;
+        remainder &= MASK;
+        if (!quotient.isEmpty() || digit != 0)
+            quotient.append(QChar(char16_t(u'0' + digit)));
+    }
+    if (quotient.isEmpty())
+        quotient = QStringLiteral("0");
+    // One more digit, then the rest decides the rounding: above half up, exactly half to even.
+    const quint64 scaled = remainder * 10;
+    quint64 tenth = scaled >> SHIFT;
+    const quint64 rest = scaled & MASK;
+    const quint64 half = quint64(1) << (SHIFT - 1);
+    if (rest > half || (rest == half && tenth % 2 == 1))
+        ++tenth;
+    if (tenth == 10) {
+        tenth = 0;
+        quotient = increment(quotient);
+    }
+    return quotient + u'.' + QChar(char16_t(u'0' + tenth));
+}
+
+std::optional<QString> memory_gib(const QString &wmic_output)
+{
+    // From the end: the last piece of digits only is the one that counts.
+    qsizetype end = wmic_output.size();
+    while (end > 0) {
+        while (end > 0 && wmic_output[end - 1].isSpace())
+            --end;
+        qsizetype start = end;
+        while (start > 0 && !wmic_output[start - 1].isSpace())
+            --start;
+        const QString piece = wmic_output.mid(start, end - start);
+        if (is_ascii_digits(piece))
+            return gib_one_decimal(piece);
+        end = start;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> memory_line()
+{
+    platform::RunResult run;
+    try {
+        run =
+            platform::processes().run({platform::native_arg(QStringLiteral("wmic")),
+                                       platform::native_arg(QStringLiteral("computersystem")),
+                                       platform::native_arg(QStringLiteral("get")),
+                                       platform::native_arg(QStringLiteral("totalphysicalmemory"))},
+                                      MEMORY_LIMIT);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (run.outcome != platform::RunResult::Outcome::Finished)
+        return std::nullopt;
+    const auto gib = memory_gib(QString::fromLocal8Bit(run.out));
+    if (!gib)
+        return std::nullopt;
+    return line(QStringLiteral("Mémoire RAM"), *gib + QStringLiteral(" Go"));
+}
+
+QString compose(platform::Os os, const platform::HostFacts &facts,
+                const std::filesystem::path &root)
+{
+    QStringList lines = base_lines(facts, runtime_line(), paths::display(root));
+    if (os == platform::Os::Windows) {
+        if (const auto memory = memory_line())
+            lines.append(*memory);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace system_info

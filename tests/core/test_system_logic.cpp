@@ -1,0 +1,470 @@
+#include "platform/host.h"
+#include "platform/process.h"
+#include "tools/system/maintenance.h"
+#include "tools/system/ping.h"
+#include "tools/system/system_info.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unicode/ucnv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+using platform::Os;
+
+Q_DECLARE_METATYPE(platform::Os)
+Q_DECLARE_METATYPE(platform::RunResult)
+
+namespace {
+
+QStringList texts_of(const platform::Arguments &arguments)
+{
+    QStringList texts;
+    for (const auto &argument : arguments)
+        texts.append(QString::fromStdString(argument));
+    return texts;
+}
+
+platform::RunResult finished(const QByteArray &out, const QByteArray &err)
+{
+    platform::RunResult run;
+    run.out = out;
+    run.err = err;
+    run.exit_code = 0;
+    return run;
+}
+
+// Puts a folder of our own programs in front of PATH for one test.
+class PathFront
+{
+public:
+    explicit PathFront(const QString &folder, bool alone = false) : saved_(qgetenv("PATH"))
+    {
+        qputenv("PATH", alone ? folder.toLocal8Bit() : folder.toLocal8Bit() + ':' + saved_);
+    }
+    ~PathFront() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
+} // namespace
+
+class TestSystemLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ping_arguments_data();
+    void ping_arguments();
+    void option_prefix_data();
+    void option_prefix();
+    void cp850_decodes_every_byte_as_icu_does();
+    void decode_output_data();
+    void decode_output();
+    void result_text_data();
+    void result_text();
+    void real_runner_stops_a_slow_ping();
+    void real_runner_reports_a_missing_ping();
+
+    void memory_rounding_data();
+    void memory_rounding();
+    void memory_from_wmic_data();
+    void memory_from_wmic();
+    void sheet_has_seven_lines();
+
+    void cpu_model_name_data();
+    void cpu_model_name();
+    void windows_release_data();
+    void windows_release();
+    void windows_facts();
+    void linux_facts_are_the_kernel_texts();
+
+    void maintenance_command_lines_data();
+    void maintenance_command_lines();
+    void maintenance_quotes_arguments_with_spaces();
+    void maintenance_texts();
+};
+
+void TestSystemLogic::ping_arguments_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("windows") << Os::Windows << "1.1.1.1"
+                             << QStringList{"ping", "-n", "4", "1.1.1.1"};
+    QTest::addRow("linux") << Os::Other << "example.org"
+                           << QStringList{"ping", "-c", "4", "example.org"};
+    QTest::addRow("macos") << Os::MacOS << "::1" << QStringList{"ping", "-c", "4", "::1"};
+    // No shell: spaces and shell characters stay inside the one host argument.
+    QTest::addRow("shell characters") << Os::Other << "a b; rm -rf ~ $(x)"
+                                      << QStringList{"ping", "-c", "4", "a b; rm -rf ~ $(x)"};
+}
+
+void TestSystemLogic::ping_arguments()
+{
+    QFETCH(Os, os);
+    QFETCH(QString, host);
+    QFETCH(QStringList, expected);
+    QCOMPARE(texts_of(ping::arguments(host, os)), expected);
+}
+
+void TestSystemLogic::option_prefix_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("refused"); // the refused prefix, empty when accepted
+    QTest::addRow("dash elsewhere") << Os::Other << "-f"
+                                    << "-";
+    QTest::addRow("dash on windows") << Os::Windows << "-t"
+                                     << "-";
+    QTest::addRow("slash on windows") << Os::Windows << "/t"
+                                      << "/";
+    QTest::addRow("slash elsewhere") << Os::Other << "/t"
+                                     << "";
+    QTest::addRow("dash inside") << Os::Other << "my-host.example"
+                                 << "";
+    QTest::addRow("address") << Os::Windows << "192.0.2.1"
+                             << "";
+}
+
+void TestSystemLogic::option_prefix()
+{
+    QFETCH(Os, os);
+    QFETCH(QString, host);
+    QFETCH(QString, refused);
+    const auto prefix = ping::option_prefix(host, os);
+    QCOMPARE(prefix ? QString(*prefix) : QString(), refused);
+    QCOMPARE(ping::refused_text(u'-'),
+             QStringLiteral("Adresse invalide : elle ne peut pas commencer par « - »."));
+}
+
+void TestSystemLogic::cp850_decodes_every_byte_as_icu_does()
+{
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.append(char(byte));
+    const QString decoded = ping::decode_cp850(all);
+    QCOMPARE(decoded.size(), 256);
+    QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
+    for (int byte = 0; byte < 128; ++byte)
+        QCOMPARE(decoded[byte].unicode(), char16_t(byte));
+
+    // ICU's table moves some control codes of the lower half, so only the upper half is compared.
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open("ibm-850", &status);
+    QVERIFY2(U_SUCCESS(status), u_errorName(status));
+    UChar icu[256];
+    const int32_t length = ucnv_toUChars(converter, icu, 256, all.constData() + 128, 128, &status);
+    ucnv_close(converter);
+    QVERIFY2(U_SUCCESS(status), u_errorName(status));
+    QCOMPARE(length, 128);
+    QCOMPARE(decoded.mid(128), QString(reinterpret_cast<const QChar *>(icu), length));
+}
+
+void TestSystemLogic::decode_output_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("windows french reply")
+        << Os::Windows
+        << QByteArray("\r\nEnvoi d'une requ\x88te 'ping' sur 1.1.1.1\r\n"
+                      "R\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
+                      "Paquets\xff: envoy\x82s = 4, re\x87us = 4, perdus = 0\r\n")
+        << QStringLiteral("\nEnvoi d'une requête 'ping' sur 1.1.1.1\n"
+                          "Réponse de 1.1.1.1\u00a0: octets=32 temps=12 ms TTL=57\n"
+                          "Paquets\u00a0: envoyés = 4, reçus = 4, perdus = 0\n");
+    QTest::addRow("lone carriage returns")
+        << Os::Other << QByteArray("a\rb\r\r\nc\n\rd") << QStringLiteral("a\nb\n\nc\n\nd");
+    QTest::addRow("utf-8 accents")
+        << Os::Other << QByteArray("r\xc3\xa9ponse\n") << QStringLiteral("réponse\n");
+    QTest::addRow("invalid utf-8") << Os::Other
+                                   << QByteArray("a\xff"
+                                                 "b\xc3")
+                                   << QStringLiteral("a\ufffdb\ufffd");
+    QTest::addRow("cp850 bytes are not utf-8")
+        << Os::MacOS << QByteArray("R\x82ponse") << QStringLiteral("R\ufffdponse");
+}
+
+void TestSystemLogic::decode_output()
+{
+    QFETCH(Os, os);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(ping::decode_output(bytes, os), text);
+}
+
+void TestSystemLogic::result_text_data()
+{
+    using Outcome = platform::RunResult::Outcome;
+    QTest::addColumn<platform::RunResult>("run");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("output preferred") << finished("out\n", "err\n") << "out\n";
+    QTest::addRow("error when no output")
+        << finished("", "ping: nohost: Name or service not known\r\n")
+        << "ping: nohost: Name or service not known\n";
+    QTest::addRow("both empty") << finished("", "") << "";
+    platform::RunResult missing;
+    missing.outcome = Outcome::FailedToStart;
+    missing.error = QStringLiteral("No such file or directory");
+    QTest::addRow("not startable")
+        << missing
+        << QStringLiteral("Impossible de lancer la commande ping : No such file or directory");
+    platform::RunResult stopped = finished("PING partial\n", "");
+    stopped.outcome = Outcome::TimedOut;
+    QTest::addRow("time-out") << stopped
+                              << QStringLiteral(
+                                     "La commande ping n’a pas répondu dans le délai de 20 "
+                                     "secondes ; elle a été arrêtée.");
+}
+
+void TestSystemLogic::result_text()
+{
+    QFETCH(platform::RunResult, run);
+    QFETCH(QString, text);
+    QCOMPARE(ping::result_text(run, Os::Other), text);
+}
+
+void TestSystemLogic::real_runner_stops_a_slow_ping()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QFile script(bin.filePath(QStringLiteral("ping")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"PING $4\"\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PathFront front(bin.path());
+
+    QCOMPARE(
+        ping::test_host(QStringLiteral("192.0.2.1"), Os::Other, std::chrono::milliseconds(300)),
+        ping::timeout_text());
+}
+
+void TestSystemLogic::real_runner_reports_a_missing_ping()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    PathFront alone(empty.path(), true);
+    QCOMPARE(ping::test_host(QStringLiteral("127.0.0.1"), Os::Other),
+             ping::start_failure_text(QString::fromLocal8Bit(std::strerror(ENOENT))));
+}
+
+void TestSystemLogic::memory_rounding_data()
+{
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<QString>("gib");
+    QTest::addRow("16 GiB") << "17179869184"
+                            << "16.0";
+    QTest::addRow("below 16") << "17055752192"
+                              << "15.9";
+    QTest::addRow("tie to even, down") << "1342177280"
+                                       << "1.2";
+    QTest::addRow("tie to even, up") << "805306368"
+                                     << "0.8";
+    QTest::addRow("carry into the units") << "10737418239"
+                                          << "10.0";
+    QTest::addRow("zero") << "0"
+                          << "0.0";
+    QTest::addRow("just below a twentieth") << "53687091"
+                                            << "0.0";
+    QTest::addRow("leading zeros") << "0017179869184"
+                                   << "16.0";
+    // Past 2^53 a double loses the last byte and would call this a tie rounded down.
+    QTest::addRow("exact beyond doubles") << "288230376420147201"
+                                          << "268435456.3";
+    QTest::addRow("beyond 64 bits") << "1000000000000000000000000000000"
+                                    << "931322574615478515625.0";
+}
+
+void TestSystemLogic::memory_rounding()
+{
+    QFETCH(QString, bytes);
+    QFETCH(QString, gib);
+    QCOMPARE(system_info::gib_one_decimal(bytes), gib);
+}
+
+void TestSystemLogic::memory_from_wmic_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<std::optional<QString>>("gib");
+    QTest::addRow("wmic output") << "TotalPhysicalMemory  \r\r\n17055752192  \r\r\n\r\r\n"
+                                 << std::optional<QString>("15.9");
+    QTest::addRow("last digit piece wins")
+        << "12 a 17179869184\tb34 x\u00a0" << std::optional<QString>("16.0");
+    QTest::addRow("none") << "TotalPhysicalMemory\r\nErreur 0x80041003\r\n"
+                          << std::optional<QString>();
+    QTest::addRow("empty") << "" << std::optional<QString>();
+    QTest::addRow("sign is not a digit") << "-17179869184" << std::optional<QString>();
+}
+
+void TestSystemLogic::memory_from_wmic()
+{
+    QFETCH(QString, output);
+    QFETCH(std::optional<QString>, gib);
+    QCOMPARE(system_info::memory_gib(output), gib);
+}
+
+void TestSystemLogic::sheet_has_seven_lines()
+{
+    platform::HostFacts facts;
+    facts.node = QStringLiteral("poste-1");
+    facts.system = QStringLiteral("Linux");
+    facts.release = QStringLiteral("6.1.0-18-amd64");
+    facts.version = QStringLiteral("#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1");
+    facts.machine = QStringLiteral("x86_64");
+    const QString sheet = system_info::compose(Os::Other, facts, "/opt/tavrendo");
+    QCOMPARE(
+        sheet.split(u'\n'),
+        (QStringList{"Nom du PC : poste-1", "Système : Linux 6.1.0-18-amd64",
+                     "Version : #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1", "Architecture : x86_64",
+                     "Processeur : Non communiqué", "Qt : " + QString::fromLatin1(qVersion()),
+                     "Dossier application : /opt/tavrendo"}));
+    QVERIFY(!sheet.endsWith(u'\n'));
+
+    facts.processor = QStringLiteral("AMD EPYC 7763 64-Core Processor");
+    QCOMPARE(system_info::base_lines(facts, system_info::runtime_line(), "/x").at(4),
+             QStringLiteral("Processeur : AMD EPYC 7763 64-Core Processor"));
+}
+
+void TestSystemLogic::cpu_model_name_data()
+{
+    QTest::addColumn<QByteArray>("cpuinfo");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("x86") << QByteArray("processor\t: 0\nvendor_id\t: GenuineIntel\n"
+                                       "model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz\n\n"
+                                       "processor\t: 1\nmodel name\t: Other\n")
+                         << "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
+    QTest::addRow("none") << QByteArray("processor\t: 0\nBogoMIPS\t: 48.00\nCPU part\t: 0xd08\n")
+                          << "";
+    QTest::addRow("empty") << QByteArray() << "";
+}
+
+void TestSystemLogic::cpu_model_name()
+{
+    QFETCH(QByteArray, cpuinfo);
+    QFETCH(QString, name);
+    QCOMPARE(platform::cpu_model_name(cpuinfo), name);
+}
+
+void TestSystemLogic::windows_release_data()
+{
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<uint>("build");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("release");
+    QTest::addRow("10 22H2") << 10u << 0u << 19045u << false << "10";
+    QTest::addRow("last build of 10") << 10u << 0u << 21999u << false << "10";
+    QTest::addRow("first build of 11") << 10u << 0u << 22000u << false << "11";
+    QTest::addRow("11 23H2") << 10u << 0u << 22631u << false << "11";
+    QTest::addRow("8.1") << 6u << 3u << 9600u << false << "8.1";
+    QTest::addRow("7") << 6u << 1u << 7601u << false << "7";
+    QTest::addRow("server 2022") << 10u << 0u << 20348u << true << "Server 2022";
+    QTest::addRow("server 2019") << 10u << 0u << 17763u << true << "Server 2019";
+    QTest::addRow("server 2016") << 10u << 0u << 14393u << true << "Server 2016";
+    QTest::addRow("unknown future") << 11u << 0u << 30000u << false << "11.0";
+}
+
+void TestSystemLogic::windows_release()
+{
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(uint, build);
+    QFETCH(bool, server);
+    QFETCH(QString, release);
+    QCOMPARE(platform::windows_release({major, minor, build, server}), release);
+}
+
+void TestSystemLogic::windows_facts()
+{
+    const auto facts = platform::windows_facts(
+        QStringLiteral("BUREAU-7"), {10, 0, 22631, false}, QStringLiteral("AMD64"),
+        QStringLiteral("Intel64 Family 6 Model 158 Stepping 10, GenuineIntel"));
+    QCOMPARE(system_info::base_lines(facts, system_info::runtime_line(), "C:\\Outils").mid(0, 5),
+             (QStringList{"Nom du PC : BUREAU-7", "Système : Windows 11", "Version : 10.0.22631",
+                          "Architecture : AMD64",
+                          "Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel"}));
+}
+
+void TestSystemLogic::linux_facts_are_the_kernel_texts()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Linux facts only");
+#endif
+    const auto uname = [](const char *option) {
+        QProcess process;
+        process.start(QStringLiteral("uname"), {QString::fromLatin1(option)});
+        process.waitForFinished();
+        return QString::fromUtf8(process.readAllStandardOutput()).chopped(1);
+    };
+    const auto facts = platform::host_facts();
+    // The kernel's own spelling ("Linux"), not Qt's lower-cased "linux".
+    QCOMPARE(facts.system, uname("-s"));
+    QCOMPARE(facts.node, uname("-n"));
+    QCOMPARE(facts.release, uname("-r"));
+    QCOMPARE(facts.version, uname("-v"));
+    QCOMPARE(facts.machine, uname("-m"));
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    QVERIFY(cpuinfo.open(QIODevice::ReadOnly));
+    QCOMPARE(facts.processor, platform::cpu_model_name(cpuinfo.readAll()));
+}
+
+void TestSystemLogic::maintenance_command_lines_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("sfc") << 0 << "Vérifier Windows (SFC)"
+                         << "sfc /scannow";
+    QTest::addRow("dism") << 1 << "Réparer l'image Windows (DISM)"
+                          << "DISM /Online /Cleanup-Image /RestoreHealth";
+    QTest::addRow("chkdsk") << 2 << "Vérifier le disque C:"
+                            << "chkdsk C: /scan";
+    QTest::addRow("winget") << 3 << "Mettre à jour les applications (Winget)"
+                            << "winget upgrade --all";
+}
+
+void TestSystemLogic::maintenance_command_lines()
+{
+    QFETCH(int, row);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    const auto &command = maintenance::commands().at(row);
+    QCOMPARE(command.title, title);
+    QCOMPARE(maintenance::command_line(command.arguments), line);
+    QCOMPARE(maintenance::powershell_arguments(command.arguments),
+             (QStringList{"powershell", "-NoProfile", "-Command",
+                          "Start-Process cmd -Verb RunAs -ArgumentList '/k " + line + "'"}));
+    QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments)),
+             maintenance::powershell_arguments(command.arguments));
+}
+
+void TestSystemLogic::maintenance_quotes_arguments_with_spaces()
+{
+    QCOMPARE(maintenance::command_line({"robocopy", "C:\\Mes documents", "D:\\"}),
+             QStringLiteral("robocopy \"C:\\Mes documents\" D:\\"));
+}
+
+void TestSystemLogic::maintenance_texts()
+{
+    QCOMPARE(maintenance::question_text(maintenance::commands().at(2).title),
+             QStringLiteral("Lancer : Vérifier le disque C: ?\n\nUne fenêtre administrateur peut "
+                            "s'ouvrir."));
+    QCOMPARE(maintenance::powershell_arguments(maintenance::commands().at(1).arguments).at(3),
+             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
+                            "/Cleanup-Image /RestoreHealth'"));
+    QCOMPARE(maintenance::commands().at(1).description,
+             QStringLiteral("Répare l'image utilisée par Windows."));
+    QCOMPARE(maintenance::start_failure_text(QStringLiteral("introuvable")),
+             QStringLiteral("Impossible de lancer la commande :\nintrouvable"));
+}
+
+QTEST_GUILESS_MAIN(TestSystemLogic)
+#include "test_system_logic.moc"

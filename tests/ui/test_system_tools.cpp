@@ -1,0 +1,476 @@
+#include "platform/host.h"
+#include "store/app_paths.h"
+#include "store/history.h"
+#include "test_support.h"
+#include "tools/system/maintenance.h"
+#include "tools/system/maintenance_tool.h"
+#include "tools/system/network_tool.h"
+#include "tools/system/ping.h"
+#include "tools/system/system_info.h"
+#include "tools/system/system_info_tool.h"
+#include "ui/worker.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+using platform::Os;
+using Outcome = platform::RunResult::Outcome;
+
+namespace {
+
+QStringList texts_of(const platform::Arguments &arguments)
+{
+    QStringList texts;
+    for (const auto &argument : arguments)
+        texts.append(QString::fromStdString(argument));
+    return texts;
+}
+
+// (tool, detail) of every history entry, newest first.
+QList<QStringList> history()
+{
+    QList<QStringList> entries;
+    for (const auto &entry : load_history())
+        entries.append({QString::fromStdString(entry.value("outil", "")),
+                        QString::fromStdString(entry.value("detail", ""))});
+    return entries;
+}
+
+platform::RunResult output(const QByteArray &out, const QByteArray &err = {})
+{
+    platform::RunResult run;
+    run.out = out;
+    run.err = err;
+    run.exit_code = 0;
+    return run;
+}
+
+// Holds back fake runs until the test opens it (shared with the worker, which may outlive a
+// failed test).
+class Gate
+{
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+} // namespace
+
+class TestSystemTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ping_runs_the_trimmed_host();
+    void ping_ignores_an_empty_host();
+    void ping_refuses_an_option_data();
+    void ping_refuses_an_option();
+    void ping_shows_windows_output();
+    void ping_failures_are_shown_and_recorded_data();
+    void ping_failures_are_shown_and_recorded();
+    void ping_answers_enter_and_space();
+    void ping_last_to_finish_is_shown();
+    void ping_records_after_the_window_closed();
+
+    void sheet_elsewhere_has_seven_lines_and_runs_nothing();
+    void sheet_windows_memory_data();
+    void sheet_windows_memory();
+    void copy_takes_the_edited_text();
+
+    void maintenance_only_informs_off_windows();
+    void maintenance_asks_before_launching();
+    void maintenance_launches_powershell();
+    void maintenance_reports_a_start_failure();
+
+private:
+    template <class Tool> Tool *open_tool()
+    {
+        auto *tool = new Tool(nullptr);
+        tool->show();
+        windows_.append(tool);
+        return tool;
+    }
+
+    std::unique_ptr<test_support::TempData> data_;
+    std::unique_ptr<test_support::FakeProcesses> fake_;
+    std::unique_ptr<test_support::DialogRecorder> dialogs_;
+    QList<QPointer<QWidget>> windows_;
+};
+
+void TestSystemTools::init()
+{
+    data_ = std::make_unique<test_support::TempData>();
+    fake_ = std::make_unique<test_support::FakeProcesses>();
+    dialogs_ = std::make_unique<test_support::DialogRecorder>();
+}
+
+void TestSystemTools::cleanup()
+{
+    QTRY_COMPARE(worker::live_workers(), 0);
+    for (const auto &window : std::as_const(windows_))
+        delete window.data();
+    windows_.clear();
+    dialogs_.reset();
+    fake_.reset();
+    data_.reset();
+}
+
+void TestSystemTools::ping_runs_the_trimmed_host()
+{
+    auto gate = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([gate] { gate->open(); });
+    fake_->respond = [gate](const platform::Arguments &) {
+        gate->wait();
+        return output("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
+    };
+    auto *tool = open_tool<NetworkTool>();
+    QCOMPARE(tool->host->text(), QStringLiteral("1.1.1.1"));
+    tool->host->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
+    QVERIFY(tool->test_button->isEnabled());
+
+    gate->open();
+    QTRY_COMPARE(tool->output->toPlainText(),
+                 QStringLiteral("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n"));
+    QTRY_COMPARE(history(), (QList<QStringList>{{"Ping", "127.0.0.1"}}));
+    QCOMPARE(fake_->runs().size(), 1u);
+    QCOMPARE(texts_of(fake_->runs().front()), (QStringList{"ping", "-c", "4", "127.0.0.1"}));
+    QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(20000));
+}
+
+void TestSystemTools::ping_ignores_an_empty_host()
+{
+    auto *tool = open_tool<NetworkTool>();
+    tool->output->setPlainText(QStringLiteral("précédent"));
+    tool->host->setText(QStringLiteral("  \u3000 "));
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QCOMPARE(worker::live_workers(), 0);
+    QCOMPARE(tool->output->toPlainText(), QStringLiteral("précédent"));
+    QVERIFY(fake_->runs().empty());
+    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(history().isEmpty());
+}
+
+void TestSystemTools::ping_refuses_an_option_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("warning");
+    QTest::addRow("dash") << Os::Other << "  -f 127.0.0.1"
+                          << "Adresse invalide : elle ne peut pas commencer par « - ».";
+    QTest::addRow("slash on windows") << Os::Windows << "/t"
+                                      << "Adresse invalide : elle ne peut pas commencer par « / ».";
+}
+
+void TestSystemTools::ping_refuses_an_option()
+{
+    QFETCH(Os, os);
+    QFETCH(QString, host);
+    QFETCH(QString, warning);
+    auto *tool = open_tool<NetworkTool>();
+    tool->os = os;
+    tool->host->setText(host);
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{warning});
+    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Warning);
+    QCOMPARE(dialogs_->calls.front().owner.data(), tool);
+    QCOMPARE(worker::live_workers(), 0);
+    QVERIFY(tool->output->toPlainText().isEmpty());
+    QVERIFY(fake_->runs().empty());
+    QVERIFY(history().isEmpty());
+}
+
+void TestSystemTools::ping_shows_windows_output()
+{
+    fake_->respond = [](const platform::Arguments &) {
+        return output("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
+                      "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
+    };
+    auto *tool = open_tool<NetworkTool>();
+    tool->os = Os::Windows;
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTRY_COMPARE(tool->output->document()->blockCount(), 4);
+    QCOMPARE(tool->output->toPlainText(),
+             QStringLiteral("\nRéponse de 1.1.1.1 : octets=32 temps=12 ms TTL=57\n"
+                            "Paquets : envoyés = 4, reçus = 4\n"));
+    QCOMPARE(tool->output->document()->toRawText().count(QChar(0xa0)), 2);
+    QCOMPARE(texts_of(fake_->runs().front()), (QStringList{"ping", "-n", "4", "1.1.1.1"}));
+    QTRY_COMPARE(history(), (QList<QStringList>{{"Ping", "1.1.1.1"}}));
+}
+
+void TestSystemTools::ping_failures_are_shown_and_recorded_data()
+{
+    QTest::addColumn<platform::RunResult>("run");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("only standard error")
+        << output("", "ping: nulle-part.invalid: Name or service not known\n")
+        << "ping: nulle-part.invalid: Name or service not known\n";
+    platform::RunResult missing;
+    missing.outcome = Outcome::FailedToStart;
+    missing.error = QStringLiteral("No such file or directory");
+    QTest::addRow("not startable")
+        << missing << "Impossible de lancer la commande ping : No such file or directory";
+    platform::RunResult stopped = output("PING nulle-part\n");
+    stopped.outcome = Outcome::TimedOut;
+    QTest::addRow("time-out") << stopped
+                              << "La commande ping n’a pas répondu dans le délai de 20 secondes ; "
+                                 "elle a été arrêtée.";
+}
+
+void TestSystemTools::ping_failures_are_shown_and_recorded()
+{
+    QFETCH(platform::RunResult, run);
+    QFETCH(QString, text);
+    fake_->respond = [run](const platform::Arguments &) { return run; };
+    auto *tool = open_tool<NetworkTool>();
+    tool->host->setText(QStringLiteral("nulle-part.invalid"));
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTRY_COMPARE(tool->output->toPlainText(), text);
+    QTRY_COMPARE(history(), (QList<QStringList>{{"Ping", "nulle-part.invalid"}}));
+}
+
+void TestSystemTools::ping_answers_enter_and_space()
+{
+    auto *tool = open_tool<NetworkTool>();
+    tool->activateWindow();
+    tool->host->setFocus();
+    QTest::keyClick(tool->host, Qt::Key_Return);
+    QTRY_COMPARE(fake_->runs().size(), 1u);
+    tool->test_button->setFocus();
+    QTest::keyClick(tool->test_button, Qt::Key_Return);
+    QTRY_COMPARE(fake_->runs().size(), 2u);
+    QTest::keyClick(tool->test_button, Qt::Key_Space);
+    QTRY_COMPARE(fake_->runs().size(), 3u);
+    QTest::keyClick(tool->test_button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(fake_->runs().size(), 4u);
+    QTRY_COMPARE(history().size(), 4);
+}
+
+void TestSystemTools::ping_last_to_finish_is_shown()
+{
+    auto slow = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([slow] { slow->open(); });
+    fake_->respond = [slow](const platform::Arguments &arguments) {
+        const QString host = QString::fromStdString(arguments.back());
+        if (host == u"lent.example")
+            slow->wait();
+        return output(host.toUtf8() + " a répondu\n");
+    };
+    auto *tool = open_tool<NetworkTool>();
+    tool->host->setText(QStringLiteral("lent.example"));
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    tool->host->setText(QStringLiteral("rapide.example"));
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("rapide.example a répondu\n"));
+    slow->open();
+    QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("lent.example a répondu\n"));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{"Ping", "lent.example"}, {"Ping", "rapide.example"}}));
+}
+
+void TestSystemTools::ping_records_after_the_window_closed()
+{
+    auto gate = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([gate] { gate->open(); });
+    fake_->respond = [gate](const platform::Arguments &) {
+        gate->wait();
+        return output("fini\n");
+    };
+    auto *tool = open_tool<NetworkTool>();
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QPointer<NetworkTool> watched(tool);
+    tool->close();
+    QTRY_VERIFY(watched.isNull());
+    gate->open();
+    QTRY_COMPARE(history(), (QList<QStringList>{{"Ping", "1.1.1.1"}}));
+    QTRY_COMPARE(worker::live_workers(), 0);
+    QCoreApplication::processEvents(); // the dropped completion runs here without a window
+}
+
+void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()
+{
+    if (platform::current_os() == Os::Windows)
+        QSKIP("the sheet of the other systems");
+    auto *first = open_tool<SystemInfoTool>();
+    const QStringList lines = first->output->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 7);
+    const auto facts = platform::host_facts();
+    QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
+    QCOMPARE(lines.at(1), QStringLiteral("Système : %1 %2").arg(facts.system, facts.release));
+    QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
+    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + data_->dir.path());
+    QVERIFY(fake_->runs().empty());
+    QCOMPARE(history(), (QList<QStringList>{{"Système", "Consultation"}}));
+    open_tool<SystemInfoTool>();
+    QCOMPARE(history(),
+             (QList<QStringList>{{"Système", "Consultation"}, {"Système", "Consultation"}}));
+}
+
+void TestSystemTools::sheet_windows_memory_data()
+{
+    QTest::addColumn<platform::RunResult>("run");
+    QTest::addColumn<QString>("memory"); // the eighth line, empty when there is none
+    QTest::addRow("16 GiB") << output("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n")
+                            << "Mémoire RAM : 16.0 Go";
+    QTest::addRow("tie") << output("TotalPhysicalMemory\r\n1342177280\r\n")
+                         << "Mémoire RAM : 1.2 Go";
+    QTest::addRow("no number") << output("", "Erreur : accès refusé.\r\n") << "";
+    platform::RunResult missing;
+    missing.outcome = Outcome::FailedToStart;
+    missing.error = QStringLiteral("introuvable");
+    QTest::addRow("not startable") << missing << "";
+    platform::RunResult stopped = output("TotalPhysicalMemory\r\n17179869184\r\n");
+    stopped.outcome = Outcome::TimedOut;
+    QTest::addRow("stopped at the limit") << stopped << "";
+}
+
+void TestSystemTools::sheet_windows_memory()
+{
+    QFETCH(platform::RunResult, run);
+    QFETCH(QString, memory);
+    fake_->respond = [run](const platform::Arguments &) { return run; };
+    const auto facts = platform::windows_facts(QStringLiteral("BUREAU-7"), {10, 0, 22631, false},
+                                               QStringLiteral("AMD64"), QString());
+    const QStringList lines =
+        system_info::compose(Os::Windows, facts, "C:\\Outils\\Tavrendo").split(u'\n');
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Nom du PC : BUREAU-7", "Système : Windows 11"}));
+    QCOMPARE(lines.at(4), QStringLiteral("Processeur : Non communiqué"));
+    QCOMPARE(lines.size(), memory.isEmpty() ? 7 : 8);
+    if (!memory.isEmpty())
+        QCOMPARE(lines.last(), memory);
+    QCOMPARE(fake_->runs().size(), 1u);
+    QCOMPARE(texts_of(fake_->runs().front()),
+             (QStringList{"wmic", "computersystem", "get", "totalphysicalmemory"}));
+    QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(5000));
+}
+
+void TestSystemTools::copy_takes_the_edited_text()
+{
+    auto *tool = open_tool<SystemInfoTool>();
+    const QStringList lines = tool->output->toPlainText().split(u'\n');
+    // The user removes the second line with the keyboard and types at the end.
+    tool->output->setFocus();
+    QTextCursor cursor(tool->output->document()->findBlockByNumber(1));
+    tool->output->setTextCursor(cursor);
+    QTest::keyClick(tool->output, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(tool->output, Qt::Key_Delete);
+    QTest::keyClick(tool->output, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(tool->output, QStringLiteral("\u00a0!"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("ancien"));
+    QTest::mouseClick(tool->copy_button, Qt::LeftButton);
+    QStringList expected = lines;
+    expected.removeAt(1);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             expected.join(u'\n') + QStringLiteral("\u00a0!"));
+    QCOMPARE(dialogs_->texts(), QStringList{"Informations copiées."});
+    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Information);
+    QCOMPARE(history().size(), 1);
+}
+
+void TestSystemTools::maintenance_only_informs_off_windows()
+{
+    auto *tool = open_tool<MaintenanceTool>();
+    tool->os = Os::Other;
+    const auto labels = tool->findChildren<QLabel *>();
+    for (int row = 1; row <= 4; ++row) {
+        const auto &command = maintenance::commands().at(row - 1);
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel *label) { return label->text() == command.title; }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel *label) { return label->text() == command.description; }));
+        auto *start = tool->findChild<QPushButton *>(QStringLiteral("launch%1").arg(row));
+        QVERIFY(start);
+        QCOMPARE(start->text(), QStringLiteral("Lancer"));
+        QTest::mouseClick(start, Qt::LeftButton);
+    }
+    QCOMPARE(dialogs_->texts(),
+             QStringList(4, "Cet outil est disponible uniquement sous Windows."));
+    QCOMPARE(dialogs_->count(dialogs::Kind::Information), 4);
+    QVERIFY(fake_->detached().empty());
+    QVERIFY(history().isEmpty());
+}
+
+void TestSystemTools::maintenance_asks_before_launching()
+{
+    auto *tool = open_tool<MaintenanceTool>();
+    tool->os = Os::Windows;
+    dialogs_->answers = {false};
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch3")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Lancer : Vérifier le disque C: ?\n\n"
+                                            "Une fenêtre administrateur peut s'ouvrir."});
+    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Question);
+    QVERIFY(fake_->detached().empty());
+    QVERIFY(history().isEmpty());
+}
+
+void TestSystemTools::maintenance_launches_powershell()
+{
+    auto *tool = open_tool<MaintenanceTool>();
+    tool->os = Os::Windows;
+    auto *dism = tool->findChild<QPushButton *>(QStringLiteral("launch2"));
+    QTest::mouseClick(dism, Qt::LeftButton);
+    QTest::mouseClick(dism, Qt::LeftButton);
+    QCOMPARE(dialogs_->count(dialogs::Kind::Question), 2);
+    const QStringList expected{"powershell", "-NoProfile", "-Command",
+                               "Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
+                               "/Cleanup-Image /RestoreHealth'"};
+    QCOMPARE(fake_->detached().size(), 2u);
+    QCOMPARE(texts_of(fake_->detached().at(0)), expected);
+    QCOMPARE(texts_of(fake_->detached().at(1)), expected);
+    QVERIFY(fake_->runs().empty());
+    QCOMPARE(history(), (QList<QStringList>{{"Maintenance", "Réparer l'image Windows (DISM)"},
+                                            {"Maintenance", "Réparer l'image Windows (DISM)"}}));
+}
+
+void TestSystemTools::maintenance_reports_a_start_failure()
+{
+    fake_->start_failure = QStringLiteral("Le fichier spécifié est introuvable.");
+    auto *tool = open_tool<MaintenanceTool>();
+    tool->os = Os::Windows;
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch1")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().size(), 2);
+    QCOMPARE(dialogs_->calls.at(1).kind, dialogs::Kind::Error);
+    QCOMPARE(
+        dialogs_->texts().at(1),
+        QStringLiteral("Impossible de lancer la commande :\nLe fichier spécifié est introuvable."));
+    QCOMPARE(texts_of(fake_->detached().front()).at(3),
+             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k sfc /scannow'"));
+    QVERIFY(history().isEmpty());
+}
+
+QTEST_MAIN(TestSystemTools)
+#include "test_system_tools.moc"
