@@ -66,6 +66,17 @@ void turn_wheel(QWidget *window, QPoint at, int delta)
     QApplication::sendEvent(handle, &event);
 }
 
+// Shows the launcher at its smallest size, where the cards do not all fit.
+QScrollBar *show_scrollable(App &app)
+{
+    app.resize(850, 600);
+    app.show();
+    if (!QTest::qWaitForWindowExposed(&app))
+        return nullptr;
+    QScrollBar *bar = app.canvas->verticalScrollBar();
+    return QTest::qWaitFor([bar] { return bar->maximum() > 0; }) ? bar : nullptr;
+}
+
 } // namespace
 
 class TestLauncher : public QObject
@@ -289,11 +300,8 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, units);
         App app;
-        app.resize(850, 600);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QScrollBar *bar = app.canvas->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QScrollBar *bar = show_scrollable(app);
+        QVERIFY(bar);
         const int unit = app.canvas->viewport()->height() / 10;
         bar->setValue(2 * unit);
         // Over a card's label: the event travels through several widgets and counts once.
@@ -305,11 +313,8 @@ private slots:
     void wheel_stops_at_the_ends()
     {
         App app;
-        app.resize(850, 600);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QScrollBar *bar = app.canvas->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QScrollBar *bar = show_scrollable(app);
+        QVERIFY(bar);
         turn_wheel(&app, QPoint(400, 400), 1200);
         QCOMPARE(bar->value(), 0);
         turn_wheel(&app, QPoint(400, 400), -120 * 100);
@@ -319,11 +324,8 @@ private slots:
     void wheel_over_a_tool_window_scrolls_the_launcher()
     {
         App app;
-        app.resize(850, 600);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QScrollBar *bar = app.canvas->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QScrollBar *bar = show_scrollable(app);
+        QVERIFY(bar);
         auto *tool = new PasswordTool(&app);
         tool->show();
         QVERIFY(QTest::qWaitForWindowExposed(tool));
@@ -334,11 +336,8 @@ private slots:
     void category_selection_returns_to_top_and_star_keeps_place()
     {
         App app;
-        app.resize(850, 600);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QScrollBar *bar = app.canvas->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QScrollBar *bar = show_scrollable(app);
+        QVERIFY(bar);
         bar->setValue(bar->maximum());
         const int bottom = bar->value();
         QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
