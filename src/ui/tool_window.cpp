@@ -111,6 +111,8 @@ QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // Reached with the keyboard; a click leaves the focus where the user was typing.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFont(font);
     style_flat_button(button, background, color, pressed_background, pressed_color, pad_x, pad_y);
     return button;
