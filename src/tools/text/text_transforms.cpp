@@ -1,7 +1,8 @@
 #include "tools/text/text_transforms.h"
 
-#include <unicode/casemap.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <array>
@@ -32,39 +33,51 @@ struct Page
 constexpr std::size_t PAGE_COUNT = 0x110000 / 256;
 std::array<std::atomic<const Page *>, PAGE_COUNT> pages{};
 
-// Full mapping of one code point under the root rules; titlecase maps the character itself,
-// whatever it is, and lowercases nothing after it.
-std::u16string icu_mapping(Mapping which, char32_t c)
+// Full mappings of one code point under the root rules. The title-case map takes the whole
+// string as one word, titlecases its first character whatever it is and lowercases nothing.
+class IcuMappings
 {
-    char16_t source[2];
-    int32_t length = 0;
-    UBool error = false;
-    U16_APPEND(source, length, 2, c, error);
-    char16_t result[8];
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t size = 0;
-    switch (which) {
-    case UPPER:
-        size = icu::CaseMap::toUpper("", 0, source, length, result, 8, nullptr, status);
-        break;
-    case LOWER:
-        size = icu::CaseMap::toLower("", 0, source, length, result, 8, nullptr, status);
-        break;
-    case TITLE:
-        size = icu::CaseMap::toTitle("",
-                                     U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT |
-                                         U_TITLECASE_NO_LOWERCASE,
-                                     nullptr, source, length, result, 8, nullptr, status);
-        break;
+public:
+    IcuMappings()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        title_map.adoptInstead(ucasemap_open(
+            "",
+            U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT | U_TITLECASE_NO_LOWERCASE,
+            &status));
+        if (U_FAILURE(status))
+            title_map.adoptInstead(nullptr);
     }
-    if (U_FAILURE(status) || size <= 0)
-        return std::u16string(source, std::size_t(length));
-    return std::u16string(result, std::size_t(size));
-}
+
+    std::u16string of(Mapping which, char32_t c) const
+    {
+        char16_t source[2];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(source, length, c);
+        char16_t result[8];
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t size = 0;
+        if (which == UPPER)
+            size = u_strToUpper(result, 8, source, length, "", &status);
+        else if (which == LOWER)
+            size = u_strToLower(result, 8, source, length, "", &status);
+        else if (title_map.isValid())
+            size = ucasemap_toTitle(title_map.getAlias(), result, 8, source, length, &status);
+        else
+            status = U_INTERNAL_PROGRAM_ERROR;
+        if (U_FAILURE(status) || size <= 0)
+            return std::u16string(source, std::size_t(length));
+        return std::u16string(result, std::size_t(size));
+    }
+
+private:
+    icu::LocalUCaseMapPointer title_map;
+};
 
 const Page *build_page(std::size_t index)
 {
     auto page = std::make_unique<Page>();
+    const IcuMappings icu;
     for (char32_t k = 0; k < 256; ++k) {
         const char32_t c = char32_t(index << 8) | k;
         page->flags[k] = (u_hasBinaryProperty(UChar32(c), UCHAR_CASED) ? CASED : 0) |
@@ -73,7 +86,7 @@ const Page *build_page(std::size_t index)
         for (Mapping which : {UPPER, LOWER, TITLE}) {
             std::uint32_t entry = c;
             if (changes) {
-                const std::u16string mapped = icu_mapping(which, c);
+                const std::u16string mapped = icu.of(which, c);
                 std::int32_t i = 0;
                 UChar32 first = 0;
                 U16_NEXT(mapped.data(), i, std::int32_t(mapped.size()), first);
@@ -118,6 +131,27 @@ inline bool is_space_unit(char16_t u)
         return false;
     return u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 ||
            u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
+}
+
+// One byte per code unit up to the last whitespace character, U+3000, and a zero for all those
+// above: the counts test every unit of the text, and a lookup beats the chain of comparisons.
+constexpr char16_t LAST_SPACE = 0x3000;
+using SpaceTable = std::array<std::uint8_t, LAST_SPACE + 2>;
+
+const SpaceTable &space_table()
+{
+    static const SpaceTable table = [] {
+        SpaceTable built{};
+        for (char16_t u = 0; u <= LAST_SPACE; ++u)
+            built[u] = is_space_unit(u);
+        return built;
+    }();
+    return table;
+}
+
+inline std::uint8_t space_flag(const SpaceTable &table, char16_t u)
+{
+    return table[u <= LAST_SPACE ? u : LAST_SPACE + 1];
 }
 
 inline bool is_ascii_upper(char16_t u)
@@ -303,18 +337,19 @@ QString clean_spaces(const QString &text)
     const auto *source = reinterpret_cast<const char16_t *>(text.utf16());
     // Whitespace characters are all below U+10000 and no surrogate is one, so code units can be
     // tested one by one.
+    const SpaceTable &spaces = space_table();
     QString result(length, Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(result.data());
     qsizetype size = 0;
     qsizetype i = 0;
     while (i < length) {
-        while (i < length && is_space_unit(source[i]))
+        while (i < length && space_flag(spaces, source[i]))
             ++i;
         if (i == length)
             break;
         if (size > 0)
             out[size++] = u' ';
-        while (i < length && !is_space_unit(source[i]))
+        while (i < length && !space_flag(spaces, source[i]))
             out[size++] = source[i++];
     }
     result.truncate(size);
@@ -336,12 +371,14 @@ std::int64_t count_words(const QString &text)
 {
     const qsizetype length = text.size();
     const auto *source = reinterpret_cast<const char16_t *>(text.utf16());
+    const SpaceTable &spaces = space_table();
+    // A word starts at each non-whitespace unit that follows whitespace or the start.
     std::int64_t words = 0;
-    bool in_word = false;
+    std::uint8_t after_space = 1;
     for (qsizetype i = 0; i < length; ++i) {
-        const bool space = is_space_unit(source[i]);
-        words += !space && !in_word;
-        in_word = !space;
+        const std::uint8_t space = space_flag(spaces, source[i]);
+        words += after_space & (space ^ 1);
+        after_space = space;
     }
     return words;
 }
