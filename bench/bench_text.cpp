@@ -178,12 +178,25 @@ int main(int argc, char **argv)
             milliseconds_of([&] { tool.apply(text::to_upper); }));
         window["paint after apply"].push_back(milliseconds_of([&] { app.processEvents(); }));
     }
-    std::printf("\n%-36s %10s\n", "window, median of 5", "ms");
+    // "Nettoyer espaces" makes one paragraph of the whole text, and Qt lays out a paragraph
+    // whole: measured on 1 MB, once, since it costs seconds on 10 MB.
+    const QString one_megabyte = mixed_text(1'000'000);
+    tool.text->setPlainText(one_megabyte);
+    app.processEvents();
+    const double clean_apply = milliseconds_of([&] { tool.apply(text::clean_spaces); });
+    const double clean_paint = milliseconds_of([&] { app.processEvents(); });
+
+    std::printf("\n%-36s %10s %10s\n", "window, median of 5", "ms", "ms/MB");
     for (const char *name :
          {"setPlainText (10 MB)", "first paint after it", "toRawText", "toPlainText",
           "update_count, text changed", "update_count, text unchanged",
           "key press + release, one letter", "key press + release, arrow",
           "apply(to_upper), whole button", "paint after apply"})
-        std::printf("%-36s %10.2f\n", name, median(window[name]));
+        std::printf("%-36s %10.2f %10.3f\n", name, median(window[name]),
+                    median(window[name]) / megabytes);
+    std::printf("%-36s %10.2f %10.3f\n", "apply(clean_spaces), 1 MB, once", clean_apply,
+                clean_apply);
+    std::printf("%-36s %10.2f %10.3f\n", "paint after it (one paragraph)", clean_paint,
+                clean_paint);
     return 0;
 }

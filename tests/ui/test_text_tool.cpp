@@ -71,6 +71,7 @@ void TestTextTool::layout()
     QCOMPARE(tool->text->font().family(), u"Segoe UI"_qs);
     QCOMPARE(tool->text->font().pointSize(), 11);
     QCOMPARE(tool->text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(tool->text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!tool->text->accessibleName().isEmpty());
     QVERIFY(tool->text->toPlainText().isEmpty());
 

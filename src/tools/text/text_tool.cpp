@@ -31,6 +31,10 @@ TextTool::TextTool(QWidget *master)
     text->setFrameShape(QFrame::NoFrame);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The area has no scrollbar: the wheel and the keys scroll it. A scrollbar that appears
+    // would also make Qt lay out a long paragraph twice, at two widths.
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     theme::style_field(text);
     text->installEventFilter(this);
     connect(text->document(), &QTextDocument::contentsChanged, this,
