@@ -75,6 +75,7 @@ private slots:
     void whitespace_is_white_space_plus_separators();
     void every_code_point_maps_as_icu_does();
     void lone_surrogates_pass_through();
+    void expansions_grow_the_result();
 };
 
 void TestTextTransforms::transformations_data()
@@ -232,6 +233,16 @@ void TestTextTransforms::lone_surrogates_pass_through()
              hex(units({0xDC00, u'A', 0xD801, 0xD801, 0xDC00, u'b', 0xD800})));
     QCOMPARE(text::count_characters(input), qint64(6));
     QCOMPARE(text::count_words(input), qint64(1));
+}
+
+void TestTextTransforms::expansions_grow_the_result()
+{
+    // Each of these maps to three characters: the result is far longer than the text.
+    const QString text = u"ßﬃΐ"_qs.repeated(5000);
+    QCOMPARE(text::to_upper(text), icu_map(u_strToUpper, text));
+    QCOMPARE(text::to_upper(text).size(), 8 * 5000);
+    QCOMPARE(text::to_title(text), u"Ssﬃΐ"_qs + u"ßﬃΐ"_qs.repeated(4999));
+    QCOMPARE(text::to_title(u" ﬃ"_qs.repeated(5000)), u" Ffi"_qs.repeated(5000));
 }
 
 QTEST_GUILESS_MAIN(TestTextTransforms)
