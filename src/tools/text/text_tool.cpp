@@ -1,13 +1,110 @@
 #include "tools/text/text_tool.h"
 
+#include "tools/text/text_transforms.h"
+#include "ui/history_record.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// Qt keeps paragraphs apart with U+2029 in the document's raw text.
+QString raw_text(const QPlainTextEdit *edit)
+{
+    return edit->document()->toRawText();
+}
+
+} // namespace
 
 TextTool::TextTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Outils texte"), QStringLiteral("800x620"))
 {
+    text = new QPlainTextEdit(container);
+    text->setObjectName(QStringLiteral("text"));
+    text->setAccessibleName(QStringLiteral("Texte à transformer"));
+    text->setFont(theme::font(theme::UI_FAMILY, 11));
+    text->setFrameShape(QFrame::NoFrame);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The area has no scrollbar: the wheel and the keys scroll it. A scrollbar that appears
+    // would also make Qt lay out a long paragraph twice, at two widths.
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::style_field(text);
+    text->installEventFilter(this);
+    connect(text->document(), &QTextDocument::contentsChanged, this,
+            [this] { counts_stale = true; });
+    content->addWidget(text, 1);
+
+    auto *row = new QWidget(container);
+    auto *row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(0);
+    const std::pair<QString, Transformation> actions[] = {
+        {QStringLiteral("MAJUSCULES"), ::text::to_upper},
+        {QStringLiteral("minuscules"), ::text::to_lower},
+        {QStringLiteral("Titre"), ::text::to_title},
+        {QStringLiteral("Nettoyer espaces"), ::text::clean_spaces},
+    };
+    const QString names[] = {QStringLiteral("upper"), QStringLiteral("lower"),
+                             QStringLiteral("title"), QStringLiteral("clean")};
+    QWidget *previous = text;
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        const Transformation transformation = actions[i].second;
+        QPushButton *action = button(
+            actions[i].first, [this, transformation] { apply(transformation); }, row,
+            theme::PANEL2);
+        action->setObjectName(names[i]);
+        row_layout->addWidget(action);
+        row_layout->addSpacing(7);
+        setTabOrder(previous, action);
+        previous = action;
+    }
+    row_layout->addStretch(1);
     LabelOptions muted;
     muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
-    content->addStretch(1);
+    count_label = label(QStringLiteral("0 caractère — 0 mot"), row, muted);
+    count_label->setObjectName(QStringLiteral("count_label"));
+    row_layout->addWidget(count_label);
+    content->addSpacing(12);
+    content->addWidget(row);
+}
+
+QString TextTool::current_text() const
+{
+    QString result = raw_text(text);
+    result.replace(QChar::ParagraphSeparator, u'\n');
+    return result;
+}
+
+void TextTool::apply(const Transformation &transformation)
+{
+    const QString result = transformation(current_text());
+    text->setPlainText(result);
+    update_count();
+    record_history(QStringLiteral("Texte"), QStringLiteral("Transformation appliquée"));
+}
+
+void TextTool::update_count()
+{
+    if (counts_stale) {
+        // U+2029 and "\n" are both one whitespace character: the raw text counts the same.
+        const QString current = raw_text(text);
+        characters = ::text::count_characters(current);
+        words = ::text::count_words(current);
+        counts_stale = false;
+    }
+    count_label->setText(QStringLiteral("%1 caractères — %2 mots").arg(characters).arg(words));
+}
+
+bool TextTool::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == text && event->type() == QEvent::KeyRelease)
+        update_count();
+    return ToolWindow::eventFilter(watched, event);
 }

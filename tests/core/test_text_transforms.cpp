@@ -1,0 +1,249 @@
+#include "tools/text/text_transforms.h"
+
+#include <QTest>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <functional>
+
+namespace {
+
+QString units(std::initializer_list<char16_t> list)
+{
+    return QString(reinterpret_cast<const QChar *>(std::data(list)), qsizetype(list.size()));
+}
+
+// QString::fromUcs4 would drop U+FEFF as a byte-order mark.
+QString code_point(char32_t c)
+{
+    if (QChar::requiresSurrogates(c))
+        return units({QChar::highSurrogate(c), QChar::lowSurrogate(c)});
+    return units({char16_t(c)});
+}
+
+// Every code point except the surrogates, each followed by a space, so that no character has
+// a cased neighbour.
+QString every_code_point()
+{
+    QString all;
+    all.reserve(0x110000 * 3);
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        all += code_point(c);
+        all += u' ';
+    }
+    return all;
+}
+
+using IcuMapping = int32_t (*)(UChar *, int32_t, const UChar *, int32_t, const char *,
+                               UErrorCode *);
+
+QString icu_map(IcuMapping mapping, const QString &source)
+{
+    const auto *data = reinterpret_cast<const UChar *>(source.utf16());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = mapping(nullptr, 0, data, int32_t(source.size()), "", &status);
+    QString result(length, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    mapping(reinterpret_cast<UChar *>(result.data()), length, data, int32_t(source.size()), "",
+            &status);
+    return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING ? result : QString();
+}
+
+// The code units, readable in a failure message (lone surrogates included).
+QString hex(const QString &text)
+{
+    QStringList parts;
+    for (QChar unit : text)
+        parts << QString::number(unit.unicode(), 16).toUpper();
+    return parts.join(u' ');
+}
+
+} // namespace
+
+class TestTextTransforms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transformations_data();
+    void transformations();
+    void final_sigma_data();
+    void final_sigma();
+    void whitespace_is_white_space_plus_separators();
+    void every_code_point_maps_as_icu_does();
+    void lone_surrogates_pass_through();
+    void expansions_grow_the_result();
+};
+
+void TestTextTransforms::transformations_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("clean");
+    QTest::addColumn<qint64>("characters");
+    QTest::addColumn<qint64>("words");
+
+    QTest::addRow("empty") << QString() << QString() << QString() << QString() << QString()
+                           << qint64(0) << qint64(0);
+    QTest::addRow("sharp s") << u"straße"_qs << u"STRASSE"_qs << u"straße"_qs << u"Straße"_qs
+                             << u"straße"_qs << qint64(6) << qint64(1);
+    QTest::addRow("leading sharp s")
+        << u"ßa"_qs << u"SSA"_qs << u"ßa"_qs << u"Ssa"_qs << u"ßa"_qs << qint64(2) << qint64(1);
+    QTest::addRow("fi ligature") << u"ﬁn ﬁ"_qs << u"FIN FI"_qs << u"ﬁn ﬁ"_qs << u"Fin Fi"_qs
+                                 << u"ﬁn ﬁ"_qs << qint64(4) << qint64(2);
+    QTest::addRow("capital I with dot")
+        << u"İ"_qs << u"İ"_qs << u"i\u0307"_qs << u"İ"_qs << u"İ"_qs << qint64(1) << qint64(1);
+    QTest::addRow("greek final sigma")
+        << u"ΟΔΟΣ ΟΔΟΣ"_qs << u"ΟΔΟΣ ΟΔΟΣ"_qs << u"οδος οδος"_qs << u"Οδος Οδος"_qs
+        << u"ΟΔΟΣ ΟΔΟΣ"_qs << qint64(9) << qint64(2);
+    QTest::addRow("greek sigma inside and alone")
+        << u"ΣΑΣ Σ"_qs << u"ΣΑΣ Σ"_qs << u"σας σ"_qs << u"Σας Σ"_qs << u"ΣΑΣ Σ"_qs << qint64(5)
+        << qint64(2);
+    QTest::addRow("apostrophe") << u"l'été"_qs << u"L'ÉTÉ"_qs << u"l'été"_qs << u"L'Été"_qs
+                                << u"l'été"_qs << qint64(5) << qint64(1);
+    QTest::addRow("digit") << u"3rd"_qs << u"3RD"_qs << u"3rd"_qs << u"3Rd"_qs << u"3rd"_qs
+                           << qint64(3) << qint64(1);
+    QTest::addRow("hyphen") << u"hello-WORLD"_qs << u"HELLO-WORLD"_qs << u"hello-world"_qs
+                            << u"Hello-World"_qs << u"hello-WORLD"_qs << qint64(11) << qint64(1);
+    QTest::addRow("dz digraph") << u"ǆemal ǅ"_qs << u"ǄEMAL Ǆ"_qs << u"ǆemal ǆ"_qs << u"ǅemal ǅ"_qs
+                                << u"ǆemal ǅ"_qs << qint64(7) << qint64(2);
+    QTest::addRow("n preceded by apostrophe")
+        << u"ŉ"_qs << u"ʼN"_qs << u"ŉ"_qs << u"ʼN"_qs << u"ŉ"_qs << qint64(1) << qint64(1);
+    QTest::addRow("cyrillic and han")
+        << u"ПРИВЕТ мир 漢字"_qs << u"ПРИВЕТ МИР 漢字"_qs << u"привет мир 漢字"_qs
+        << u"Привет Мир 漢字"_qs << u"ПРИВЕТ мир 漢字"_qs << qint64(13) << qint64(3);
+    QTest::addRow("no-break space") << u"a\u00A0b"_qs << u"A\u00A0B"_qs << u"a\u00A0b"_qs
+                                    << u"A\u00A0B"_qs << u"a b"_qs << qint64(3) << qint64(2);
+    QTest::addRow("zero width space") << u"a\u200Bb"_qs << u"A\u200BB"_qs << u"a\u200Bb"_qs
+                                      << u"A\u200BB"_qs << u"a\u200Bb"_qs << qint64(3) << qint64(1);
+    QTest::addRow("cleaning example") << u"  a \n\tb  "_qs << u"  A \n\tB  "_qs << u"  a \n\tb  "_qs
+                                      << u"  A \n\tB  "_qs << u"a b"_qs << qint64(9) << qint64(2);
+    QTest::addRow("line and paragraph separators")
+        << u"a\u2028b\u2029c\u0085d\r\ne\u3000"_qs << u"A\u2028B\u2029C\u0085D\r\nE\u3000"_qs
+        << u"a\u2028b\u2029c\u0085d\r\ne\u3000"_qs << u"A\u2028B\u2029C\u0085D\r\nE\u3000"_qs
+        << u"a b c d e"_qs << qint64(11) << qint64(5);
+    QTest::addRow("information separators")
+        << u"x\u001Cy\u001Fz"_qs << u"X\u001CY\u001FZ"_qs << u"x\u001Cy\u001Fz"_qs
+        << u"X\u001CY\u001FZ"_qs << u"x y z"_qs << qint64(5) << qint64(3);
+    // U+10400 and U+10428 are the capital and small Deseret long I; the emoji is not cased.
+    QTest::addRow("deseret") << u"\U00010400\U00010428 \U00010428\U00010400"_qs
+                             << u"\U00010400\U00010400 \U00010400\U00010400"_qs
+                             << u"\U00010428\U00010428 \U00010428\U00010428"_qs
+                             << u"\U00010400\U00010428 \U00010400\U00010428"_qs
+                             << u"\U00010400\U00010428 \U00010428\U00010400"_qs << qint64(5)
+                             << qint64(2);
+    QTest::addRow("emoji") << u" \U0001F600aB\u3000\U0001F600 "_qs
+                           << u" \U0001F600AB\u3000\U0001F600 "_qs
+                           << u" \U0001F600ab\u3000\U0001F600 "_qs
+                           << u" \U0001F600Ab\u3000\U0001F600 "_qs << u"\U0001F600aB \U0001F600"_qs
+                           << qint64(7) << qint64(2);
+    QTest::addRow("sigma after a deseret letter")
+        << u"\U00010400Σ"_qs << u"\U00010400Σ"_qs << u"\U00010428ς"_qs << u"\U00010400ς"_qs
+        << u"\U00010400Σ"_qs << qint64(2) << qint64(1);
+}
+
+void TestTextTransforms::transformations()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, upper);
+    QFETCH(QString, lower);
+    QFETCH(QString, title);
+    QFETCH(QString, clean);
+    QFETCH(qint64, characters);
+    QFETCH(qint64, words);
+
+    QCOMPARE(hex(text::to_upper(input)), hex(upper));
+    QCOMPARE(hex(text::to_lower(input)), hex(lower));
+    QCOMPARE(hex(text::to_title(input)), hex(title));
+    QCOMPARE(hex(text::clean_spaces(input)), hex(clean));
+    QCOMPARE(text::count_characters(input), characters);
+    QCOMPARE(text::count_words(input), words);
+}
+
+void TestTextTransforms::final_sigma_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("title");
+
+    QTest::addRow("alone") << u"Σ"_qs << u"σ"_qs << u"Σ"_qs;
+    QTest::addRow("word end") << u"ΑΣ"_qs << u"ας"_qs << u"Ας"_qs;
+    QTest::addRow("inside") << u"ΑΣΑ"_qs << u"ασα"_qs << u"Ασα"_qs;
+    QTest::addRow("before a space") << u"ΑΣ Α"_qs << u"ας α"_qs << u"Ας Α"_qs;
+    QTest::addRow("after an apostrophe") << u"Α'Σ"_qs << u"α'ς"_qs << u"Α'Σ"_qs;
+    QTest::addRow("after a letter and an apostrophe") << u"ΑΑ'Σ"_qs << u"αα'ς"_qs << u"Αα'Σ"_qs;
+    QTest::addRow("before an apostrophe and a letter") << u"ΑΣ'Α"_qs << u"ασ'α"_qs << u"Ασ'Α"_qs;
+    QTest::addRow("before a full stop") << u"ΑΣ."_qs << u"ας."_qs << u"Ας."_qs;
+    QTest::addRow("after a digit") << u"1Σ"_qs << u"1σ"_qs << u"1Σ"_qs;
+    QTest::addRow("combining acute then end") << u"ΑΣ\u0301"_qs << u"ας\u0301"_qs << u"Ας\u0301"_qs;
+    QTest::addRow("after a combining acute") << u"Α\u0301Σ"_qs << u"α\u0301ς"_qs << u"Α\u0301Σ"_qs;
+    // U+02B0 is both cased and case-ignorable: it counts as the cased character on either side.
+    QTest::addRow("modifier letter before") << u"\u02B0Σ"_qs << u"\u02B0ς"_qs << u"\u02B0ς"_qs;
+    QTest::addRow("modifier letter after") << u"ΑΣ\u02B0"_qs << u"ασ\u02B0"_qs << u"Ασ\u02B0"_qs;
+    QTest::addRow("deseret after")
+        << u"ΑΣ\U00010400"_qs << u"ασ\U00010428"_qs << u"Ασ\U00010428"_qs;
+}
+
+void TestTextTransforms::final_sigma()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, lower);
+    QFETCH(QString, title);
+    QCOMPARE(hex(text::to_lower(input)), hex(lower));
+    QCOMPARE(hex(text::to_title(input)), hex(title));
+}
+
+void TestTextTransforms::whitespace_is_white_space_plus_separators()
+{
+    int count = 0;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        const bool expected = u_isUWhiteSpace(UChar32(c)) || (c >= 0x1C && c <= 0x1F);
+        if (text::is_whitespace(c) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0'))));
+        count += expected;
+    }
+    QCOMPARE(count, 29);
+    QVERIFY(!text::is_whitespace(0x200B));
+}
+
+void TestTextTransforms::every_code_point_maps_as_icu_does()
+{
+    // ICU's whole-string mappings in the root locale are the reference: no character here has a
+    // cased neighbour, so ICU's own final sigma handling cannot differ from ours.
+    const QString all = every_code_point();
+    QCOMPARE(text::to_upper(all), icu_map(u_strToUpper, all));
+    QCOMPARE(text::to_lower(all), icu_map(u_strToLower, all));
+    QCOMPARE(
+        text::count_characters(all),
+        qint64(u_countChar32(reinterpret_cast<const UChar *>(all.utf16()), int32_t(all.size()))));
+    QCOMPARE(text::count_words(all), qint64(0x110000 - 0x800 - 29));
+}
+
+void TestTextTransforms::lone_surrogates_pass_through()
+{
+    const QString input = units({0xDC00, u'a', 0xD801, 0xD801, 0xDC00, u'b', 0xD800});
+    QCOMPARE(hex(text::to_upper(input)),
+             hex(units({0xDC00, u'A', 0xD801, 0xD801, 0xDC00, u'B', 0xD800})));
+    QCOMPARE(hex(text::to_title(input)),
+             hex(units({0xDC00, u'A', 0xD801, 0xD801, 0xDC00, u'b', 0xD800})));
+    QCOMPARE(text::count_characters(input), qint64(6));
+    QCOMPARE(text::count_words(input), qint64(1));
+}
+
+void TestTextTransforms::expansions_grow_the_result()
+{
+    // Each of these maps to three characters: the result is far longer than the text.
+    const QString text = u"ßﬃΐ"_qs.repeated(5000);
+    QCOMPARE(text::to_upper(text), icu_map(u_strToUpper, text));
+    QCOMPARE(text::to_upper(text).size(), 8 * 5000);
+    QCOMPARE(text::to_title(text), u"Ssﬃΐ"_qs + u"ßﬃΐ"_qs.repeated(4999));
+    QCOMPARE(text::to_title(u" ﬃ"_qs.repeated(5000)), u" Ffi"_qs.repeated(5000));
+}
+
+QTEST_GUILESS_MAIN(TestTextTransforms)
+#include "test_text_transforms.moc"

@@ -1,0 +1,197 @@
+#include "store/app_paths.h"
+#include "store/history.h"
+#include "test_support.h"
+#include "tools/text/text_tool.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+// What the area holds, paragraphs joined by "\n" and no-break spaces kept.
+QString area_text(const TextTool *tool)
+{
+    QString raw = tool->text->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+QString field(const store::Json &entry, const char *name)
+{
+    return QString::fromStdString(entry.at(name).get<std::string>());
+}
+
+} // namespace
+
+class TestTextTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layout();
+    void typing_counts_in_the_plural();
+    void any_key_release_counts_data();
+    void any_key_release_counts();
+    void buttons_transform_the_whole_text_data();
+    void buttons_transform_the_whole_text();
+    void failed_history_write_keeps_the_result();
+
+private:
+    std::unique_ptr<test_support::TempData> data;
+    QPointer<TextTool> tool;
+};
+
+void TestTextTool::init()
+{
+    data = std::make_unique<test_support::TempData>();
+    tool = new TextTool(nullptr);
+    tool->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool));
+}
+
+void TestTextTool::cleanup()
+{
+    delete tool;
+    data.reset();
+}
+
+void TestTextTool::layout()
+{
+    QCOMPARE(tool->windowTitle(), u"Outils texte — Tavrendo"_qs);
+    QCOMPARE(tool->size(), QSize(800, 620));
+    QCOMPARE(tool->count_label->text(), u"0 caractère — 0 mot"_qs);
+    QCOMPARE(tool->text->font().family(), u"Segoe UI"_qs);
+    QCOMPARE(tool->text->font().pointSize(), 11);
+    QCOMPARE(tool->text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(tool->text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!tool->text->accessibleName().isEmpty());
+    QVERIFY(tool->text->toPlainText().isEmpty());
+
+    // The buttons sit left to right under the area, the count at the right end of their row.
+    const QStringList names{u"upper"_qs, u"lower"_qs, u"title"_qs, u"clean"_qs};
+    const QStringList texts{u"MAJUSCULES"_qs, u"minuscules"_qs, u"Titre"_qs,
+                            u"Nettoyer espaces"_qs};
+    const QRect area = tool->text->geometry();
+    int left = area.left() - 1;
+    QWidget *previous = tool->text;
+    for (int i = 0; i < names.size(); ++i) {
+        auto *button = tool->findChild<QPushButton *>(names[i]);
+        QVERIFY(button);
+        QCOMPARE(button->text(), texts[i]);
+        const QRect box = button->geometry();
+        QVERIFY(box.left() > left);
+        QCOMPARE(button->parentWidget()->geometry().top() - area.bottom() - 1, 12);
+        left = box.right();
+        // Tab order follows reading order.
+        QWidget *next = previous->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        QCOMPARE(next, button);
+        previous = button;
+    }
+    const QRect count = tool->count_label->geometry();
+    QVERIFY(count.left() > left);
+    QCOMPARE(count.right(), tool->count_label->parentWidget()->width() - 1);
+}
+
+void TestTextTool::typing_counts_in_the_plural()
+{
+    QTest::keyClicks(tool->text, u"a"_qs);
+    QCOMPARE(tool->count_label->text(), u"1 caractères — 1 mots"_qs);
+    QTest::keyClicks(tool->text, u" bc"_qs);
+    QTest::keyClick(tool->text, Qt::Key_Return);
+    QTest::keyClicks(tool->text, u"d"_qs);
+    QCOMPARE(area_text(tool), u"a bc\nd"_qs);
+    QCOMPARE(tool->count_label->text(), u"6 caractères — 3 mots"_qs);
+    QTest::keyClick(tool->text, Qt::Key_Backspace);
+    QCOMPARE(tool->count_label->text(), u"5 caractères — 2 mots"_qs);
+}
+
+void TestTextTool::any_key_release_counts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addRow("arrow") << int(Qt::Key_Left);
+    QTest::addRow("shift") << int(Qt::Key_Shift);
+    QTest::addRow("control") << int(Qt::Key_Control);
+}
+
+void TestTextTool::any_key_release_counts()
+{
+    QFETCH(int, key);
+    // An edit without a key (a paste with the mouse) shows at the next key release only.
+    tool->text->setPlainText(u"\U0001F600 \U00010400\u00A0x\u200By"_qs);
+    QCOMPARE(tool->count_label->text(), u"0 caractère — 0 mot"_qs);
+    QTest::keyRelease(tool->text, Qt::Key(key));
+    QCOMPARE(tool->count_label->text(), u"7 caractères — 3 mots"_qs);
+}
+
+void TestTextTool::buttons_transform_the_whole_text_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("counts");
+
+    QTest::addRow("upper, sharp s")
+        << u"upper"_qs << u"straße"_qs << u"STRASSE"_qs << u"7 caractères — 1 mots"_qs;
+    QTest::addRow("upper, no-break space kept")
+        << u"upper"_qs << u"a\u00A0b"_qs << u"A\u00A0B"_qs << u"3 caractères — 2 mots"_qs;
+    QTest::addRow("upper, beyond U+FFFF")
+        << u"upper"_qs << u"\U00010428\U0001F600"_qs << u"\U00010400\U0001F600"_qs
+        << u"2 caractères — 1 mots"_qs;
+    QTest::addRow("lower, final sigma")
+        << u"lower"_qs << u"ΟΔΟΣ"_qs << u"οδος"_qs << u"4 caractères — 1 mots"_qs;
+    QTest::addRow("lower, capital I with dot")
+        << u"lower"_qs << u"İ"_qs << u"i\u0307"_qs << u"2 caractères — 1 mots"_qs;
+    QTest::addRow("title, apostrophe and digit")
+        << u"title"_qs << u"l'été 3rd"_qs << u"L'Été 3Rd"_qs << u"9 caractères — 2 mots"_qs;
+    QTest::addRow("title, lines") << u"title"_qs << u"hello-WORLD\nΣΑΣ"_qs << u"Hello-World\nΣας"_qs
+                                  << u"15 caractères — 2 mots"_qs;
+    QTest::addRow("clean") << u"clean"_qs << u"  a \n\tb  "_qs << u"a b"_qs
+                           << u"3 caractères — 2 mots"_qs;
+    QTest::addRow("clean, no-break and zero width spaces")
+        << u"clean"_qs << u"a\u00A0b\u200Bc\n"_qs << u"a b\u200Bc"_qs
+        << u"5 caractères — 2 mots"_qs;
+    for (const QString &name : {u"upper"_qs, u"lower"_qs, u"title"_qs, u"clean"_qs})
+        QTest::addRow("%s, empty", qPrintable(name))
+            << name << QString() << QString() << u"0 caractères — 0 mots"_qs;
+}
+
+void TestTextTool::buttons_transform_the_whole_text()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, counts);
+
+    tool->text->setPlainText(input);
+    QTest::mouseClick(tool->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(area_text(tool), output);
+    QCOMPARE(tool->count_label->text(), counts);
+    const auto history = load_history();
+    QCOMPARE(history.size(), std::size_t(1));
+    QCOMPARE(field(history[0], "outil"), u"Texte"_qs);
+    QCOMPARE(field(history[0], "detail"), u"Transformation appliquée"_qs);
+}
+
+void TestTextTool::failed_history_write_keeps_the_result()
+{
+    // Without its folder, the history file cannot be written, even by root.
+    std::filesystem::remove_all(DATA_DIR);
+    tool->text->setPlainText(u"straße"_qs);
+    QTest::mouseClick(tool->findChild<QPushButton *>(u"upper"_qs), Qt::LeftButton);
+    QCOMPARE(area_text(tool), u"STRASSE"_qs);
+    QCOMPARE(tool->count_label->text(), u"7 caractères — 1 mots"_qs);
+    QVERIFY(!std::filesystem::exists(HISTORY_FILE));
+}
+
+QTEST_MAIN(TestTextTool)
+#include "test_text_tool.moc"
