@@ -1,8 +1,15 @@
 #pragma once
 
+#include "tools/files/rename_plan.h"
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+class QLineEdit;
+class QListView;
+class QStringListModel;
+class WholeNumberField;
+
+// The batch renamer: a folder, a prefix and a start number give every file of the folder a
+// numbered name; the preview shows the plan, "Renommer" carries it out in two phases.
 class RenameTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +17,23 @@ class RenameTool final : public ToolWindow
 
 public:
     explicit RenameTool(QWidget *master);
+
+    void choose();
+    void show_preview();
+    void rename();
+
+    QLineEdit *folder = nullptr;
+    QLineEdit *prefix = nullptr;
+    WholeNumberField *start = nullptr;
+    QListView *preview = nullptr;
+    rename_plan::Mapping mapping;
+
+    // How the files are renamed and the temporary names drawn; tests put failures here.
+    rename_plan::Renamer renamer;
+
+private:
+    // Rebuilds the plan and the list; false when the preview stopped with a failure.
+    bool make_preview();
+
+    QStringListModel *lines = nullptr;
 };

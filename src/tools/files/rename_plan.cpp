@@ -1,0 +1,464 @@
+#include "tools/files/rename_plan.h"
+
+#include "common/paths.h"
+#include "common/unicode_text.h"
+
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#endif
+
+namespace rename_plan {
+
+namespace {
+
+using Char = Native::value_type;
+
+Native native_ascii(const std::string &text)
+{
+    return Native(text.begin(), text.end());
+}
+
+#ifndef _WIN32
+// Length of the valid UTF-8 sequence that starts at `i`, or 0 for an invalid byte.
+std::size_t utf8_sequence(const std::string &text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        if ((byte & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte & 0x3F);
+    }
+    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+        return 0;
+    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+        return 0;
+    return length;
+}
+
+void append_lower_utf8(std::string &out, const std::string &text, std::size_t begin,
+                       std::size_t end)
+{
+    if (begin == end)
+        return;
+    const QString run = QString::fromUtf8(text.data() + begin, qsizetype(end - begin));
+    out += unicode::full_lower(run).toStdString();
+}
+#endif
+
+bool is_separator(Char c, platform::Os os)
+{
+    return c == Char('/') || (os == platform::Os::Windows && c == Char('\\'));
+}
+
+// The path text cut at its separators, each run of them one NUL, which sorts below every
+// character a name can hold: comparing keys compares the parts one by one.
+Native sort_key(const fs::path &path, platform::Os os)
+{
+    const Native text = os == platform::Os::Windows ? lower(path.native()) : path.native();
+    Native key;
+    key.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_separator(text[i], os)) {
+            if (key.empty() || key.back() != Char(0))
+                key.push_back(Char(0));
+        } else {
+            key.push_back(text[i]);
+        }
+    }
+    return key;
+}
+
+// Code-point order: UTF-8 bytes compare in that order already; UTF-16 units need the surrogates
+// moved above U+E000..U+FFFF.
+bool native_less(const Native &a, const Native &b)
+{
+#ifdef _WIN32
+    auto fix = [](wchar_t unit) -> std::uint32_t {
+        if (unit < 0xD800)
+            return unit;
+        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](wchar_t x, wchar_t y) { return fix(x) < fix(y); });
+#else
+    return a < b; // char_traits<char> compares as unsigned char
+#endif
+}
+
+Native sameness_key(const fs::path &path, platform::Os os)
+{
+    return os == platform::Os::Windows ? lower(path.native()) : path.native();
+}
+
+bool has_nul(const fs::path &path)
+{
+    return path.native().find(Char(0)) != Native::npos;
+}
+
+// A file, a folder or a link of that name, a dangling link included.
+bool entry_exists(const fs::path &path)
+{
+    if (has_nul(path))
+        return false; // no entry can carry it; the rename refuses it
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return fs::status_known(status) && status.type() != fs::file_type::not_found;
+}
+
+// The source's folder text with another name: the target stays in the same folder even when
+// the name would read as a root or drive of its own ("C:x" on Windows).
+fs::path beside(const fs::path &source, const Native &name)
+{
+    const Native &text = source.native();
+    const std::size_t name_length = source.filename().native().size();
+    return fs::path(text.substr(0, text.size() - name_length) + name);
+}
+
+std::string path_text(const fs::path &path)
+{
+    return paths::display(path).toStdString();
+}
+
+} // namespace
+
+Native extension(const Native &name)
+{
+    const std::size_t dot = name.rfind(Char('.'));
+    if (dot == Native::npos || dot == 0 || dot + 1 == name.size())
+        return Native();
+    return name.substr(dot);
+}
+
+Native lower(const Native &text)
+{
+#ifdef _WIN32
+    return unicode::full_lower(QString::fromStdWString(text)).toStdWString();
+#else
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string out = text;
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return out;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t run = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = utf8_sequence(text, i);
+        if (length == 0) {
+            append_lower_utf8(out, text, run, i);
+            out.push_back(text[i]);
+            run = ++i;
+        } else {
+            i += length;
+        }
+    }
+    append_lower_utf8(out, text, run, text.size());
+    return out;
+#endif
+}
+
+int number_width(std::int64_t start, std::size_t count)
+{
+    // Within START_LIMIT and any count a folder can hold, the last number fits in 64 bits.
+    const std::int64_t last = start + (count > 0 ? std::int64_t(count - 1) : 0);
+    return std::max<int>(3, int(std::to_string(last).size()));
+}
+
+std::string number_text(std::int64_t number, int width)
+{
+    const bool negative = number < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(-(number + 1)) + 1 : std::uint64_t(number);
+    const std::string digits = std::to_string(magnitude);
+    const int used = int(digits.size()) + (negative ? 1 : 0);
+    std::string text = negative ? "-" : "";
+    if (used < width)
+        text.append(std::size_t(width - used), '0');
+    return text + digits;
+}
+
+bool has_separator(const Native &name, platform::Os os)
+{
+    return std::any_of(name.begin(), name.end(), [os](Char c) { return is_separator(c, os); });
+}
+
+bool path_less(const fs::path &a, const fs::path &b, platform::Os os)
+{
+    return native_less(sort_key(a, os), sort_key(b, os));
+}
+
+void sort_files(std::vector<fs::path> &files, platform::Os os)
+{
+    std::vector<Native> keys;
+    keys.reserve(files.size());
+    for (const auto &file : files)
+        keys.push_back(sort_key(file, os));
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return native_less(keys[x], keys[y]); });
+    std::vector<fs::path> sorted;
+    sorted.reserve(files.size());
+    for (std::size_t index : order)
+        sorted.push_back(std::move(files[index]));
+    files = std::move(sorted);
+}
+
+bool same_path(const fs::path &a, const fs::path &b, platform::Os os)
+{
+    return sameness_key(a, os) == sameness_key(b, os);
+}
+
+std::optional<std::vector<fs::path>> list_files(const fs::path &folder)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return std::nullopt;
+    std::vector<fs::path> files;
+    for (const fs::directory_iterator end; it != end;) {
+        std::error_code type_error;
+        // Follows links: a link to a file counts, a dangling link or a link to a folder not.
+        if (it->is_regular_file(type_error))
+            files.push_back(it->path());
+        it.increment(error);
+        if (error)
+            return std::nullopt;
+    }
+    return files;
+}
+
+Preview make_preview(const fs::path &folder, const QString &prefix,
+                     const std::function<std::optional<std::int64_t>()> &read_start,
+                     platform::Os os)
+{
+    Preview preview;
+    if (!paths::is_folder(folder))
+        return preview;
+    auto files = list_files(folder);
+    if (!files) {
+        preview.stop = Stop::Unreadable;
+        return preview;
+    }
+    sort_files(*files, os);
+
+    const auto start = read_start();
+    if (!start) {
+        preview.stop = Stop::NoNumber;
+        return preview;
+    }
+    if (*start > START_LIMIT || *start < -START_LIMIT) {
+        preview.stop = Stop::StartOutOfLimits;
+        return preview;
+    }
+    const int width = number_width(*start, files->size());
+    const Native prefix_text = paths::from_text(prefix).native();
+
+    preview.mapping.reserve(files->size());
+    std::int64_t number = *start;
+    for (auto &file : *files) {
+        Native name = prefix_text + native_ascii(number_text(number++, width)) +
+                      lower(extension(file.filename().native()));
+        // The prefix is the same for every file, so this stops at the first one.
+        if (has_separator(name, os)) {
+            preview.mapping.clear();
+            preview.stop = Stop::Separator;
+            return preview;
+        }
+        fs::path target = beside(file, name);
+        preview.mapping.push_back({std::move(file), std::move(target)});
+    }
+    return preview;
+}
+
+QString preview_line(const Pair &pair)
+{
+    return paths::display(pair.source.filename()) + QStringLiteral("  →  ") +
+           paths::display(pair.target.filename());
+}
+
+bool has_conflict(const Mapping &mapping, platform::Os os)
+{
+    std::unordered_set<Native> sources;
+    std::unordered_set<Native> targets;
+    sources.reserve(mapping.size());
+    targets.reserve(mapping.size());
+    for (const auto &pair : mapping)
+        sources.insert(sameness_key(pair.source, os));
+    for (const auto &pair : mapping) {
+        if (!targets.insert(sameness_key(pair.target, os)).second)
+            return true;
+    }
+    for (const auto &pair : mapping) {
+        if (!sources.count(sameness_key(pair.target, os)) && entry_exists(pair.target))
+            return true;
+    }
+    return false;
+}
+
+RandomBytes secure_random()
+{
+    RandomBytes bytes{};
+    if (RAND_bytes(bytes.data(), int(bytes.size())) != 1) {
+        const char *reason = ERR_reason_error_string(ERR_get_error());
+        throw std::runtime_error(reason ? reason : "random source unavailable");
+    }
+    return bytes;
+}
+
+Native temporary_name(std::size_t index, const RandomBytes &bytes, const Native &source_name)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string text = ".__tavrendo_tmp_" + std::to_string(index) + "_";
+    for (std::uint8_t byte : bytes) {
+        text.push_back(HEX[byte >> 4]);
+        text.push_back(HEX[byte & 0x0F]);
+    }
+    return native_ascii(text) + extension(source_name);
+}
+
+bool allowed_on_windows(const std::wstring &name)
+{
+    if (name.empty() || name.back() == L'.' || name.back() == L' ')
+        return false;
+    for (wchar_t c : name) {
+        if (c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+            return false;
+    }
+    // A device name stays reserved with an extension and with spaces before it.
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t &c : base)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    static const std::wstring_view fixed[] = {L"CON", L"PRN",    L"AUX",
+                                              L"NUL", L"CONIN$", L"CONOUT$"};
+    for (auto reserved : fixed)
+        if (base == reserved)
+            return false;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT"))) {
+        const wchar_t digit = base[3];
+        if ((digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+            digit == L'\u00B3')
+            return false;
+    }
+    return true;
+}
+
+std::error_code checked_rename(const fs::path &from, const fs::path &to)
+{
+    if (has_nul(from) || has_nul(to))
+        return std::make_error_code(std::errc::invalid_argument);
+    if (entry_exists(to))
+        return std::make_error_code(std::errc::file_exists);
+    std::error_code error;
+    fs::rename(from, to, error);
+    return error;
+}
+
+std::error_code exclusive_rename(const fs::path &from, const fs::path &to)
+{
+    // A NUL would cut the name short, toward another entry than the one planned.
+    if (has_nul(from) || has_nul(to))
+        return std::make_error_code(std::errc::invalid_argument);
+#ifdef _WIN32
+    if (!allowed_on_windows(to.filename().native()))
+        return std::error_code(ERROR_INVALID_NAME, std::system_category());
+    if (MoveFileExW(from.c_str(), to.c_str(), 0))
+        return {};
+    return std::error_code(int(GetLastError()), std::system_category());
+#elif defined(__APPLE__)
+    if (renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENOTSUP || error == EINVAL)
+        return checked_rename(from, to);
+    return std::error_code(error, std::generic_category());
+#else
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int error = errno;
+    // File systems and kernels without the flag answer EINVAL or ENOSYS.
+    if (error == EINVAL || error == ENOSYS)
+        return checked_rename(from, to);
+    return std::error_code(error, std::generic_category());
+#endif
+}
+
+RenameFailure::RenameFailure(const std::error_code &error, const fs::path &from, const fs::path &to)
+    : std::runtime_error(error.message() + " : " + path_text(from) + " → " + path_text(to)),
+      error_(error)
+{
+}
+
+void carry_out(const Mapping &mapping, const Renamer &renamer)
+{
+    // A temporary name must not be a target either, or phase 2 would find it taken.
+    std::unordered_set<Native> targets;
+    targets.reserve(mapping.size());
+    for (const auto &pair : mapping)
+        targets.insert(lower(pair.target.native()));
+
+    constexpr int DRAWS = 64;
+    std::vector<fs::path> temporaries;
+    temporaries.reserve(mapping.size());
+    for (std::size_t i = 0; i < mapping.size(); ++i) {
+        const fs::path &source = mapping[i].source;
+        const Native source_name = source.filename().native();
+        for (int draw = 1;; ++draw) {
+            fs::path temporary = beside(source, temporary_name(i, renamer.random(), source_name));
+            if (targets.count(lower(temporary.native())) && draw < DRAWS)
+                continue;
+            const std::error_code error = renamer.rename(source, temporary);
+            if (!error) {
+                temporaries.push_back(std::move(temporary));
+                break;
+            }
+            if (error == std::errc::file_exists && draw < DRAWS)
+                continue;
+            throw RenameFailure(error, source, temporary);
+        }
+    }
+    for (std::size_t i = 0; i < mapping.size(); ++i) {
+        const std::error_code error = renamer.rename(temporaries[i], mapping[i].target);
+        if (error)
+            throw RenameFailure(error, temporaries[i], mapping[i].target);
+    }
+}
+
+} // namespace rename_plan

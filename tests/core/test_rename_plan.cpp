@@ -1,0 +1,826 @@
+#include "tools/files/rename_plan.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <fstream>
+#include <limits>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::Os;
+using rename_plan::Native;
+
+namespace {
+
+fs::path native_path(const QTemporaryDir &dir)
+{
+    return fs::path(dir.path().toStdString());
+}
+
+Native bytes(const QByteArray &text)
+{
+    return Native(text.constData(), std::size_t(text.size()));
+}
+
+// Every file holds its own first name, so that it can be followed through its renames.
+void make_files(const fs::path &folder, const QList<QByteArray> &names)
+{
+    for (const auto &name : names) {
+        std::ofstream out(folder / bytes(name), std::ios::binary);
+        out << name.toStdString();
+    }
+}
+
+// What the folder holds: name → content for files, "<folder>" and "<link>" for the others.
+QMap<QByteArray, QByteArray> entries(const fs::path &folder)
+{
+    QMap<QByteArray, QByteArray> found;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().native();
+        const QByteArray key(name.data(), qsizetype(name.size()));
+        if (entry.is_symlink()) {
+            found[key] = "<link>";
+        } else if (entry.is_directory()) {
+            found[key] = "<folder>";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[key] = QByteArray::fromStdString(
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    return found;
+}
+
+QList<QByteArray> target_names(const rename_plan::Mapping &mapping)
+{
+    QList<QByteArray> names;
+    for (const auto &pair : mapping) {
+        const std::string name = pair.target.filename().native();
+        names.append(QByteArray(name.data(), qsizetype(name.size())));
+    }
+    return names;
+}
+
+QList<QByteArray> source_names(const rename_plan::Mapping &mapping)
+{
+    QList<QByteArray> names;
+    for (const auto &pair : mapping) {
+        const std::string name = pair.source.filename().native();
+        names.append(QByteArray(name.data(), qsizetype(name.size())));
+    }
+    return names;
+}
+
+rename_plan::Preview preview_of(const fs::path &folder, const QString &prefix,
+                                std::optional<std::int64_t> start, Os os = Os::Other)
+{
+    return rename_plan::make_preview(
+        folder, prefix, [start] { return start; }, os);
+}
+
+// A rename that fails with `error` at call number `failing` (from 0) and renames otherwise.
+struct FailingRename
+{
+    int failing;
+    std::error_code error;
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+    std::error_code operator()(const fs::path &from, const fs::path &to) const
+    {
+        if ((*calls)++ == failing)
+            return error;
+        return rename_plan::exclusive_rename(from, to);
+    }
+};
+
+} // namespace
+
+class TestRenamePlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extension_data();
+    void extension();
+    void lower_data();
+    void lower();
+    void number_text_data();
+    void number_text();
+    void numbering_data();
+    void numbering();
+    void start_beyond_limit_data();
+    void start_beyond_limit();
+    void new_names_data();
+    void new_names();
+    void listing_keeps_files_only();
+    void sort_order_data();
+    void sort_order();
+    void equal_names_keep_listing_order();
+    void path_order_is_part_by_part();
+    void start_read_after_listing();
+    void unreadable_folder();
+    void separator_data();
+    void separator();
+    void temporary_name_form();
+    void temporary_name_drawn_again_data();
+    void temporary_name_drawn_again();
+    void same_path_data();
+    void same_path();
+    void conflict_data();
+    void conflict();
+    void swap_and_second_run_data();
+    void swap_and_second_run();
+    void failure_in_phase_data();
+    void failure_in_phase();
+    void name_too_long_fails_in_phase_two();
+    void foreign_entry_at_target_is_never_replaced();
+    void exclusive_renames_refuse_taken_names_data();
+    void exclusive_renames_refuse_taken_names();
+    void windows_names_data();
+    void windows_names();
+};
+
+void TestRenamePlan::extension_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addRow("upper-case extension") << QByteArray("photo.JPG") << QByteArray(".JPG");
+    QTest::addRow("last dot wins") << QByteArray("archive.tar.GZ") << QByteArray(".GZ");
+    QTest::addRow("only dot first") << QByteArray(".bashrc") << QByteArray();
+    QTest::addRow("dot last") << QByteArray("name.") << QByteArray();
+    QTest::addRow("no dot") << QByteArray("README") << QByteArray();
+    QTest::addRow("hidden with extension") << QByteArray(".notes.Md") << QByteArray(".Md");
+    QTest::addRow("two leading dots") << QByteArray("..x") << QByteArray(".x");
+    QTest::addRow("not UTF-8") << QByteArray("a.\xff\xfe") << QByteArray(".\xff\xfe");
+}
+
+void TestRenamePlan::extension()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(rename_plan::extension(bytes(name)), bytes(expected));
+}
+
+void TestRenamePlan::lower_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addRow("ASCII") << QByteArray(".JPG") << QByteArray(".jpg");
+    QTest::addRow("accents") << QByteArray(".ÉTÉ") << QByteArray(".été");
+    // The full mapping: one character becomes two.
+    QTest::addRow("dotted capital I") << QByteArray(".\xC4\xB0") << QByteArray(".i\xCC\x87");
+    QTest::addRow("invalid bytes stay") << QByteArray(".\xffÀB\xc3")
+                                        << QByteArray(".\xff"
+                                                      "àb\xc3");
+}
+
+void TestRenamePlan::lower()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(rename_plan::lower(bytes(text)), bytes(expected));
+}
+
+void TestRenamePlan::number_text_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("padded") << qint64(7) << 3 << QStringLiteral("007");
+    QTest::addRow("zero") << qint64(0) << 3 << QStringLiteral("000");
+    QTest::addRow("minus counts in the width") << qint64(-3) << 3 << QStringLiteral("-03");
+    QTest::addRow("longer than the width") << qint64(-100) << 3 << QStringLiteral("-100");
+    QTest::addRow("64-bit minimum")
+        << std::numeric_limits<qint64>::min() << 3 << QStringLiteral("-9223372036854775808");
+}
+
+void TestRenamePlan::number_text()
+{
+    QFETCH(qint64, number);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(rename_plan::number_text(number, width)), expected);
+}
+
+void TestRenamePlan::numbering_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QStringList>("numbers"); // the first ones, then the last one
+
+    QTest::addRow("12 from 1") << 12 << qint64(1) << QStringList{"001", "002", "012"};
+    QTest::addRow("1000 from 1") << 1000 << qint64(1) << QStringList{"0001", "0002", "1000"};
+    QTest::addRow("2 from 99999") << 2 << qint64(99999) << QStringList{"099999", "100000"};
+    QTest::addRow("1 from 0") << 1 << qint64(0) << QStringList{"000"};
+    QTest::addRow("3 from -3") << 3 << qint64(-3) << QStringList{"-03", "-02", "-01"};
+    QTest::addRow("3 from -100") << 3 << qint64(-100) << QStringList{"-100", "-99", "-98"};
+    QTest::addRow("across zero") << 3 << qint64(-1) << QStringList{"-01", "000", "001"};
+    QTest::addRow("from the limit") << 2 << qint64(rename_plan::START_LIMIT)
+                                    << QStringList{"0999999999999999999", "1000000000000000000"};
+    QTest::addRow("from minus the limit")
+        << 2 << qint64(-rename_plan::START_LIMIT)
+        << QStringList{"-999999999999999999", "-999999999999999998"};
+}
+
+void TestRenamePlan::numbering()
+{
+    QFETCH(int, count);
+    QFETCH(qint64, start);
+    QFETCH(QStringList, numbers);
+
+    QTemporaryDir dir;
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i)
+        names.append(QByteArray::number(i).rightJustified(5, '0') + ".txt");
+    make_files(native_path(dir), names);
+
+    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), start);
+    QVERIFY(!preview.stop);
+    const auto targets = target_names(preview.mapping);
+    QCOMPARE(targets.size(), count);
+    for (int i = 0; i + 1 < numbers.size(); ++i)
+        QCOMPARE(targets[i], "F" + numbers[i].toUtf8() + ".txt");
+    QCOMPARE(targets.last(), "F" + numbers.last().toUtf8() + ".txt");
+    // Files keep their order: the k-th source gets the k-th number.
+    QCOMPARE(source_names(preview.mapping), names);
+}
+
+void TestRenamePlan::start_beyond_limit_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addRow("19 digits") << qint64(rename_plan::START_LIMIT + 1);
+    QTest::addRow("minus 19 digits") << qint64(-rename_plan::START_LIMIT - 1);
+    QTest::addRow("saturated high") << std::numeric_limits<qint64>::max();
+    QTest::addRow("saturated low") << std::numeric_limits<qint64>::min();
+}
+
+void TestRenamePlan::start_beyond_limit()
+{
+    QFETCH(qint64, start);
+    QTemporaryDir dir;
+    make_files(native_path(dir), {"a.txt", "b.txt"});
+    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), start);
+    QCOMPARE(preview.stop, rename_plan::Stop::StartOutOfLimits);
+    QVERIFY(preview.mapping.empty());
+}
+
+void TestRenamePlan::new_names_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("line");
+
+    const QString fichier = QStringLiteral("Fichier_");
+    QTest::addRow("photo.JPG") << fichier << QByteArray("photo.JPG")
+                               << QByteArray("Fichier_001.jpg")
+                               << QStringLiteral("photo.JPG  →  Fichier_001.jpg");
+    QTest::addRow("archive.tar.GZ")
+        << fichier << QByteArray("archive.tar.GZ") << QByteArray("Fichier_001.gz")
+        << QStringLiteral("archive.tar.GZ  →  Fichier_001.gz");
+    QTest::addRow(".bashrc") << fichier << QByteArray(".bashrc") << QByteArray("Fichier_001")
+                             << QStringLiteral(".bashrc  →  Fichier_001");
+    QTest::addRow("name.") << fichier << QByteArray("name.") << QByteArray("Fichier_001")
+                           << QStringLiteral("name.  →  Fichier_001");
+    QTest::addRow("empty prefix") << QString() << QByteArray("notes.TXT") << QByteArray("001.txt")
+                                  << QStringLiteral("notes.TXT  →  001.txt");
+    QTest::addRow("prefix as typed")
+        << QStringLiteral(" Été ") << QByteArray("a.txt") << QByteArray(" Été 001.txt")
+        << QStringLiteral("a.txt  →   Été 001.txt");
+    QTest::addRow("not UTF-8") << fichier << QByteArray("\xff\xfe.TXT")
+                               << QByteArray("Fichier_001.txt")
+                               << QStringLiteral("\uFFFD\uFFFD.TXT  →  Fichier_001.txt");
+}
+
+void TestRenamePlan::new_names()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    make_files(native_path(dir), {name});
+    const auto preview = preview_of(native_path(dir), prefix, 1);
+    QVERIFY(!preview.stop);
+    QCOMPARE(target_names(preview.mapping), QList<QByteArray>{expected});
+    QCOMPARE(preview.mapping[0].target.parent_path(), native_path(dir));
+    QCOMPARE(rename_plan::preview_line(preview.mapping[0]), line);
+
+    QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
+    rename_plan::carry_out(preview.mapping);
+    QCOMPARE(entries(native_path(dir)), (QMap<QByteArray, QByteArray>{{expected, name}}));
+}
+
+void TestRenamePlan::listing_keeps_files_only()
+{
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, {"b.txt", ".hidden"});
+    fs::create_directory(folder / "sub");
+    make_files(folder / "sub", {"inner.txt"});
+    fs::create_symlink(folder / "b.txt", folder / "link_to_file");
+    fs::create_symlink(folder / "sub", folder / "link_to_folder");
+    fs::create_symlink(folder / "missing", folder / "dangling");
+
+    const auto preview = preview_of(folder, QStringLiteral("F"), 1);
+    QCOMPARE(source_names(preview.mapping),
+             (QList<QByteArray>{".hidden", "b.txt", "link_to_file"}));
+
+    rename_plan::carry_out(preview.mapping);
+    const auto after = entries(folder);
+    QCOMPARE(after.value("F001"), QByteArray(".hidden"));
+    QCOMPARE(after.value("F002.txt"), QByteArray("b.txt"));
+    QCOMPARE(after.value("F003"), QByteArray("<link>"));
+    QCOMPARE(after.value("sub"), QByteArray("<folder>"));
+    QCOMPARE(after.value("link_to_folder"), QByteArray("<link>"));
+    QCOMPARE(after.value("dangling"), QByteArray("<link>"));
+    QCOMPARE(after.size(), 6);
+    QCOMPARE(entries(folder / "sub"), (QMap<QByteArray, QByteArray>{{"inner.txt", "inner.txt"}}));
+}
+
+void TestRenamePlan::sort_order_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::addRow("Windows") << Os::Windows << QList<QByteArray>{"a.txt", "b.txt", "B2.txt",
+                                                                 "C.txt", "z.txt", "Éclair.txt"};
+    QTest::addRow("elsewhere") << Os::Other << QList<QByteArray>{"B2.txt", "C.txt", "a.txt",
+                                                                 "b.txt",  "z.txt", "Éclair.txt"};
+}
+
+void TestRenamePlan::sort_order()
+{
+    QFETCH(Os, os);
+    QFETCH(QList<QByteArray>, expected);
+    QTemporaryDir dir;
+    make_files(native_path(dir), {"C.txt", "Éclair.txt", "b.txt", "z.txt", "B2.txt", "a.txt"});
+    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), 1, os);
+    QCOMPARE(source_names(preview.mapping), expected);
+}
+
+void TestRenamePlan::equal_names_keep_listing_order()
+{
+    for (const auto &listed : {std::vector<fs::path>{"d/A.txt", "d/a.txt"},
+                               std::vector<fs::path>{"d/a.txt", "d/A.txt"}}) {
+        auto files = listed;
+        rename_plan::sort_files(files, Os::Windows);
+        QCOMPARE(files, listed);
+        rename_plan::sort_files(files, Os::Other);
+        QCOMPARE(files, (std::vector<fs::path>{"d/A.txt", "d/a.txt"}));
+    }
+}
+
+void TestRenamePlan::path_order_is_part_by_part()
+{
+    // By whole text "a-b" would come first ('-' is below '/'); by parts "a" is shorter.
+    for (Os os : {Os::Other, Os::Windows}) {
+        QVERIFY(rename_plan::path_less("x/a/b", "x/a-b", os));
+        QVERIFY(!rename_plan::path_less("x/a-b", "x/a/b", os));
+    }
+    QVERIFY(rename_plan::path_less("x\\a\\b", "x\\a-b", Os::Windows));
+    QVERIFY(!rename_plan::path_less("x\\a\\b", "x\\a-b", Os::Other));
+}
+
+void TestRenamePlan::start_read_after_listing()
+{
+    QTemporaryDir dir;
+    int reads = 0;
+    auto no_number = [&reads]() -> std::optional<std::int64_t> {
+        ++reads;
+        return std::nullopt;
+    };
+
+    // No folder: the start value is never read, and the preview is simply empty.
+    auto preview = rename_plan::make_preview(native_path(dir) / "missing", "F", no_number);
+    QCOMPARE(reads, 0);
+    QVERIFY(!preview.stop);
+    QVERIFY(preview.mapping.empty());
+
+    // A folder without files: the start value is read, and its failure stops the preview.
+    preview = rename_plan::make_preview(native_path(dir), "F", no_number);
+    QCOMPARE(reads, 1);
+    QCOMPARE(preview.stop, rename_plan::Stop::NoNumber);
+
+    // A file, not a folder.
+    make_files(native_path(dir), {"a.txt"});
+    preview = rename_plan::make_preview(native_path(dir) / "a.txt", "F", no_number);
+    QCOMPARE(reads, 1);
+    QVERIFY(!preview.stop);
+    QVERIFY(preview.mapping.empty());
+}
+
+void TestRenamePlan::unreadable_folder()
+{
+    if (geteuid() == 0)
+        QSKIP("root lists a folder of mode 000");
+    QTemporaryDir dir;
+    const fs::path locked = native_path(dir) / "locked";
+    fs::create_directory(locked);
+    make_files(locked, {"a.txt"});
+    fs::permissions(locked, fs::perms::none);
+    const auto preview = preview_of(locked, QStringLiteral("F"), 1);
+    fs::permissions(locked, fs::perms::owner_all);
+    QCOMPARE(preview.stop, rename_plan::Stop::Unreadable);
+    QVERIFY(preview.mapping.empty());
+}
+
+void TestRenamePlan::separator_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<bool>("stops");
+    QTest::addRow("slash") << QStringLiteral("a/b") << Os::Other << true << true;
+    QTest::addRow("slash, no files") << QStringLiteral("a/b") << Os::Other << false << false;
+    QTest::addRow("slash on Windows") << QStringLiteral("a/b") << Os::Windows << true << true;
+    QTest::addRow("backslash on Windows") << QStringLiteral("a\\b") << Os::Windows << true << true;
+    QTest::addRow("backslash elsewhere") << QStringLiteral("a\\b") << Os::Other << true << false;
+}
+
+void TestRenamePlan::separator()
+{
+    QFETCH(QString, prefix);
+    QFETCH(Os, os);
+    QFETCH(bool, files);
+    QFETCH(bool, stops);
+    QTemporaryDir dir;
+    if (files)
+        make_files(native_path(dir), {"a.txt", "b.txt"});
+    const auto preview = preview_of(native_path(dir), prefix, 1, os);
+    QCOMPARE(preview.stop.has_value(), stops);
+    if (stops)
+        QCOMPARE(*preview.stop, rename_plan::Stop::Separator);
+    QCOMPARE(preview.mapping.size(), std::size_t(stops || !files ? 0 : 2));
+}
+
+void TestRenamePlan::temporary_name_form()
+{
+    QCOMPARE(rename_plan::temporary_name(0, {0xde, 0xad, 0xbe, 0xef}, "photo.JPG"),
+             Native(".__tavrendo_tmp_0_deadbeef.JPG"));
+    QCOMPARE(rename_plan::temporary_name(12, {0x00, 0x01, 0x0a, 0xff}, ".bashrc"),
+             Native(".__tavrendo_tmp_12_00010aff"));
+
+    // Drawn afresh for every file, from the secure source.
+    QTemporaryDir dir;
+    make_files(native_path(dir), {"photo.JPG", "q.txt"});
+    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), 1);
+    std::vector<fs::path> used;
+    int draws = 0;
+    rename_plan::Renamer renamer;
+    renamer.random = [&draws] {
+        ++draws;
+        return rename_plan::secure_random();
+    };
+    renamer.rename = [&used](const fs::path &from, const fs::path &to) {
+        used.push_back(to);
+        return rename_plan::exclusive_rename(from, to);
+    };
+    rename_plan::carry_out(preview.mapping, renamer);
+    QCOMPARE(draws, 2);
+    QCOMPARE(used.size(), std::size_t(4));
+    const QString first = QString::fromStdString(used[0].filename().native());
+    QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$").match(first).hasMatch(),
+             qPrintable(first));
+    const QString second = QString::fromStdString(used[1].filename().native());
+    QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$").match(second).hasMatch(),
+             qPrintable(second));
+    QCOMPARE(used[0].parent_path(), native_path(dir));
+}
+
+void TestRenamePlan::temporary_name_drawn_again_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QByteArray>("foreign"); // an entry already there, or nothing
+    QTest::addColumn<int>("attempts");       // renames tried for the first file
+    QTest::addRow("an existing file")
+        << QStringLiteral("F") << qint64(1) << QByteArray(".__tavrendo_tmp_0_12345678.txt") << 2;
+    // The first draw equals the target itself: taken without even being tried.
+    QTest::addRow("a target of the plan")
+        << QStringLiteral(".__tavrendo_tmp_0_12345") << qint64(678) << QByteArray() << 1;
+}
+
+void TestRenamePlan::temporary_name_drawn_again()
+{
+    QFETCH(QString, prefix);
+    QFETCH(qint64, start);
+    QFETCH(QByteArray, foreign);
+    QFETCH(int, attempts);
+
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, {"a.txt"});
+    if (!foreign.isEmpty())
+        make_files(folder, {foreign});
+    auto preview = preview_of(folder, prefix, start);
+    // The leftover temporary file is in the plan too; keep the one file under test.
+    preview.mapping.erase(
+        std::remove_if(preview.mapping.begin(), preview.mapping.end(),
+                       [](const auto &pair) { return pair.source.filename() != "a.txt"; }),
+        preview.mapping.end());
+    QCOMPARE(preview.mapping.size(), std::size_t(1));
+
+    std::deque<rename_plan::RandomBytes> draws{{0x12, 0x34, 0x56, 0x78}, {0x00, 0x00, 0x00, 0x01}};
+    std::vector<fs::path> tried;
+    rename_plan::Renamer renamer;
+    renamer.random = [&draws] {
+        auto next = draws.front();
+        draws.pop_front();
+        return next;
+    };
+    renamer.rename = [&tried](const fs::path &from, const fs::path &to) {
+        tried.push_back(to);
+        return rename_plan::exclusive_rename(from, to);
+    };
+    rename_plan::carry_out(preview.mapping, renamer);
+
+    QCOMPARE(int(tried.size()), attempts + 1);
+    QCOMPARE(tried[attempts - 1].filename(), fs::path(".__tavrendo_tmp_0_00000001.txt"));
+    QVERIFY(draws.empty());
+    const auto after = entries(folder);
+    QCOMPARE(after.value(target_names(preview.mapping)[0]), QByteArray("a.txt"));
+    if (!foreign.isEmpty())
+        QCOMPARE(after.value(foreign), foreign);
+    QCOMPARE(after.size(), foreign.isEmpty() ? 1 : 2);
+}
+
+void TestRenamePlan::same_path_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addRow("identical") << "d/a.txt"
+                               << "d/a.txt" << true << true;
+    QTest::addRow("letter case") << "d/A.TXT"
+                                 << "d/a.txt" << true << false;
+    QTest::addRow("full lower-case mapping") << "d/ÉTÉ"
+                                             << "d/été" << true << false;
+    QTest::addRow("different") << "d/a.txt"
+                               << "d/b.txt" << false << false;
+}
+
+void TestRenamePlan::same_path()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, windows);
+    QFETCH(bool, elsewhere);
+    const fs::path pa(a.toStdString()), pb(b.toStdString());
+    QCOMPARE(rename_plan::same_path(pa, pb, Os::Windows), windows);
+    QCOMPARE(rename_plan::same_path(pa, pb, Os::Other), elsewhere);
+}
+
+void TestRenamePlan::conflict_data()
+{
+    QTest::addColumn<QList<QByteArray>>("sources");
+    QTest::addColumn<QList<QByteArray>>("targets");
+    QTest::addColumn<QByteArray>("setup"); // "folder:NAME", "file:NAME" or "dangling:NAME"
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<bool>("conflict");
+
+    using L = QList<QByteArray>;
+    QTest::addRow("target is a sub-folder")
+        << L{"a.txt"} << L{"x.txt"} << QByteArray("folder:x.txt") << Os::Other << true;
+    QTest::addRow("target is a file outside the plan")
+        << L{"a.txt"} << L{"x.txt"} << QByteArray("file:x.txt") << Os::Other << true;
+    QTest::addRow("target is a dangling link")
+        << L{"a.txt"} << L{"x.txt"} << QByteArray("dangling:x.txt") << Os::Other << true;
+    QTest::addRow("two equal targets")
+        << L{"a.txt", "b.txt"} << L{"x.txt", "x.txt"} << QByteArray() << Os::Other << true;
+    QTest::addRow("targets differing in case, Windows")
+        << L{"a.txt", "b.txt"} << L{"x.txt", "X.TXT"} << QByteArray() << Os::Windows << true;
+    QTest::addRow("targets differing in case, elsewhere")
+        << L{"a.txt", "b.txt"} << L{"x.txt", "X.TXT"} << QByteArray() << Os::Other << false;
+    QTest::addRow("own names") << L{"a.txt", "b.txt"} << L{"a.txt", "b.txt"} << QByteArray()
+                               << Os::Other << false;
+    QTest::addRow("swap") << L{"a.txt", "b.txt"} << L{"b.txt", "a.txt"} << QByteArray() << Os::Other
+                          << false;
+    QTest::addRow("free names") << L{"a.txt", "b.txt"} << L{"x.txt", "y.txt"}
+                                << QByteArray("file:other.txt") << Os::Other << false;
+}
+
+void TestRenamePlan::conflict()
+{
+    QFETCH(QList<QByteArray>, sources);
+    QFETCH(QList<QByteArray>, targets);
+    QFETCH(QByteArray, setup);
+    QFETCH(Os, os);
+    QFETCH(bool, conflict);
+
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, sources);
+    const QByteArray kind = setup.left(std::max<qsizetype>(setup.indexOf(':'), 0));
+    const QByteArray other_name = setup.mid(setup.indexOf(':') + 1);
+    const fs::path other = folder / bytes(other_name);
+    if (kind == "folder")
+        fs::create_directory(other);
+    else if (kind == "file")
+        make_files(folder, {other_name});
+    else if (kind == "dangling")
+        fs::create_symlink(folder / "missing", other);
+
+    rename_plan::Mapping mapping;
+    for (int i = 0; i < sources.size(); ++i)
+        mapping.push_back({folder / bytes(sources[i]), folder / bytes(targets[i])});
+    const auto before = entries(folder);
+    QCOMPARE(rename_plan::has_conflict(mapping, os), conflict);
+    QCOMPARE(entries(folder), before);
+}
+
+void TestRenamePlan::swap_and_second_run_data()
+{
+    QTest::addColumn<QList<QByteArray>>("targets");
+    QTest::addRow("swap") << QList<QByteArray>{"b.txt", "a.txt"};
+    QTest::addRow("own names") << QList<QByteArray>{"a.txt", "b.txt"};
+}
+
+void TestRenamePlan::swap_and_second_run()
+{
+    QFETCH(QList<QByteArray>, targets);
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, {"a.txt", "b.txt"});
+    const rename_plan::Mapping mapping{{folder / "a.txt", folder / bytes(targets[0])},
+                                       {folder / "b.txt", folder / bytes(targets[1])}};
+    QVERIFY(!rename_plan::has_conflict(mapping, Os::Other));
+    rename_plan::carry_out(mapping);
+    QCOMPARE(entries(folder),
+             (QMap<QByteArray, QByteArray>{{targets[0], "a.txt"}, {targets[1], "b.txt"}}));
+}
+
+void TestRenamePlan::failure_in_phase_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("failing"); // position of the failing file in the plan
+    for (int phase : {1, 2})
+        for (int failing : {0, 1, 2})
+            QTest::addRow("phase %d, file %d", phase, failing) << phase << failing;
+}
+
+void TestRenamePlan::failure_in_phase()
+{
+    QFETCH(int, phase);
+    QFETCH(int, failing);
+
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    const QList<QByteArray> old_names{"a.JPG", "b.txt", "c"};
+    const QList<QByteArray> new_names{"Fichier_001.jpg", "Fichier_002.txt", "Fichier_003"};
+    const QStringList temporary{"^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$",
+                                "^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$",
+                                "^\\.__tavrendo_tmp_2_[0-9a-f]{8}$"};
+    make_files(folder, old_names);
+    const auto preview = preview_of(folder, QStringLiteral("Fichier_"), 1);
+    QCOMPARE(target_names(preview.mapping), new_names);
+
+    rename_plan::Renamer renamer;
+    const int call = (phase == 1 ? 0 : 3) + failing;
+    renamer.rename = FailingRename{call, std::make_error_code(std::errc::io_error)};
+    try {
+        rename_plan::carry_out(preview.mapping, renamer);
+        QFAIL("the failure was not reported");
+    } catch (const rename_plan::RenameFailure &failure) {
+        QCOMPARE(failure.code(), std::make_error_code(std::errc::io_error));
+        const QString text = QString::fromUtf8(failure.what());
+        QVERIFY2(text.startsWith(QStringLiteral("Input/output error : ")), qPrintable(text));
+        QVERIFY2(
+            text.contains(QString::fromUtf8(phase == 1 ? old_names[failing] : new_names[failing])),
+            qPrintable(text));
+    }
+
+    // Every file is still there, each under exactly the name its position says.
+    const auto after = entries(folder);
+    QCOMPARE(after.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const bool moved = i < failing;
+        const QByteArray name = after.key(old_names[i]);
+        if (phase == 1 && !moved)
+            QCOMPARE(name, old_names[i]);
+        else if (phase == 2 && moved)
+            QCOMPARE(name, new_names[i]);
+        else
+            QVERIFY2(QRegularExpression(temporary[i]).match(QString::fromUtf8(name)).hasMatch(),
+                     name.constData());
+    }
+}
+
+void TestRenamePlan::name_too_long_fails_in_phase_two()
+{
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, {"a.txt", "b.txt"});
+    const auto preview = preview_of(folder, QString(300, u'x'), 1);
+    QCOMPARE(preview.mapping.size(), std::size_t(2));
+    QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
+    try {
+        rename_plan::carry_out(preview.mapping);
+        QFAIL("a name of 307 bytes was accepted");
+    } catch (const rename_plan::RenameFailure &failure) {
+        QCOMPARE(failure.code(), std::make_error_code(std::errc::filename_too_long));
+        QVERIFY(QString::fromUtf8(failure.what()).startsWith(QStringLiteral("File name too long")));
+    }
+    const auto after = entries(folder);
+    QCOMPARE(after.size(), 2);
+    QVERIFY(after.key("a.txt").startsWith(".__tavrendo_tmp_0_"));
+    QVERIFY(after.key("b.txt").startsWith(".__tavrendo_tmp_1_"));
+}
+
+void TestRenamePlan::foreign_entry_at_target_is_never_replaced()
+{
+    QTemporaryDir dir;
+    const fs::path folder = native_path(dir);
+    make_files(folder, {"a.txt", "b.txt"});
+    const auto preview = preview_of(folder, QStringLiteral("F"), 1);
+    QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
+
+    // Another program creates the first target between the conflict test and phase 2.
+    rename_plan::Renamer renamer;
+    int calls = 0;
+    renamer.rename = [&](const fs::path &from, const fs::path &to) {
+        if (calls++ == 2)
+            make_files(folder, {"F001.txt"});
+        return rename_plan::exclusive_rename(from, to);
+    };
+    QVERIFY_THROWS_EXCEPTION(rename_plan::RenameFailure,
+                             rename_plan::carry_out(preview.mapping, renamer));
+    const auto after = entries(folder);
+    QCOMPARE(after.value("F001.txt"), QByteArray("F001.txt"));
+    QVERIFY(after.key("a.txt").startsWith(".__tavrendo_tmp_0_"));
+    QVERIFY(after.key("b.txt").startsWith(".__tavrendo_tmp_1_"));
+    QCOMPARE(after.size(), 3);
+}
+
+void TestRenamePlan::exclusive_renames_refuse_taken_names_data()
+{
+    QTest::addColumn<QByteArray>("taken"); // "file", "folder", "dangling" or "nul"
+    QTest::addColumn<std::error_code>("expected");
+    const auto exists = std::make_error_code(std::errc::file_exists);
+    QTest::addRow("file") << QByteArray("file") << exists;
+    QTest::addRow("folder") << QByteArray("folder") << exists;
+    QTest::addRow("dangling link") << QByteArray("dangling") << exists;
+    // "b\0c" would reach the system as "b": the file of that name must stay untouched.
+    QTest::addRow("NUL in the name")
+        << QByteArray("nul") << std::make_error_code(std::errc::invalid_argument);
+}
+
+void TestRenamePlan::exclusive_renames_refuse_taken_names()
+{
+    QFETCH(QByteArray, taken);
+    QFETCH(std::error_code, expected);
+    for (auto rename : {rename_plan::exclusive_rename, rename_plan::checked_rename}) {
+        QTemporaryDir dir;
+        const fs::path folder = native_path(dir);
+        make_files(folder, {"a"});
+        fs::path target = folder / "b";
+        if (taken == "file")
+            make_files(folder, {"b"});
+        else if (taken == "folder")
+            fs::create_directory(target);
+        else if (taken == "dangling")
+            fs::create_symlink(folder / "missing", target);
+        else {
+            make_files(folder, {"b"});
+            target = folder / Native("b\0c", 3);
+        }
+        const auto before = entries(folder);
+        QCOMPARE(rename(folder / "a", target), expected);
+        QCOMPARE(entries(folder), before);
+    }
+}
+
+void TestRenamePlan::windows_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("allowed");
+    QTest::addRow("ordinary") << QStringLiteral("Fichier_001.txt") << true;
+    QTest::addRow("device") << QStringLiteral("CON") << false;
+    QTest::addRow("device with extension") << QStringLiteral("nul.txt") << false;
+    QTest::addRow("device and spaces") << QStringLiteral("AUX  .log") << false;
+    QTest::addRow("numbered device") << QStringLiteral("com1") << false;
+    QTest::addRow("superscript device") << QStringLiteral("LPT\u00B9.txt") << false;
+    QTest::addRow("not a device") << QStringLiteral("COM10.txt") << true;
+    QTest::addRow("longer word") << QStringLiteral("CONSOLE.txt") << true;
+    QTest::addRow("colon") << QStringLiteral("a:001.txt") << false;
+    QTest::addRow("question mark") << QStringLiteral("a?001") << false;
+    QTest::addRow("control character") << QStringLiteral("a\u0001b") << false;
+    QTest::addRow("trailing dot") << QStringLiteral("a.") << false;
+    QTest::addRow("trailing space") << QStringLiteral("a ") << false;
+}
+
+void TestRenamePlan::windows_names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, allowed);
+    QCOMPARE(rename_plan::allowed_on_windows(name.toStdWString()), allowed);
+}
+
+QTEST_GUILESS_MAIN(TestRenamePlan)
+#include "test_rename_plan.moc"
