@@ -142,10 +142,11 @@ void TestFileToolsLogic::fingerprint_text()
 
     const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
 
-    const QString expected = QStringLiteral("Fichier : données.bin\nTaille : %1 octets\n\nSHA-256\n%2"
-                                            "\n\nMD5\n%3")
-                                 .arg(size_text, hex_of(content, QCryptographicHash::Sha256),
-                                      hex_of(content, QCryptographicHash::Md5));
+    const QString expected =
+        QStringLiteral("Fichier : données.bin\nTaille : %1 octets\n\nSHA-256\n%2"
+                       "\n\nMD5\n%3")
+            .arg(size_text, hex_of(content, QCryptographicHash::Sha256),
+                 hex_of(content, QCryptographicHash::Md5));
     QCOMPARE(result.text(), expected);
     if (size == 0) {
         QCOMPARE(result.sha256,
@@ -170,7 +171,8 @@ void TestFileToolsLogic::fingerprint_of_several_blocks()
     for (const auto &[file, content] : {std::pair{first, large}, std::pair{second, small}}) {
         const fingerprint::Fingerprint result = fingerprinter.file(file);
         QCOMPARE(result.size, std::uint64_t(content.size()));
-        QCOMPARE(QString::fromStdString(result.sha256), hex_of(content, QCryptographicHash::Sha256));
+        QCOMPARE(QString::fromStdString(result.sha256),
+                 hex_of(content, QCryptographicHash::Sha256));
         QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
     }
 }
@@ -308,7 +310,8 @@ void TestFileToolsLogic::unreadable_content_fails()
     const fs::path empty = dir_path(dir) / "empty";
     write_bytes(empty, "");
     QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(empty, *unreadable));
-    QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(dir_path(dir) / "gone", empty));
+    QVERIFY_THROWS_EXCEPTION(std::system_error,
+                             files::compare_files(dir_path(dir) / "gone", empty));
 }
 
 void TestFileToolsLogic::threshold_data()
@@ -324,8 +327,8 @@ void TestFileToolsLogic::threshold_data()
         << std::int64_t(17592186044415) << std::uint64_t(17592186044415) * 1048576;
     QTest::addRow("first that would overflow")
         << std::int64_t(17592186044416) << std::numeric_limits<std::uint64_t>::max();
-    QTest::addRow("largest number") << std::numeric_limits<std::int64_t>::max()
-                                    << std::numeric_limits<std::uint64_t>::max();
+    QTest::addRow("largest number")
+        << std::numeric_limits<std::int64_t>::max() << std::numeric_limits<std::uint64_t>::max();
 }
 
 void TestFileToolsLogic::threshold()
@@ -353,8 +356,8 @@ void TestFileToolsLogic::search()
     const fs::path &root = scratch.root;
     fs::create_directories(root / "films" / "old");
     fs::create_directory(root / "elsewhere");
-    write_sparse(root / "films" / "exact.iso", 104857600);    // the threshold itself
-    write_sparse(root / "films" / "short.iso", 104857599);    // one byte less
+    write_sparse(root / "films" / "exact.iso", 104857600); // the threshold itself
+    write_sparse(root / "films" / "short.iso", 104857599); // one byte less
     write_sparse(root / "films" / "old" / "big.mkv", 157286400);
     write_sparse(root / "elsewhere" / "target.bin", 209715200);
     write_sparse(root / "films" / "caf\xE9.iso", 125829120); // not valid UTF-8
@@ -366,11 +369,10 @@ void TestFileToolsLogic::search()
         files::find_large_files(root / "films", 104857600, Os::Other, method);
 
     const std::string films = (root / "films").generic_string();
-    QCOMPARE(paths_of(found.found),
-             (QStringList{QString::fromStdString(films + "/link.bin"),
-                          QString::fromStdString(films + "/old/big.mkv"),
-                          QString::fromUtf8(films + "/caf\xE9.iso"),
-                          QString::fromStdString(films + "/exact.iso")}));
+    QCOMPARE(paths_of(found.found), (QStringList{QString::fromStdString(films + "/link.bin"),
+                                                 QString::fromStdString(films + "/old/big.mkv"),
+                                                 QString::fromUtf8(films + "/caf\xE9.iso"),
+                                                 QString::fromStdString(films + "/exact.iso")}));
     QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // the link, with its target's size
     QCOMPARE(found.found[2].path, root / "films" / "caf\xE9.iso");
     QCOMPARE(found.errors, std::uint64_t(1)); // the broken link
@@ -396,8 +398,9 @@ void TestFileToolsLogic::equal_sizes_order_data()
     QTest::addRow("component by component")
         << Os::Other << QStringList{"/d/a-b/z", "/d/a/y", "/d/b/x"}
         << QStringList{"/d/b/x", "/d/a-b/z", "/d/a/y"};
-    QTest::addRow("code points, case counts") << Os::Other << QStringList{"/d/B/x", "/d/a/y", "/d/é/w"}
-                                              << QStringList{"/d/é/w", "/d/a/y", "/d/B/x"};
+    QTest::addRow("code points, case counts")
+        << Os::Other << QStringList{"/d/B/x", "/d/a/y", "/d/é/w"}
+        << QStringList{"/d/é/w", "/d/a/y", "/d/B/x"};
     QTest::addRow("windows") << Os::Windows << QStringList{"D:\\a\\y.iso", "D:\\b\\x.iso"}
                              << QStringList{"D:\\b\\x.iso", "D:\\a\\y.iso"};
     QTest::addRow("windows ignores case")

@@ -34,8 +34,8 @@ CompareTool::CompareTool(QWidget *master)
         layout->addSpacing(10);
         layout->addWidget(field, 1);
         layout->addSpacing(10);
-        QPushButton *choose_button =
-            button(QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
+        QPushButton *choose_button = button(
+            QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
         choose_button->setObjectName(QStringLiteral("choose_") + name);
         layout->addWidget(choose_button);
         content->addWidget(row);
@@ -45,8 +45,10 @@ CompareTool::CompareTool(QWidget *master)
         previous = choose_button;
         return field;
     };
-    a = add_row(QStringLiteral("Fichier A"), QStringLiteral("a"), QStringLiteral("Chemin du fichier A"));
-    b = add_row(QStringLiteral("Fichier B"), QStringLiteral("b"), QStringLiteral("Chemin du fichier B"));
+    a = add_row(QStringLiteral("Fichier A"), QStringLiteral("a"),
+                QStringLiteral("Chemin du fichier A"));
+    b = add_row(QStringLiteral("Fichier B"), QStringLiteral("b"),
+                QStringLiteral("Chemin du fichier B"));
 
     content->addSpacing(18);
     QPushButton *compare_button = button(QStringLiteral("Comparer"), [this] { compare(); });
@@ -96,7 +98,7 @@ void CompareTool::compare()
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, identical ? theme::SUCCESS : theme::DANGER);
     result->setPalette(palette);
-    record_history(QStringLiteral("Comparaison"), paths::display(file_a.filename())
-                                                      + QStringLiteral(" / ")
-                                                      + paths::display(file_b.filename()));
+    record_history(QStringLiteral("Comparaison"), paths::display(file_a.filename()) +
+                                                      QStringLiteral(" / ") +
+                                                      paths::display(file_b.filename()));
 }

@@ -117,9 +117,10 @@ QString large_file_line(const LargeFile &file, platform::Os os)
 {
     // to_chars: a full stop whatever the locale, and the nearest tenth of the exact value.
     char number[64];
-    const auto end = std::to_chars(number, number + sizeof number,
-                                   double(file.size) / double(MEBIBYTE), std::chars_format::fixed, 1)
-                         .ptr;
+    const auto end =
+        std::to_chars(number, number + sizeof number, double(file.size) / double(MEBIBYTE),
+                      std::chars_format::fixed, 1)
+            .ptr;
     const QString size = QString::fromLatin1(number, end - number);
     QString path = paths::display(file.path);
     if (os == platform::Os::Windows)

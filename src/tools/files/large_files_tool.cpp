@@ -27,7 +27,8 @@ struct Search
 } // namespace
 
 LargeFilesTool::LargeFilesTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Recherche de fichiers volumineux"), QStringLiteral("900x620"))
+    : ToolWindow(master, QStringLiteral("Recherche de fichiers volumineux"),
+                 QStringLiteral("900x620"))
 {
     auto *top = new QWidget(container);
     auto *row = new QHBoxLayout(top);
@@ -41,7 +42,8 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     theme::style_field(folder);
     row->addWidget(folder, 1);
     row->addSpacing(8);
-    QPushButton *choose_button = button(QStringLiteral("Dossier"), [this] { choose(); }, top);
+    QPushButton *choose_button = button(
+        QStringLiteral("Dossier"), [this] { choose(); }, top);
     choose_button->setObjectName(QStringLiteral("choose"));
     row->addWidget(choose_button);
     row->addSpacing(18); // 8 after "Dossier", 10 before the label
@@ -55,7 +57,8 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     limit_label->setBuddy(limit);
     row->addWidget(limit);
     row->addSpacing(8);
-    QPushButton *scan_button = button(QStringLiteral("Analyser"), [this] { scan(); }, top);
+    QPushButton *scan_button = button(
+        QStringLiteral("Analyser"), [this] { scan(); }, top);
     scan_button->setObjectName(QStringLiteral("scan"));
     row->addWidget(scan_button);
     content->addWidget(top);

@@ -12,7 +12,7 @@ namespace fingerprint {
 
 struct Fingerprint
 {
-    QString name;       // the file name alone, for display
+    QString name; // the file name alone, for display
     std::uint64_t size = 0;
     std::string sha256; // 64 lower-case hexadecimal digits
     std::string md5;    // 32 lower-case hexadecimal digits

@@ -30,7 +30,8 @@ HashTool::HashTool(QWidget *master)
     theme::style_field(path);
     row_layout->addWidget(path, 1);
     row_layout->addSpacing(10);
-    QPushButton *choose_button = button(QStringLiteral("Choisir"), [this] { choose(); }, row);
+    QPushButton *choose_button = button(
+        QStringLiteral("Choisir"), [this] { choose(); }, row);
     choose_button->setObjectName(QStringLiteral("choose"));
     row_layout->addWidget(choose_button);
     content->addWidget(row);
@@ -74,5 +75,7 @@ void HashTool::calculate()
     run_worker<Fingerprint>(
         this, [file]() -> std::optional<Fingerprint> { return fingerprint::fingerprint(file); },
         [this](const Fingerprint &result) { output->setPlainText(result.text()); },
-        [](const Fingerprint &result) { record_history(QStringLiteral("Empreinte"), result.name); });
+        [](const Fingerprint &result) {
+            record_history(QStringLiteral("Empreinte"), result.name);
+        });
 }
