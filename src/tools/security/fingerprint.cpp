@@ -57,9 +57,9 @@ std::string finish(EVP_MD_CTX *context)
     return files::hex(digest, length);
 }
 
-// Three buffers: the reader fills one while the MD5 thread hashes another, with one to spare
-// so that neither waits for the other at each block.
-constexpr std::size_t SLOTS = 3;
+// Buffers of the MD5 thread: the reader fills one while that thread hashes another, and the
+// spare ones absorb the moments when a busy system leaves one of the two threads waiting.
+constexpr std::size_t SLOTS = 8;
 
 } // namespace
 
