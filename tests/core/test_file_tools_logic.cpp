@@ -158,13 +158,13 @@ void TestFileToolsLogic::fingerprint_text()
 void TestFileToolsLogic::fingerprint_of_several_blocks()
 {
     // Blocks pass through the MD5 thread's buffers in turn: more blocks than buffers, a short
-    // last one, and a second file on the same fingerprinter.
-    QTemporaryDir dir;
+    // last one, and a second file, whose name is not valid UTF-8, on the same fingerprinter.
+    Scratch scratch;
     fingerprint::Fingerprinter fingerprinter;
-    const QByteArray large = random_bytes(7 * 1048576 + 12345, 1);
+    const QByteArray large = random_bytes(19 * 1048576 + 12345, 1);
     const QByteArray small = random_bytes(3000, 2);
-    const fs::path first = dir_path(dir) / "large.bin";
-    const fs::path second = dir_path(dir) / "small.bin";
+    const fs::path first = scratch.root / "large.bin";
+    const fs::path second = scratch.root / "petit\xE9.bin";
     write_bytes(first, large);
     write_bytes(second, small);
 
@@ -175,6 +175,7 @@ void TestFileToolsLogic::fingerprint_of_several_blocks()
                  hex_of(content, QCryptographicHash::Sha256));
         QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
     }
+    QCOMPARE(fingerprinter.file(second).name, QStringLiteral("petit\uFFFD.bin"));
 }
 
 void TestFileToolsLogic::fingerprint_refuses_data()
