@@ -2,7 +2,13 @@
 
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStringListModel;
+class WholeNumberField;
+
+// The large-file finder: every file under a folder from a size in Mo, largest first.
 class LargeFilesTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +16,13 @@ class LargeFilesTool final : public ToolWindow
 
 public:
     explicit LargeFilesTool(QWidget *master);
+
+    void choose();
+    void scan();
+
+    QLineEdit *folder = nullptr;
+    WholeNumberField *limit = nullptr;
+    QLabel *status = nullptr;
+    QListView *list = nullptr;
+    QStringListModel *lines = nullptr; // the list's content, one line per file found
 };

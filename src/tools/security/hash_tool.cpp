@@ -1,13 +1,81 @@
 #include "tools/security/hash_tool.h"
 
-#include <QLabel>
+#include "common/paths.h"
+#include "tools/security/fingerprint.h"
+#include "ui/dialogs.h"
+#include "ui/history_record.h"
+#include "ui/worker.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+using fingerprint::Fingerprint;
 
 HashTool::HashTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Empreinte de fichier (SHA-256 / MD5)"))
 {
-    LabelOptions muted;
-    muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
-    content->addStretch(1);
+    auto *row = new QWidget(container);
+    auto *row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(0);
+    path = new QLineEdit(row);
+    path->setObjectName(QStringLiteral("path"));
+    path->setAccessibleName(QStringLiteral("Chemin du fichier"));
+    path->setFont(theme::font(theme::UI_FAMILY, 10));
+    path->setFrame(false);
+    path->setTextMargins(4, 9, 4, 9);
+    theme::style_field(path);
+    row_layout->addWidget(path, 1);
+    row_layout->addSpacing(10);
+    QPushButton *choose_button = button(
+        QStringLiteral("Choisir"), [this] { choose(); }, row);
+    choose_button->setObjectName(QStringLiteral("choose"));
+    row_layout->addWidget(choose_button);
+    content->addWidget(row);
+
+    content->addSpacing(16);
+    QPushButton *calculate_button = button(QStringLiteral("Calculer"), [this] { calculate(); });
+    calculate_button->setObjectName(QStringLiteral("calculate"));
+    content->addWidget(calculate_button, 0, Qt::AlignLeft);
+    content->addSpacing(16);
+
+    output = new QPlainTextEdit(container);
+    output->setObjectName(QStringLiteral("output"));
+    output->setAccessibleName(QStringLiteral("Résultat de l’empreinte"));
+    output->setFont(theme::font(theme::MONO_FAMILY, 10));
+    output->setFrameShape(QFrame::NoFrame);
+    output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    output->setWordWrapMode(QTextOption::WordWrap);
+    theme::style_field(output);
+    content->addWidget(output, 1);
+
+    setTabOrder(path, choose_button);
+    setTabOrder(choose_button, calculate_button);
+    setTabOrder(calculate_button, output);
+}
+
+void HashTool::choose()
+{
+    if (const auto picked = dialogs::choose_file(this))
+        path->setText(*picked);
+}
+
+void HashTool::calculate()
+{
+    const auto file = paths::field_path(path->text()); // "" is the working directory
+    // A pipe or a device is no regular file: reading it could block the worker for ever.
+    if (!paths::is_regular_file(file)) {
+        dialogs::error(this, QStringLiteral("Fichier introuvable."));
+        return;
+    }
+    output->setPlainText(QStringLiteral("Calcul en cours…"));
+    run_worker<Fingerprint>(
+        this, [file]() -> std::optional<Fingerprint> { return fingerprint::fingerprint(file); },
+        [this](const Fingerprint &result) { output->setPlainText(result.text()); },
+        [](const Fingerprint &result) {
+            record_history(QStringLiteral("Empreinte"), result.name);
+        });
 }

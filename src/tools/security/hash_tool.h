@@ -2,7 +2,10 @@
 
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+class QLineEdit;
+class QPlainTextEdit;
+
+// The file fingerprint: one file, its size, its SHA-256 and MD5 digests.
 class HashTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +13,10 @@ class HashTool final : public ToolWindow
 
 public:
     explicit HashTool(QWidget *master);
+
+    void choose();
+    void calculate();
+
+    QLineEdit *path = nullptr;
+    QPlainTextEdit *output = nullptr;
 };

@@ -1,0 +1,254 @@
+// Our fingerprint, two-file comparison and large-file search against the system's own tools,
+// in one run, alternating, page cache warm. Prints each median and the ratio ours / theirs.
+//
+//   bench_filetools [--runs N] [--dir FOLDER] [--keep]
+//
+// The data (a 1 GiB file, two equal 200 MiB files, a tree of 100,000 files whose sizes are set
+// with ftruncate and take no room) is made under FOLDER (default /tmp/tavrendo-bench-filetools)
+// and removed at the end unless --keep is given; files of the right size are reused.
+#include "tools/files/file_compare.h"
+#include "tools/files/file_digest.h"
+#include "tools/files/large_files.h"
+#include "tools/security/fingerprint.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint64_t MIB = 1024 * 1024;
+constexpr int TREE_FILES = 100000;
+constexpr std::uint64_t SEARCH_MINIMUM = 100 * MIB; // the tool's default threshold
+
+// Runs a program without a shell, its output thrown away; false when it failed.
+bool run(const std::vector<std::string> &arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char *> argv;
+        for (const auto &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Processor time (user + system) of this process, or of its waited-for children.
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing measure(const std::function<void()> &action, int who)
+{
+    const double cpu_start = cpu_seconds(who);
+    const auto start = Clock::now();
+    action();
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            cpu_seconds(who) - cpu_start};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void write_file(const fs::path &file, std::uint64_t size, std::uint64_t seed)
+{
+    std::error_code error;
+    if (fs::file_size(file, error) == size && !error)
+        return;
+    std::mt19937_64 generator(seed);
+    std::vector<std::uint64_t> block(MIB / 8);
+    for (auto &word : block)
+        word = generator();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (std::uint64_t written = 0; written < size; written += MIB) {
+        block[written / MIB % block.size()] ^= written; // no two blocks alike
+        out.write(reinterpret_cast<const char *>(block.data()),
+                  std::streamsize(std::min<std::uint64_t>(MIB, size - written)));
+    }
+}
+
+void make_tree(const fs::path &root)
+{
+    if (fs::exists(root / "done"))
+        return;
+    fs::remove_all(root);
+    // 100 folders of 10 sub-folders of 100 files; one file in ten reaches the threshold.
+    std::mt19937_64 generator(42);
+    int made = 0;
+    for (int top = 0; top < 100; ++top) {
+        for (int sub = 0; sub < 10; ++sub) {
+            const fs::path folder =
+                root / ("dossier" + std::to_string(top)) / ("sous" + std::to_string(sub));
+            fs::create_directories(folder);
+            for (int i = 0; i < 100; ++i, ++made) {
+                const bool large = generator() % 10 == 0;
+                const std::uint64_t size = large ? SEARCH_MINIMUM + generator() % (4096 * MIB)
+                                                 : generator() % (SEARCH_MINIMUM);
+                const fs::path file = folder / ("fichier" + std::to_string(i) + ".bin");
+                std::ofstream(file).close();
+                fs::resize_file(file, size);
+            }
+        }
+    }
+    std::ofstream(root / "done").close();
+    std::printf("tree: %d files\n", made);
+}
+
+struct Pair
+{
+    const char *name;
+    std::function<void()> ours;
+    std::function<void()> theirs;
+    const char *peer;
+};
+
+void compare(const Pair &pair, int runs)
+{
+    pair.ours(); // warm both before measuring
+    pair.theirs();
+    std::vector<double> ours, theirs, ours_cpu, theirs_cpu;
+    for (int i = 0; i < runs; ++i) {
+        const Timing a = measure(pair.ours, RUSAGE_SELF);
+        const Timing b = measure(pair.theirs, RUSAGE_CHILDREN);
+        ours.push_back(a.wall);
+        ours_cpu.push_back(a.cpu);
+        theirs.push_back(b.wall);
+        theirs_cpu.push_back(b.cpu);
+    }
+    const double a = median(ours), b = median(theirs);
+    std::printf("%s\n  ours   %7.3f s (cpu %6.3f s)\n  %-6s %7.3f s (cpu %6.3f s)   %s\n"
+                "  ratio  %.2fx\n",
+                pair.name, a, median(ours_cpu), "peer", b, median(theirs_cpu), pair.peer, a / b);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 7;
+    fs::path dir = "/tmp/tavrendo-bench-filetools";
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--dir" && i + 1 < argc)
+            dir = argv[++i];
+        else if (argument == "--keep")
+            keep = true;
+    }
+    fs::create_directories(dir);
+    const fs::path big = dir / "un-gio.bin";
+    const fs::path a = dir / "a.bin";
+    const fs::path b = dir / "b.bin";
+    const fs::path tree = dir / "arbre";
+    write_file(big, 1024 * MIB, 1);
+    write_file(a, 200 * MIB, 2);
+    write_file(b, 200 * MIB, 2);
+    make_tree(tree);
+    std::printf("runs: %d, alternating, medians (wall time; processor time beside it)\n", runs);
+
+    const std::string big_text = big.string();
+    compare({"fingerprint 1 GiB (SHA-256 + MD5)", [&] { fingerprint::fingerprint(big); },
+             [&] {
+                 run({"md5sum", big_text});
+             },
+             "md5sum FILE"},
+            runs);
+    compare({"fingerprint 1 GiB (SHA-256 + MD5)", [&] { fingerprint::fingerprint(big); },
+             [&] {
+                 run({"sha256sum", big_text});
+             },
+             "sha256sum FILE"},
+            runs);
+    // The floor of the fingerprint: OpenSSL's MD5 alone, on one thread, over the same blocks.
+    std::vector<char> block(files::BLOCK_SIZE);
+    EVP_MD *md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    compare({"reference: OpenSSL MD5 alone, 1 GiB",
+             [&] {
+                 EVP_DigestInit_ex2(context, md5, nullptr);
+                 files::for_each_block(big, block, [&](const char *data, std::size_t size) {
+                     EVP_DigestUpdate(context, data, size);
+                 });
+                 unsigned char digest[EVP_MAX_MD_SIZE];
+                 unsigned int length = 0;
+                 EVP_DigestFinal_ex(context, digest, &length);
+             },
+             [&] {
+                 run({"md5sum", big_text});
+             },
+             "md5sum FILE"},
+            runs);
+    EVP_MD_CTX_free(context);
+    EVP_MD_free(md5);
+    compare({"comparison of two equal 200 MiB",
+             [&] {
+                 if (files::compare_files(a, b) != files::Verdict::Identical)
+                     std::abort();
+             },
+             [&] {
+                 run({"sha256sum", a.string(), b.string()});
+             },
+             "sha256sum A B"},
+            runs);
+    const std::string find_command = "find '" + tree.string() + "' -type f -size +" +
+                                     std::to_string(SEARCH_MINIMUM - 1) +
+                                     "c -printf '%s %p\\n' | sort -rn";
+    std::size_t found = 0;
+    compare({"large-file search, 100,000 files",
+             [&] {
+                 const auto search = files::find_large_files(tree, SEARCH_MINIMUM);
+                 found = std::size_t(files::large_file_lines(search.found).size());
+             },
+             [&] {
+                 run({"sh", "-c", find_command});
+             },
+             "find -size +Nc -printf | sort -rn"},
+            runs);
+    std::printf("search: %zu files of at least %llu bytes\n", found,
+                static_cast<unsigned long long>(SEARCH_MINIMUM));
+
+    if (!keep)
+        fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "tools/files/large_files.h"
+
+#include "common/paths.h"
+#include "common/unicode_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace files {
+
+namespace {
+
+bool is_separator(char32_t c, platform::Os os)
+{
+    return c == U'/' || (os == platform::Os::Windows && c == U'\\');
+}
+
+// Comparing whole texts with every separator turned into the lowest value orders paths
+// component by component: "a/b" before "a-b/c", as the components "a" and "a-b" are.
+std::u32string component_key(const fs::path &path, platform::Os os)
+{
+    QString text = paths::display(path);
+    if (os == platform::Os::Windows)
+        text = unicode::full_lower(text);
+    std::u32string key;
+    key.reserve(std::size_t(text.size()));
+    for (const char32_t c : text.toUcs4())
+        key.push_back(is_separator(c, os) ? U'\0' : c);
+    return key;
+}
+
+#ifndef _WIN32
+// The same order on the native bytes: UTF-8 byte order is code-point order, and names that
+// are not valid UTF-8 keep their distinct bytes.
+bool native_path_less(const std::string &a, const std::string &b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
+        const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+#endif
+
+void sort_equal_sizes(std::vector<LargeFile>::iterator first, std::vector<LargeFile>::iterator last,
+                      platform::Os os)
+{
+#ifndef _WIN32
+    if (os != platform::Os::Windows) {
+        std::sort(first, last, [](const LargeFile &x, const LargeFile &y) {
+            return native_path_less(y.path.native(), x.path.native());
+        });
+        return;
+    }
+#endif
+    // Keys are made only for the files that share a size, where the path decides.
+    std::vector<std::pair<std::u32string, LargeFile>> keyed;
+    keyed.reserve(std::size_t(last - first));
+    for (auto it = first; it != last; ++it)
+        keyed.emplace_back(component_key(it->path, os), std::move(*it));
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &x, const auto &y) { return y.first < x.first; });
+    for (auto &entry : keyed)
+        *first++ = std::move(entry.second);
+}
+
+} // namespace
+
+std::uint64_t threshold_bytes(std::int64_t mebibytes)
+{
+    if (mebibytes <= 0)
+        return 0;
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    if (std::uint64_t(mebibytes) > most / MEBIBYTE)
+        return most;
+    return std::uint64_t(mebibytes) * MEBIBYTE;
+}
+
+LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
+                                 WalkMethod method)
+{
+    LargeFileSearch search;
+    walk_tree(
+        root,
+        [&search, minimum](const WalkEntry &entry) {
+            if (entry.error)
+                ++search.errors;
+            else if (entry.size >= minimum)
+                search.found.push_back({entry.size, entry.path});
+        },
+        method);
+    sort_large_files(search.found, os);
+    return search;
+}
+
+void sort_large_files(std::vector<LargeFile> &files, platform::Os os)
+{
+    std::sort(files.begin(), files.end(),
+              [](const LargeFile &x, const LargeFile &y) { return x.size > y.size; });
+    for (auto first = files.begin(); first != files.end();) {
+        auto last = first + 1;
+        while (last != files.end() && last->size == first->size)
+            ++last;
+        if (last - first > 1)
+            sort_equal_sizes(first, last, os);
+        first = last;
+    }
+}
+
+QString large_file_line(const LargeFile &file, platform::Os os)
+{
+    // to_chars: a full stop whatever the locale, and the nearest tenth of the exact value.
+    char number[64];
+    const auto end =
+        std::to_chars(number, number + sizeof number, double(file.size) / double(MEBIBYTE),
+                      std::chars_format::fixed, 1)
+            .ptr;
+    const QString size = QString::fromLatin1(number, end - number);
+    QString path = paths::display(file.path);
+    if (os == platform::Os::Windows)
+        path.replace(u'/', u'\\');
+    return size.rightJustified(10) + QStringLiteral(" Mo   ") + path;
+}
+
+QStringList large_file_lines(const std::vector<LargeFile> &files, platform::Os os)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(files.size()));
+    for (const LargeFile &file : files)
+        lines.append(large_file_line(file, os));
+    return lines;
+}
+
+QString large_files_status(std::size_t count, std::uint64_t errors)
+{
+    return QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès").arg(count).arg(errors);
+}
+
+} // namespace files

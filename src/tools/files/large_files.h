@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/os.h"
+#include "tools/files/tree_walk.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// The large-file search: every file under a folder whose size reaches a threshold.
+namespace files {
+
+inline constexpr std::uint64_t MEBIBYTE = 1024 * 1024;
+
+struct LargeFile
+{
+    std::uint64_t size = 0;
+    std::filesystem::path path; // the walked folder as given, joined with the names below it
+};
+
+struct LargeFileSearch
+{
+    std::vector<LargeFile> found; // largest first
+    std::uint64_t errors = 0;     // entries whose size could not be read
+};
+
+// The threshold in bytes for a number of mebibytes: a negative number is no threshold, and a
+// number too large for 64 bits saturates instead of wrapping to a small one.
+std::uint64_t threshold_bytes(std::int64_t mebibytes);
+
+// Walks `root` (links to folders neither entered nor listed, unlistable folders skipped),
+// reads each entry's size following links, keeps those of at least `minimum` bytes and sorts
+// them. Reads no content.
+LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
+                                 platform::Os os = platform::current_os(),
+                                 WalkMethod method = native_walk());
+
+// Size descending, then path descending compared component by component, each component by
+// code point; on Windows the lower-case forms are compared.
+void sort_large_files(std::vector<LargeFile> &files, platform::Os os = platform::current_os());
+
+// "     150.0 Mo   /data/film.iso": mebibytes to the nearest tenth in 10 characters, then the
+// path in the system's native form (backslashes on Windows).
+QString large_file_line(const LargeFile &file, platform::Os os = platform::current_os());
+QStringList large_file_lines(const std::vector<LargeFile> &files,
+                             platform::Os os = platform::current_os());
+
+// "3 fichier(s) trouvé(s) — 1 erreur(s) d'accès"
+QString large_files_status(std::size_t count, std::uint64_t errors);
+
+} // namespace files

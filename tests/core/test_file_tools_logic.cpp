@@ -1,0 +1,479 @@
+// The logic behind the fingerprint, the two-file comparison and the large-file finder.
+#include "tools/files/file_compare.h"
+#include "tools/files/large_files.h"
+#include "tools/security/fingerprint.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using files::LargeFile;
+using platform::Os;
+
+namespace {
+
+fs::path dir_path(const QTemporaryDir &dir)
+{
+    return fs::path(dir.path().toStdString());
+}
+
+// A temporary folder that may hold names that are not valid UTF-8, which QTemporaryDir
+// cannot remove: they are removed through their native bytes first.
+struct Scratch
+{
+    QTemporaryDir dir;
+    fs::path root = dir_path(dir);
+    ~Scratch()
+    {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(root, error))
+            fs::remove_all(entry.path(), error);
+    }
+};
+
+void write_bytes(const fs::path &file, const QByteArray &bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+// A file of that size that takes no room on disk.
+void write_sparse(const fs::path &file, std::uint64_t size)
+{
+    std::ofstream(file, std::ios::binary).close();
+    fs::resize_file(file, size);
+}
+
+QByteArray random_bytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator() & 0xFF);
+    return bytes;
+}
+
+QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
+}
+
+// A regular file that no one can read, root included: reading /proc/self/mem at offset 0
+// fails with EIO. Its size reads as 0.
+std::optional<fs::path> unreadable_file()
+{
+#ifdef __linux__
+    std::error_code error;
+    if (fs::is_regular_file("/proc/self/mem", error))
+        return fs::path("/proc/self/mem");
+#endif
+    return std::nullopt;
+}
+
+QStringList paths_of(const std::vector<LargeFile> &found)
+{
+    QStringList list;
+    for (const LargeFile &file : found)
+        list.append(QString::fromStdString(file.path.generic_string()));
+    return list;
+}
+
+} // namespace
+
+class TestFileToolsLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fingerprint_text_data();
+    void fingerprint_text();
+    void fingerprint_of_several_blocks();
+    void fingerprint_refuses_data();
+    void fingerprint_refuses();
+    void group_digits_data();
+    void group_digits();
+
+    void verdict_data();
+    void verdict();
+    void different_sizes_read_nothing();
+    void equal_sizes_digest_a_then_b();
+    void unreadable_content_fails();
+
+    void threshold_data();
+    void threshold();
+    void search_data();
+    void search();
+    void equal_sizes_order_data();
+    void equal_sizes_order();
+    void line_data();
+    void line();
+    void status_text();
+};
+
+void TestFileToolsLogic::fingerprint_text_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QString>("size_text");
+    QTest::addRow("empty") << qsizetype(0) << QStringLiteral("0");
+    QTest::addRow("999 bytes") << qsizetype(999) << QStringLiteral("999");
+    QTest::addRow("one block exactly") << qsizetype(1048576) << QStringLiteral("1,048,576");
+}
+
+void TestFileToolsLogic::fingerprint_text()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(QString, size_text);
+    QTemporaryDir dir;
+    const QByteArray content = random_bytes(size, 7);
+    const fs::path file = dir_path(dir) / "données.bin";
+    write_bytes(file, content);
+
+    const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
+
+    const QString expected =
+        QStringLiteral("Fichier : données.bin\nTaille : %1 octets\n\nSHA-256\n%2"
+                       "\n\nMD5\n%3")
+            .arg(size_text, hex_of(content, QCryptographicHash::Sha256),
+                 hex_of(content, QCryptographicHash::Md5));
+    QCOMPARE(result.text(), expected);
+    if (size == 0) {
+        QCOMPARE(result.sha256,
+                 std::string("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QCOMPARE(result.md5, std::string("d41d8cd98f00b204e9800998ecf8427e"));
+    }
+}
+
+void TestFileToolsLogic::fingerprint_of_several_blocks()
+{
+    // Blocks pass through the MD5 thread's buffers in turn: more blocks than buffers, a short
+    // last one, and a second file, whose name is not valid UTF-8, on the same fingerprinter.
+    Scratch scratch;
+    fingerprint::Fingerprinter fingerprinter;
+    const QByteArray large = random_bytes(19 * 1048576 + 12345, 1);
+    const QByteArray small = random_bytes(3000, 2);
+    const fs::path first = scratch.root / "large.bin";
+    const fs::path second = scratch.root / "petit\xE9.bin";
+    write_bytes(first, large);
+    write_bytes(second, small);
+
+    for (const auto &[file, content] : {std::pair{first, large}, std::pair{second, small}}) {
+        const fingerprint::Fingerprint result = fingerprinter.file(file);
+        QCOMPARE(result.size, std::uint64_t(content.size()));
+        QCOMPARE(QString::fromStdString(result.sha256),
+                 hex_of(content, QCryptographicHash::Sha256));
+        QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
+    }
+    QCOMPARE(fingerprinter.file(second).name, QStringLiteral("petit\uFFFD.bin"));
+}
+
+void TestFileToolsLogic::fingerprint_refuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("missing") << QStringLiteral("missing");
+    QTest::addRow("folder") << QStringLiteral("folder");
+    QTest::addRow("named pipe") << QStringLiteral("fifo");
+    QTest::addRow("unreadable") << QStringLiteral("unreadable");
+}
+
+void TestFileToolsLogic::fingerprint_refuses()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    fs::path file = dir_path(dir) / "x";
+    if (kind == u"folder") {
+        fs::create_directory(file);
+    } else if (kind == u"fifo") {
+#ifdef _WIN32
+        QSKIP("no named pipes in the file system here");
+#else
+        // A pipe with no writer: opening or reading it for real would wait for ever.
+        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+#endif
+    } else if (kind == u"unreadable") {
+        const auto unreadable = unreadable_file();
+        if (!unreadable)
+            QSKIP("no file that cannot be read on this system");
+        file = *unreadable;
+    }
+    QVERIFY_THROWS_EXCEPTION(std::system_error, fingerprint::fingerprint(file));
+}
+
+void TestFileToolsLogic::group_digits_data()
+{
+    QTest::addColumn<std::uint64_t>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("zero") << std::uint64_t(0) << QStringLiteral("0");
+    QTest::addRow("three digits") << std::uint64_t(999) << QStringLiteral("999");
+    QTest::addRow("four digits") << std::uint64_t(1000) << QStringLiteral("1,000");
+    QTest::addRow("one mebibyte") << std::uint64_t(1048576) << QStringLiteral("1,048,576");
+    QTest::addRow("six digits") << std::uint64_t(123456) << QStringLiteral("123,456");
+    QTest::addRow("largest") << std::numeric_limits<std::uint64_t>::max()
+                             << QStringLiteral("18,446,744,073,709,551,615");
+}
+
+void TestFileToolsLogic::group_digits()
+{
+    QFETCH(std::uint64_t, number);
+    QFETCH(QString, text);
+    QCOMPARE(fingerprint::group_digits(number), text);
+}
+
+void TestFileToolsLogic::verdict_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b"); // nothing: A named twice
+    QTest::addColumn<bool>("identical");
+    const QByteArray content = random_bytes(2 * 1048576 + 5, 3);
+    QByteArray last_changed = content;
+    last_changed[last_changed.size() - 1] = char(last_changed.back() ^ 1);
+    QTest::addRow("same file twice") << content << QByteArray() << true;
+    QTest::addRow("two empty files") << QByteArray("") << QByteArray("") << true;
+    QTest::addRow("equal contents") << content << content << true;
+    QTest::addRow("last byte differs") << content << last_changed << false;
+    QTest::addRow("first byte differs") << QByteArray("abc") << QByteArray("xbc") << false;
+    QTest::addRow("different sizes") << QByteArray("a") << QByteArray("ab") << false;
+}
+
+void TestFileToolsLogic::verdict()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, identical);
+    Scratch scratch;
+    // Names that are not valid UTF-8 are read like any other.
+    const fs::path file_a = scratch.root / "a\xE9.bin";
+    const fs::path file_b = scratch.root / "b\xFF.bin";
+    write_bytes(file_a, a);
+    if (!b.isNull())
+        write_bytes(file_b, b);
+    const auto verdict = files::compare_files(file_a, b.isNull() ? file_a : file_b);
+    QCOMPARE(verdict, identical ? files::Verdict::Identical : files::Verdict::Different);
+}
+
+void TestFileToolsLogic::different_sizes_read_nothing()
+{
+    QTemporaryDir dir;
+    const fs::path one = dir_path(dir) / "one";
+    const fs::path two = dir_path(dir) / "two";
+    write_bytes(one, "1");
+    write_bytes(two, "22");
+    std::vector<fs::path> digested;
+    const files::FileDigest recording = [&digested](const fs::path &file) {
+        digested.push_back(file);
+        return std::string(64, '0');
+    };
+    QCOMPARE(files::compare_files(one, two, recording), files::Verdict::Different);
+    QVERIFY(digested.empty());
+
+    // A file that cannot be read is never opened when the sizes already differ.
+    const auto unreadable = unreadable_file();
+    if (!unreadable)
+        QSKIP("no file that cannot be read on this system");
+    QCOMPARE(files::compare_files(*unreadable, one), files::Verdict::Different);
+    QCOMPARE(files::compare_files(two, *unreadable), files::Verdict::Different);
+}
+
+void TestFileToolsLogic::equal_sizes_digest_a_then_b()
+{
+    QTemporaryDir dir;
+    const fs::path a = dir_path(dir) / "a";
+    const fs::path b = dir_path(dir) / "b";
+    write_bytes(a, "same");
+    write_bytes(b, "size");
+    std::vector<fs::path> digested;
+    const files::FileDigest colliding = [&digested](const fs::path &file) {
+        digested.push_back(file);
+        return std::string(64, '0');
+    };
+    // Equal digests are taken as equal contents: the verdict follows the digests alone.
+    QCOMPARE(files::compare_files(a, b, colliding), files::Verdict::Identical);
+    QCOMPARE(digested, (std::vector<fs::path>{a, b}));
+}
+
+void TestFileToolsLogic::unreadable_content_fails()
+{
+    const auto unreadable = unreadable_file();
+    if (!unreadable)
+        QSKIP("no file that cannot be read on this system");
+    QTemporaryDir dir;
+    const fs::path empty = dir_path(dir) / "empty";
+    write_bytes(empty, "");
+    QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(empty, *unreadable));
+    QVERIFY_THROWS_EXCEPTION(std::system_error,
+                             files::compare_files(dir_path(dir) / "gone", empty));
+}
+
+void TestFileToolsLogic::threshold_data()
+{
+    QTest::addColumn<std::int64_t>("mebibytes");
+    QTest::addColumn<std::uint64_t>("bytes");
+    QTest::addRow("default") << std::int64_t(100) << std::uint64_t(104857600);
+    QTest::addRow("one") << std::int64_t(1) << std::uint64_t(1048576);
+    QTest::addRow("zero") << std::int64_t(0) << std::uint64_t(0);
+    QTest::addRow("negative") << std::int64_t(-3) << std::uint64_t(0);
+    QTest::addRow("typed above the range") << std::int64_t(250000) << std::uint64_t(262144000000);
+    QTest::addRow("largest without overflow")
+        << std::int64_t(17592186044415) << std::uint64_t(17592186044415) * 1048576;
+    QTest::addRow("first that would overflow")
+        << std::int64_t(17592186044416) << std::numeric_limits<std::uint64_t>::max();
+    QTest::addRow("largest number")
+        << std::numeric_limits<std::int64_t>::max() << std::numeric_limits<std::uint64_t>::max();
+}
+
+void TestFileToolsLogic::threshold()
+{
+    QFETCH(std::int64_t, mebibytes);
+    QFETCH(std::uint64_t, bytes);
+    QCOMPARE(files::threshold_bytes(mebibytes), bytes);
+}
+
+void TestFileToolsLogic::search_data()
+{
+    QTest::addColumn<files::WalkMethod>("method");
+    QTest::addRow("posix walk") << files::WalkMethod::Posix;
+    QTest::addRow("portable walk") << files::WalkMethod::Portable;
+}
+
+void TestFileToolsLogic::search()
+{
+    QFETCH(files::WalkMethod, method);
+#ifdef _WIN32
+    if (method == files::WalkMethod::Posix)
+        QSKIP("POSIX walk only");
+#endif
+    Scratch scratch;
+    const fs::path &root = scratch.root;
+    fs::create_directories(root / "films" / "old");
+    fs::create_directory(root / "elsewhere");
+    write_sparse(root / "films" / "exact.iso", 104857600); // the threshold itself
+    write_sparse(root / "films" / "short.iso", 104857599); // one byte less
+    write_sparse(root / "films" / "old" / "big.mkv", 157286400);
+    write_sparse(root / "elsewhere" / "target.bin", 209715200);
+    write_sparse(root / "films" / "caf\xE9.iso", 125829120); // not valid UTF-8
+    fs::create_symlink(root / "elsewhere" / "target.bin", root / "films" / "link.bin");
+    fs::create_symlink(root / "nowhere", root / "films" / "broken");
+    fs::create_directory_symlink(root / "elsewhere", root / "films" / "folder-link");
+
+    const files::LargeFileSearch found =
+        files::find_large_files(root / "films", 104857600, Os::Other, method);
+
+    const std::string films = (root / "films").generic_string();
+    QCOMPARE(paths_of(found.found), (QStringList{QString::fromStdString(films + "/link.bin"),
+                                                 QString::fromStdString(films + "/old/big.mkv"),
+                                                 QString::fromUtf8(films + "/caf\xE9.iso"),
+                                                 QString::fromStdString(films + "/exact.iso")}));
+    QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // the link, with its target's size
+    QCOMPARE(found.found[2].path, root / "films" / "caf\xE9.iso");
+    QCOMPARE(found.errors, std::uint64_t(1)); // the broken link
+
+    // The target has its own line when it lies in the tree too.
+    const auto all = files::find_large_files(root, 209715200, Os::Other, method);
+    QCOMPARE(all.found.size(), std::size_t(2));
+
+    // Threshold 0 takes every file, empty ones included.
+    write_bytes(root / "elsewhere" / "empty", "");
+    QCOMPARE(files::find_large_files(root / "elsewhere", 0, Os::Other, method).found.size(),
+             std::size_t(2));
+}
+
+void TestFileToolsLogic::equal_sizes_order_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("descending path") << Os::Other << QStringList{"/d/a/y.iso", "/d/b/x.iso"}
+                                     << QStringList{"/d/b/x.iso", "/d/a/y.iso"};
+    // By component: "a-b" comes after "a" although '-' sorts before '/'.
+    QTest::addRow("component by component")
+        << Os::Other << QStringList{"/d/a-b/z", "/d/a/y", "/d/b/x"}
+        << QStringList{"/d/b/x", "/d/a-b/z", "/d/a/y"};
+    QTest::addRow("code points, case counts")
+        << Os::Other << QStringList{"/d/B/x", "/d/a/y", "/d/é/w"}
+        << QStringList{"/d/é/w", "/d/a/y", "/d/B/x"};
+    QTest::addRow("windows") << Os::Windows << QStringList{"D:\\a\\y.iso", "D:\\b\\x.iso"}
+                             << QStringList{"D:\\b\\x.iso", "D:\\a\\y.iso"};
+    QTest::addRow("windows ignores case")
+        << Os::Windows << QStringList{"d:\\a\\y.iso", "D:\\B\\x.iso", "D:\\C\\z.iso"}
+        << QStringList{"D:\\C\\z.iso", "D:\\B\\x.iso", "d:\\a\\y.iso"};
+    QTest::addRow("windows by component")
+        << Os::Windows << QStringList{"D:\\a-b\\z", "D:/a/y", "D:\\b\\x"}
+        << QStringList{"D:\\b\\x", "D:\\a-b\\z", "D:/a/y"};
+}
+
+void TestFileToolsLogic::equal_sizes_order()
+{
+    QFETCH(Os, os);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, expected);
+    std::vector<LargeFile> found;
+    for (const QString &path : paths)
+        found.push_back({4096, fs::path(path.toStdString())});
+    found.push_back({1, "/z/smallest"});
+    found.insert(found.begin() + 1, {8192, "/a/largest"});
+
+    files::sort_large_files(found, os);
+
+    QCOMPARE(found.front().path, fs::path("/a/largest"));
+    QCOMPARE(found.back().path, fs::path("/z/smallest"));
+    QStringList middle;
+    for (std::size_t i = 1; i + 1 < found.size(); ++i)
+        middle.append(QString::fromStdString(found[i].path.string()));
+    QCOMPARE(middle, expected);
+}
+
+void TestFileToolsLogic::line_data()
+{
+    QTest::addColumn<std::uint64_t>("size");
+    QTest::addColumn<QByteArray>("path"); // native bytes
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("150 MiB") << std::uint64_t(157286400) << QByteArray("/data/film.iso")
+                             << Os::Other << QStringLiteral("     150.0 Mo   /data/film.iso");
+    QTest::addRow("threshold") << std::uint64_t(104857600) << QByteArray("/x") << Os::Other
+                               << QStringLiteral("     100.0 Mo   /x");
+    QTest::addRow("one byte less") << std::uint64_t(104857599) << QByteArray("/x") << Os::Other
+                                   << QStringLiteral("     100.0 Mo   /x");
+    QTest::addRow("empty") << std::uint64_t(0) << QByteArray("./e") << Os::Other
+                           << QStringLiteral("       0.0 Mo   ./e");
+    QTest::addRow("tie to even") << std::uint64_t(262144) << QByteArray("/q") << Os::Other
+                                 << QStringLiteral("       0.2 Mo   /q");
+    QTest::addRow("wider than the field") << std::uint64_t(10485760000000000) << QByteArray("/h")
+                                          << Os::Other << QStringLiteral("10000000000.0 Mo   /h");
+    QTest::addRow("windows separators")
+        << std::uint64_t(1572864) << QByteArray("D:/data\\sub/a.iso") << Os::Windows
+        << QStringLiteral("       1.5 Mo   D:\\data\\sub\\a.iso");
+    QTest::addRow("not valid UTF-8") << std::uint64_t(1048576) << QByteArray("/d/caf\xE9")
+                                     << Os::Other << QStringLiteral("       1.0 Mo   /d/caf\uFFFD");
+}
+
+void TestFileToolsLogic::line()
+{
+    QFETCH(std::uint64_t, size);
+    QFETCH(QByteArray, path);
+    QFETCH(Os, os);
+    QFETCH(QString, line);
+    QCOMPARE(files::large_file_line({size, fs::path(path.toStdString())}, os), line);
+}
+
+void TestFileToolsLogic::status_text()
+{
+    QCOMPARE(files::large_files_status(0, 0),
+             QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
+    QCOMPARE(files::large_files_status(12, 3),
+             QStringLiteral("12 fichier(s) trouvé(s) — 3 erreur(s) d'accès"));
+}
+
+QTEST_GUILESS_MAIN(TestFileToolsLogic)
+#include "test_file_tools_logic.moc"
