@@ -54,26 +54,27 @@ App::App()
     header->addWidget(make_label(APP_NAME, this, name_look));
     LabelOptions version_look;
     version_look.color = theme::MUTED;
-    QLabel *version = make_label(
-        QStringLiteral("Version %1  •  Boîte à outils portable").arg(APP_VERSION), this, version_look);
+    QLabel *version =
+        make_label(QStringLiteral("Version %1  •  Boîte à outils portable").arg(APP_VERSION), this,
+                   version_look);
     version->setContentsMargins(18, 9, 18, 0);
     header->addWidget(version);
     header->addStretch(1);
-    QPushButton *history = make_flat_button(QStringLiteral("Historique"), this, theme::PANEL2,
-                                            theme::TEXT, theme::PANEL2, theme::TEXT,
-                                            theme::font(theme::TITLE_FAMILY, 10), 14, 8);
+    QPushButton *history =
+        make_flat_button(QStringLiteral("Historique"), this, theme::PANEL2, theme::TEXT,
+                         theme::PANEL2, theme::TEXT, theme::font(theme::TITLE_FAMILY, 10), 14, 8);
     history->setObjectName(QStringLiteral("history"));
-    connect(history, &QPushButton::clicked, this, [this] {
-        run_guarded([this] { (new HistoryTool(this))->show(); });
-    });
+    connect(history, &QPushButton::clicked, this,
+            [this] { run_guarded([this] { (new HistoryTool(this))->show(); }); });
     header->addWidget(history);
     root->addLayout(header);
 
     LabelOptions subtitle_look;
     subtitle_look.color = theme::MUTED;
     subtitle_look.font = theme::font(theme::UI_FAMILY, 11);
-    QLabel *subtitle = make_label(
-        QStringLiteral("Des outils simples, indépendants et sûrs pour le quotidien."), this, subtitle_look);
+    QLabel *subtitle =
+        make_label(QStringLiteral("Des outils simples, indépendants et sûrs pour le quotidien."),
+                   this, subtitle_look);
     auto *subtitle_row = new QHBoxLayout;
     subtitle_row->setContentsMargins(30, 0, 30, 12);
     subtitle_row->addWidget(subtitle);
@@ -165,9 +166,9 @@ std::vector<const ToolDescriptor *> App::filtered_tools() const
 {
     std::vector<const ToolDescriptor *> shown;
     for (const ToolDescriptor &tool : tools) {
-        if (active_category == ALL_CATEGORY
-            || (active_category == FAVORITES_CATEGORY && favorites.contains(tool.id))
-            || tool.family == active_category)
+        if (active_category == ALL_CATEGORY ||
+            (active_category == FAVORITES_CATEGORY && favorites.contains(tool.id)) ||
+            tool.family == active_category)
             shown.push_back(&tool);
     }
     return shown;
@@ -220,7 +221,8 @@ void App::update_category_buttons()
 {
     for (auto &[category, button] : category_buttons) {
         if (category == active_category)
-            style_flat_button(button, theme::ACCENT, theme::WHITE, theme::ACCENT, theme::WHITE, 11, 7);
+            style_flat_button(button, theme::ACCENT, theme::WHITE, theme::ACCENT, theme::WHITE, 11,
+                              7);
         else
             style_flat_button(button, theme::PANEL2, theme::TEXT, QColor(0x30, 0x34, 0x3D),
                               theme::WHITE, 11, 7);
@@ -270,7 +272,8 @@ void App::render_tools()
 
     if (shown.empty()) {
         LabelOptions look{theme::BG, theme::MUTED, theme::font(theme::UI_FAMILY, 11), {}, 0};
-        QLabel *empty = make_label(QStringLiteral("Aucun outil favori pour le moment."), inner, look);
+        QLabel *empty =
+            make_label(QStringLiteral("Aucun outil favori pour le moment."), inner, look);
         empty->setObjectName(QStringLiteral("empty"));
         empty->setContentsMargins(5, 18, 5, 18);
         grid->addWidget(empty, 0, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -279,8 +282,8 @@ void App::render_tools()
     } else {
         int index = 0;
         for (const ToolDescriptor *tool : shown) {
-            auto *card = new ToolCard(inner, tool->id, tool->title, tool->description, tool->command,
-                                      tool->accent, favorites.contains(tool->id),
+            auto *card = new ToolCard(inner, tool->id, tool->title, tool->description,
+                                      tool->command, tool->accent, favorites.contains(tool->id),
                                       [this](const QString &id) { toggle_favorite(id); });
             grid->addWidget(card, index / columns, index % columns, Qt::AlignLeft | Qt::AlignTop);
             card->show();

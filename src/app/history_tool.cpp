@@ -20,7 +20,8 @@ QString cell_text(const store::Json &element, const char *key)
         return QString();
     if (member->is_string())
         return QString::fromStdString(member->get<std::string>());
-    return QString::fromStdString(member->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return QString::fromStdString(
+        member->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace
@@ -32,7 +33,8 @@ HistoryTool::HistoryTool(QWidget *master)
     tree->setObjectName(QStringLiteral("tree"));
     tree->setAccessibleName(QStringLiteral("Historique des opérations"));
     tree->setColumnCount(3);
-    tree->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Outil"), QStringLiteral("Détail")});
+    tree->setHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Outil"), QStringLiteral("Détail")});
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,14 +49,15 @@ HistoryTool::HistoryTool(QWidget *master)
     for (const store::Json &element : load_history()) {
         QString detail = cell_text(element, "detail");
         if (!element.is_object()) // not an entry at all: show what it holds
-            detail = QString::fromStdString(element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            detail = QString::fromStdString(
+                element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         rows.append(new QTreeWidgetItem(
             QStringList{cell_text(element, "date"), cell_text(element, "outil"), detail}));
     }
     tree->addTopLevelItems(rows);
 
-    QPushButton *clear_button =
-        button(QStringLiteral("Effacer l'historique"), [this] { clear(); }, container, theme::DANGER);
+    QPushButton *clear_button = button(
+        QStringLiteral("Effacer l'historique"), [this] { clear(); }, container, theme::DANGER);
     clear_button->setObjectName(QStringLiteral("clear"));
     content->addSpacing(10);
     content->addWidget(clear_button, 0, Qt::AlignRight);

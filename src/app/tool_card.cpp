@@ -9,9 +9,8 @@
 #include <QVBoxLayout>
 
 ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title,
-                   const QString &description, std::function<void()> command,
-                   const QString &accent, bool is_favorite,
-                   std::function<void(const QString &)> toggle_favorite)
+                   const QString &description, std::function<void()> command, const QString &accent,
+                   bool is_favorite, std::function<void(const QString &)> toggle_favorite)
     : QFrame(master)
 {
     setObjectName(QStringLiteral("card_") + tool_id);
@@ -25,7 +24,8 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     outer->setSpacing(0);
     auto *stripe = new QFrame(this);
     stripe->setFixedHeight(5);
-    stripe->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(theme::css(accent_color)));
+    stripe->setStyleSheet(
+        QStringLiteral("background-color: %1; border: none;").arg(theme::css(accent_color)));
     outer->addWidget(stripe);
 
     auto *body = new QVBoxLayout;
@@ -48,9 +48,9 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
                             theme::PANEL, star_color, theme::PANEL, QColor(0xF4, 0xC5, 0x42),
                             theme::font(theme::SYMBOL_FAMILY, 16), 3, 0);
     star->setObjectName(QStringLiteral("star"));
-    star->setAccessibleName(
-        (is_favorite ? QStringLiteral("Retirer des favoris : %1") : QStringLiteral("Ajouter aux favoris : %1"))
-            .arg(title));
+    star->setAccessibleName((is_favorite ? QStringLiteral("Retirer des favoris : %1")
+                                         : QStringLiteral("Ajouter aux favoris : %1"))
+                                .arg(title));
     connect(star, &QPushButton::clicked, this,
             [toggle_favorite, tool_id] { run_guarded([&] { toggle_favorite(tool_id); }); });
     title_row->addWidget(star);
@@ -67,8 +67,8 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     body->addWidget(description_label, 1);
     body->addSpacing(6);
 
-    open = make_flat_button(QStringLiteral("Ouvrir"), this, accent_color, theme::WHITE, accent_color,
-                            theme::WHITE, theme::font(theme::TITLE_FAMILY, 9), 12, 5);
+    open = make_flat_button(QStringLiteral("Ouvrir"), this, accent_color, theme::WHITE,
+                            accent_color, theme::WHITE, theme::font(theme::TITLE_FAMILY, 9), 12, 5);
     open->setObjectName(QStringLiteral("open"));
     open->setAccessibleName(QStringLiteral("Ouvrir : %1").arg(title));
     connect(open, &QPushButton::clicked, this, [command] { run_guarded(command); });

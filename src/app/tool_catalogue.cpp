@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class Tool>
-std::function<void()> opens(QWidget *master)
+template <class Tool> std::function<void()> opens(QWidget *master)
 {
     return [master] {
         auto *window = new Tool(master);

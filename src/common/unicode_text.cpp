@@ -30,8 +30,7 @@ QString full_lower(const QString &text)
 int compare_code_points(const QString &a, const QString &b)
 {
     int result = u_strCompare(reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
-                              reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()),
-                              true);
+                              reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), true);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 

@@ -94,7 +94,8 @@ public:
 
         auto argv = argv_of(arguments);
         pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        const int spawned =
+            posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (spawned != 0) {
@@ -112,7 +113,8 @@ public:
         bool expired = false;
         char buffer[65536];
         while (open_streams > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 expired = true;
                 break;
@@ -171,7 +173,8 @@ public:
 
         auto argv = argv_of(arguments);
         pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        const int spawned =
+            posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (spawned != 0)

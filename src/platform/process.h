@@ -17,7 +17,10 @@ using NativeArg = std::filesystem::path::string_type;
 using Arguments = std::vector<NativeArg>;
 
 NativeArg native_arg(const QString &text);
-inline NativeArg native_arg(const std::filesystem::path &path) { return path.native(); }
+inline NativeArg native_arg(const std::filesystem::path &path)
+{
+    return path.native();
+}
 
 struct RunResult
 {

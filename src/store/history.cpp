@@ -27,8 +27,9 @@ void set_aside_unreadable()
     fs::path aside = DATA_DIR / unreadable_history_name(now).toStdString();
     std::error_code error;
     for (int n = 2; fs::exists(aside, error); ++n)
-        aside = DATA_DIR / (unreadable_history_name(now).chopped(5) + QStringLiteral("-%1.json").arg(n))
-                               .toStdString();
+        aside =
+            DATA_DIR / (unreadable_history_name(now).chopped(5) + QStringLiteral("-%1.json").arg(n))
+                           .toStdString();
     fs::rename(HISTORY_FILE, aside, error);
     if (error)
         throw store::StoreError(error.message());

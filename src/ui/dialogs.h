@@ -23,7 +23,7 @@ struct Call
 
 struct Answer
 {
-    bool yes = true;            // the answer to a question
+    bool yes = true;             // the answer to a question
     std::optional<QString> path; // the chooser's pick; nothing when cancelled
 };
 

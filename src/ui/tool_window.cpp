@@ -3,6 +3,8 @@
 #include "store/app_paths.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,6 +69,32 @@ QPushButton *ToolWindow::button(const QString &text, std::function<void()> comma
     return make_button(text, std::move(command), parent ? parent : container, color);
 }
 
+QLineEdit *ToolWindow::entry(const QString &object_name, const QString &accessible_name, int pad_y,
+                             QWidget *parent, const std::optional<QFont> &font)
+{
+    auto *field = new QLineEdit(parent ? parent : container);
+    field->setObjectName(object_name);
+    field->setAccessibleName(accessible_name);
+    if (font)
+        field->setFont(*font);
+    field->setFrame(false);
+    field->setTextMargins(4, pad_y, 4, pad_y);
+    theme::style_field(field);
+    return field;
+}
+
+QPlainTextEdit *ToolWindow::text_area(const QString &object_name, const QString &accessible_name,
+                                      const QFont &font, QWidget *parent)
+{
+    auto *area = new QPlainTextEdit(parent ? parent : container);
+    area->setObjectName(object_name);
+    area->setAccessibleName(accessible_name);
+    area->setFont(font);
+    area->setFrameShape(QFrame::NoFrame);
+    theme::style_field(area);
+    return area;
+}
+
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options)
 {
     auto *label = new QLabel(text, parent);
@@ -124,6 +152,7 @@ QPushButton *make_button(const QString &text, std::function<void()> command, QWi
     QPushButton *button = make_flat_button(text, parent, color, theme::WHITE, color, theme::WHITE,
                                            theme::font(theme::TITLE_FAMILY, 10), 14, 8);
     if (command)
-        QObject::connect(button, &QPushButton::clicked, button, [command] { run_guarded(command); });
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [command] { run_guarded(command); });
     return button;
 }

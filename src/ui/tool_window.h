@@ -9,6 +9,8 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -29,13 +31,22 @@ class ToolWindow : public QWidget
     Q_OBJECT
 
 public:
-    ToolWindow(QWidget *master, const QString &title, const QString &geometry = QStringLiteral("760x560"));
+    ToolWindow(QWidget *master, const QString &title,
+               const QString &geometry = QStringLiteral("760x560"));
 
     // "Segoe UI" 10, TEXT on BG unless told otherwise; parent `container` by default.
     QLabel *label(const QString &text, QWidget *parent = nullptr, const LabelOptions &options = {});
     // A flat button in `color` with white text, the same when pressed; hand cursor.
     QPushButton *button(const QString &text, std::function<void()> command,
                         QWidget *parent = nullptr, const QColor &color = theme::ACCENT);
+
+    // A flat entry field in PANEL2 with TEXT, `pad_y` pixels above and below its text; the
+    // toolkit's default font unless one is given. Parent `container` by default.
+    QLineEdit *entry(const QString &object_name, const QString &accessible_name, int pad_y,
+                     QWidget *parent = nullptr, const std::optional<QFont> &font = {});
+    // A flat multi-line text area in PANEL2 with TEXT, in `font`.
+    QPlainTextEdit *text_area(const QString &object_name, const QString &accessible_name,
+                              const QFont &font, QWidget *parent = nullptr);
 
     // The content area: the title header first, then the tool's own widgets, top to bottom.
     QWidget *container = nullptr;

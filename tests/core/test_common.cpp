@@ -38,7 +38,8 @@ private slots:
         QTest::addRow("saturates up") << QStringLiteral("99999999999999999999999") << N(max);
         QTest::addRow("saturates down") << QStringLiteral("-1e400") << N(min);
         QTest::addRow("exact limit") << QStringLiteral("9223372036854775807") << N(max);
-        QTest::addRow("huge negative exponent") << QStringLiteral("5e-99999999999999999999") << N(0);
+        QTest::addRow("huge negative exponent")
+            << QStringLiteral("5e-99999999999999999999") << N(0);
         QTest::addRow("empty") << QString() << N();
         QTest::addRow("blank") << QStringLiteral("   ") << N();
         QTest::addRow("letters") << QStringLiteral("abc") << N();
@@ -63,13 +64,17 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<Os>("os");
         QTest::addColumn<QString>("last");
-        QTest::addRow("plain") << QStringLiteral("/home/a/photos") << Os::Other << QStringLiteral("photos");
-        QTest::addRow("trailing separator") << QStringLiteral("/home/a/photos/") << Os::Other << QStringLiteral("photos");
+        QTest::addRow("plain") << QStringLiteral("/home/a/photos") << Os::Other
+                               << QStringLiteral("photos");
+        QTest::addRow("trailing separator")
+            << QStringLiteral("/home/a/photos/") << Os::Other << QStringLiteral("photos");
         QTest::addRow("relative") << QStringLiteral("docs") << Os::Other << QStringLiteral("docs");
         QTest::addRow("root") << QStringLiteral("/") << Os::Other << QString();
         QTest::addRow("empty") << QString() << Os::Other << QString();
-        QTest::addRow("backslash is a name elsewhere") << QStringLiteral("a\\b") << Os::Other << QStringLiteral("a\\b");
-        QTest::addRow("Windows backslashes") << QStringLiteral("C:\\Users\\x\\") << Os::Windows << QStringLiteral("x");
+        QTest::addRow("backslash is a name elsewhere")
+            << QStringLiteral("a\\b") << Os::Other << QStringLiteral("a\\b");
+        QTest::addRow("Windows backslashes")
+            << QStringLiteral("C:\\Users\\x\\") << Os::Windows << QStringLiteral("x");
         QTest::addRow("Windows drive root") << QStringLiteral("C:\\") << Os::Windows << QString();
         QTest::addRow("Windows drive") << QStringLiteral("D:") << Os::Windows << QString();
     }
@@ -84,10 +89,13 @@ private slots:
 
     void same_path_text()
     {
-        QVERIFY(paths::same_path_text(QStringLiteral("C:\\Photos\\A.JPG"), QStringLiteral("c:\\photos\\a.jpg"), Os::Windows));
-        QVERIFY(!paths::same_path_text(QStringLiteral("/p/A.JPG"), QStringLiteral("/p/a.jpg"), Os::Other));
+        QVERIFY(paths::same_path_text(QStringLiteral("C:\\Photos\\A.JPG"),
+                                      QStringLiteral("c:\\photos\\a.jpg"), Os::Windows));
+        QVERIFY(!paths::same_path_text(QStringLiteral("/p/A.JPG"), QStringLiteral("/p/a.jpg"),
+                                       Os::Other));
         // Full lower-case mapping: İ lowers to i + combining dot.
-        QVERIFY(paths::same_path_text(QStringLiteral("\u0130"), QStringLiteral("i\u0307"), Os::Windows));
+        QVERIFY(paths::same_path_text(QStringLiteral("\u0130"), QStringLiteral("i\u0307"),
+                                      Os::Windows));
     }
 
     void field_paths()
@@ -100,13 +108,16 @@ private slots:
         QCOMPARE(paths::field_path(QStringLiteral("/abs")), fs::path("/abs"));
         // Absurd texts are simply no file, never an exception.
         QVERIFY(!paths::is_regular_file(paths::field_path(QString(5000, u'a'))));
-        QVERIFY(!paths::is_folder(paths::field_path(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))));
+        QVERIFY(!paths::is_folder(
+            paths::field_path(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))));
     }
 
     void display_replaces_invalid_utf8()
     {
-        QCOMPARE(paths::display(std::filesystem::path("/tmp/caf\xC3\xA9")), QStringLiteral("/tmp/café"));
-        QCOMPARE(paths::display(std::filesystem::path("/tmp/x\xFFy")), QStringLiteral("/tmp/x\uFFFDy"));
+        QCOMPARE(paths::display(std::filesystem::path("/tmp/caf\xC3\xA9")),
+                 QStringLiteral("/tmp/café"));
+        QCOMPARE(paths::display(std::filesystem::path("/tmp/x\xFFy")),
+                 QStringLiteral("/tmp/x\uFFFDy"));
     }
 
     void code_point_order()
@@ -115,7 +126,8 @@ private slots:
         const QString high = QString::fromUcs4(U"\U00010400");
         QCOMPARE(unicode::compare_code_points(high, QStringLiteral("\uFF01")), 1);
         QCOMPARE(unicode::compare_code_points(QStringLiteral("a"), QStringLiteral("a")), 0);
-        QCOMPARE(unicode::full_lower(QStringLiteral("STRASSE \u0130")), QStringLiteral("strasse i\u0307"));
+        QCOMPARE(unicode::full_lower(QStringLiteral("STRASSE \u0130")),
+                 QStringLiteral("strasse i\u0307"));
     }
 };
 

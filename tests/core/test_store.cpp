@@ -81,7 +81,8 @@ private slots:
     {
         QTest::addColumn<int>("line_end");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addRow("LF") << int(store::LineEnd::Lf) << QByteArray("[\n  \"hash\",\n  \"password\"\n]");
+        QTest::addRow("LF") << int(store::LineEnd::Lf)
+                            << QByteArray("[\n  \"hash\",\n  \"password\"\n]");
         QTest::addRow("CR LF") << int(store::LineEnd::CrLf)
                                << QByteArray("[\r\n  \"hash\",\r\n  \"password\"\r\n]");
     }
@@ -105,8 +106,8 @@ private slots:
     void favorites_read_strings_once_in_file_order()
     {
         write_all(FAVORITES_FILE, "[\"text\", 5, \"nope\", \"hash\", \"text\", null, {\"a\": 1}]");
-        QCOMPARE(load_favorites(),
-                 (QStringList{QStringLiteral("text"), QStringLiteral("nope"), QStringLiteral("hash")}));
+        QCOMPARE(load_favorites(), (QStringList{QStringLiteral("text"), QStringLiteral("nope"),
+                                                QStringLiteral("hash")}));
     }
 
     void history_layout_data()
@@ -129,19 +130,18 @@ private slots:
         second["date"] = "05/03/2025 14:02:41";
         second["outil"] = "Empreinte";
         second["detail"] = "rapport.pdf";
-        const QList<QByteArray> lines{
-            "[",
-            "  {",
-            "    \"date\": \"05/03/2025 14:07:09\",",
-            "    \"outil\": \"Texte\",",
-            "    \"detail\": \"Transformation appliquée\"",
-            "  },",
-            "  {",
-            "    \"date\": \"05/03/2025 14:02:41\",",
-            "    \"outil\": \"Empreinte\",",
-            "    \"detail\": \"rapport.pdf\"",
-            "  }",
-            "]"};
+        const QList<QByteArray> lines{"[",
+                                      "  {",
+                                      "    \"date\": \"05/03/2025 14:07:09\",",
+                                      "    \"outil\": \"Texte\",",
+                                      "    \"detail\": \"Transformation appliquée\"",
+                                      "  },",
+                                      "  {",
+                                      "    \"date\": \"05/03/2025 14:02:41\",",
+                                      "    \"outil\": \"Empreinte\",",
+                                      "    \"detail\": \"rapport.pdf\"",
+                                      "  }",
+                                      "]"};
         QCOMPARE(QByteArray::fromStdString(
                      store::layout(store::Json::array({first, second}), store::LineEnd(line_end))),
                  lines.join(newline));
@@ -151,12 +151,16 @@ private slots:
     {
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QByteArray>("written");
-        QTest::addRow("accents as themselves") << QStringLiteral("été à Noël.pdf") << QByteArray("été à Noël.pdf");
-        QTest::addRow("quotation mark and backslash") << QStringLiteral("a\"b\\c") << QByteArray("a\\\"b\\\\c");
-        QTest::addRow("line feed, tab, return") << QStringLiteral("a\nb\tc\rd") << QByteArray("a\\nb\\tc\\rd");
+        QTest::addRow("accents as themselves")
+            << QStringLiteral("été à Noël.pdf") << QByteArray("été à Noël.pdf");
+        QTest::addRow("quotation mark and backslash")
+            << QStringLiteral("a\"b\\c") << QByteArray("a\\\"b\\\\c");
+        QTest::addRow("line feed, tab, return")
+            << QStringLiteral("a\nb\tc\rd") << QByteArray("a\\nb\\tc\\rd");
         QTest::addRow("other controls in lower-case hex")
             << QStringLiteral("a") + QChar(0x01) + QChar(0x1F) << QByteArray("a\\u0001\\u001f");
-        QTest::addRow("slash and DEL unescaped") << QStringLiteral("a/b\x7f") << QByteArray("a/b\x7f");
+        QTest::addRow("slash and DEL unescaped")
+            << QStringLiteral("a/b\x7f") << QByteArray("a/b\x7f");
     }
 
     void escapes()
@@ -209,7 +213,8 @@ private slots:
         const store::Json &entry = history[0];
         QCOMPARE(QString::fromStdString(entry.begin().key()), QStringLiteral("date"));
         QVERIFY(QDateTime::fromString(QString::fromStdString(entry["date"].get<std::string>()),
-                                      QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid());
+                                      QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                    .isValid());
     }
 
     void history_keeps_the_250_newest_data()
@@ -243,7 +248,10 @@ private slots:
         QCOMPARE(history.size(), size_t(5));
         history.erase(history.begin());
         QCOMPARE(store::Json(history).dump(), store::Json::parse(hand_edited.toStdString()).dump());
-        QVERIFY(read_all(HISTORY_FILE).contains("  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
+        QVERIFY(
+            read_all(HISTORY_FILE)
+                .contains(
+                    "  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
     }
 
     void unreadable_history_is_set_aside_before_replacement()
@@ -261,7 +269,8 @@ private slots:
                 aside.append(QString::fromStdString(item.path().filename().string()));
         QCOMPARE(aside.size(), 1);
         QVERIFY(aside[0].endsWith(QStringLiteral(".json")));
-        QCOMPARE(read_all(DATA_DIR / aside[0].toStdString()), QByteArray("{\"not\": \"an array\"}"));
+        QCOMPARE(read_all(DATA_DIR / aside[0].toStdString()),
+                 QByteArray("{\"not\": \"an array\"}"));
     }
 
     void empty_history_file_is_not_set_aside()
@@ -277,7 +286,8 @@ private slots:
     void unreadable_name()
     {
         const QDateTime when(QDate(2025, 3, 5), QTime(9, 5, 7));
-        QCOMPARE(unreadable_history_name(when), QStringLiteral("historique-illisible-20250305-090507.json"));
+        QCOMPARE(unreadable_history_name(when),
+                 QStringLiteral("historique-illisible-20250305-090507.json"));
     }
 
     void date_text()

@@ -36,7 +36,8 @@ QStringList card_titles(const App &app)
 
 ToolCard *card(const App &app, const QString &id)
 {
-    return app.inner->findChild<ToolCard *>(QStringLiteral("card_") + id, Qt::FindDirectChildrenOnly);
+    return app.inner->findChild<ToolCard *>(QStringLiteral("card_") + id,
+                                            Qt::FindDirectChildrenOnly);
 }
 
 QPushButton *category_button(const App &app, const QString &category)
@@ -47,8 +48,7 @@ QPushButton *category_button(const App &app, const QString &category)
     return nullptr;
 }
 
-template <class Window>
-QList<Window *> open_windows()
+template <class Window> QList<Window *> open_windows()
 {
     QList<Window *> found;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -109,8 +109,9 @@ private slots:
         QVERIFY(!std::filesystem::exists(HISTORY_FILE));
         QCOMPARE(app.windowTitle(), QStringLiteral("Tavrendo — Version 1.3"));
         QCOMPARE(app.active_category, QStringLiteral("Tous"));
-        QCOMPARE(app.footer->text(), QStringLiteral("Données locales : %1")
-                                         .arg(QString::fromStdString(DATA_DIR.string())));
+        QCOMPARE(
+            app.footer->text(),
+            QStringLiteral("Données locales : %1").arg(QString::fromStdString(DATA_DIR.string())));
         QVERIFY(DATA_DIR.is_absolute());
         QCOMPARE(app.minimumSize(), QSize(850, 600));
         QVERIFY(app.notice->isHidden());
@@ -119,9 +120,12 @@ private slots:
     void categories_in_order()
     {
         App app;
-        const QStringList expected{QStringLiteral("Tous"), QStringLiteral("★ Favoris"),
-                                   QStringLiteral("Sécurité et contrôle"), QStringLiteral("Fichiers et dossiers"),
-                                   QStringLiteral("Texte"), QStringLiteral("Réseau et système"),
+        const QStringList expected{QStringLiteral("Tous"),
+                                   QStringLiteral("★ Favoris"),
+                                   QStringLiteral("Sécurité et contrôle"),
+                                   QStringLiteral("Fichiers et dossiers"),
+                                   QStringLiteral("Texte"),
+                                   QStringLiteral("Réseau et système"),
                                    QStringLiteral("Maintenance Windows")};
         QCOMPARE(app.categories(), expected);
         QStringList buttons;
@@ -135,11 +139,13 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("rewritten");
         QTest::addColumn<QStringList>("lit");
-        QTest::addRow("object") << QByteArray("{\"hash\": true}") << QByteArray("[]") << QStringList();
+        QTest::addRow("object") << QByteArray("{\"hash\": true}") << QByteArray("[]")
+                                << QStringList();
         QTest::addRow("duplicate, unknown, number")
             << QByteArray("[\"hash\", \"nope\", 3, \"hash\"]") << QByteArray("[\n  \"hash\"\n]")
             << QStringList{QStringLiteral("hash")};
-        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[\"hash\"]") << QByteArray("[]") << QStringList();
+        QTest::addRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[\"hash\"]") << QByteArray("[]") << QStringList();
     }
 
     void favourites_upkeep_at_start()
@@ -179,9 +185,11 @@ private slots:
         QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
         QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
         QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
-        QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Mot de passe"), QStringLiteral("Maintenance Windows")}));
+        QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Mot de passe"),
+                                                QStringLiteral("Maintenance Windows")}));
 
-        // Turning a star off in this view removes the card at once; the last one leaves the message.
+        // Turning a star off in this view removes the card at once; the last one leaves the
+        // message.
         QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
         QCOMPARE(card_titles(app), QStringList{QStringLiteral("Maintenance Windows")});
         QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
@@ -209,11 +217,15 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QStringList>("titles");
         QTest::addRow("files") << QStringLiteral("Fichiers et dossiers")
-                               << QStringList{QStringLiteral("Comparer deux fichiers"), QStringLiteral("Comparer deux dossiers"),
-                                              QStringLiteral("Renommage par lot"), QStringLiteral("Fichiers volumineux")};
-        QTest::addRow("maintenance") << QStringLiteral("Maintenance Windows") << QStringList{QStringLiteral("Maintenance Windows")};
+                               << QStringList{QStringLiteral("Comparer deux fichiers"),
+                                              QStringLiteral("Comparer deux dossiers"),
+                                              QStringLiteral("Renommage par lot"),
+                                              QStringLiteral("Fichiers volumineux")};
+        QTest::addRow("maintenance") << QStringLiteral("Maintenance Windows")
+                                     << QStringList{QStringLiteral("Maintenance Windows")};
         QTest::addRow("security") << QStringLiteral("Sécurité et contrôle")
-                                  << QStringList{QStringLiteral("Mot de passe"), QStringLiteral("Empreinte de fichier")};
+                                  << QStringList{QStringLiteral("Mot de passe"),
+                                                 QStringLiteral("Empreinte de fichier")};
     }
 
     void family_views()
@@ -223,16 +235,31 @@ private slots:
         App app;
         QTest::mouseClick(category_button(app, category), Qt::LeftButton);
         QCOMPARE(card_titles(app), titles);
-        QCOMPARE(category_button(app, category)->styleSheet().contains(QStringLiteral("#2B8CBE; color: #FFFFFF")), true);
-        QCOMPARE(category_button(app, QStringLiteral("Tous"))->styleSheet().contains(QStringLiteral("#22252C; color: #F2F3F5")), true);
+        QCOMPARE(category_button(app, category)
+                     ->styleSheet()
+                     .contains(QStringLiteral("#2B8CBE; color: #FFFFFF")),
+                 true);
+        QCOMPARE(category_button(app, QStringLiteral("Tous"))
+                     ->styleSheet()
+                     .contains(QStringLiteral("#22252C; color: #F2F3F5")),
+                 true);
     }
 
     void column_rule_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
-        for (auto [width, columns] : {std::pair{1, 1}, {529, 1}, {530, 2}, {789, 2}, {790, 3}, {1049, 3},
-                                      {1050, 4}, {1070, 4}, {1309, 4}, {1310, 5}, {1569, 5}})
+        for (auto [width, columns] : {std::pair{1, 1},
+                                      {529, 1},
+                                      {530, 2},
+                                      {789, 2},
+                                      {790, 3},
+                                      {1049, 3},
+                                      {1050, 4},
+                                      {1070, 4},
+                                      {1309, 4},
+                                      {1310, 5},
+                                      {1569, 5}})
             QTest::addRow("%d px", width) << width << columns;
     }
 
@@ -305,7 +332,8 @@ private slots:
         const int unit = app.canvas->viewport()->height() / 10;
         bar->setValue(2 * unit);
         // Over a card's label: the event travels through several widgets and counts once.
-        QWidget *label = card(app, QStringLiteral("password"))->findChild<QLabel *>(QStringLiteral("description"));
+        QWidget *label = card(app, QStringLiteral("password"))
+                             ->findChild<QLabel *>(QStringLiteral("description"));
         turn_wheel(&app, label->mapTo(&app, label->rect().center()), delta);
         QCOMPARE(bar->value(), 2 * unit + units * unit);
     }
@@ -378,7 +406,8 @@ private slots:
         App app;
         QCOMPARE(card_titles(app).size(), 10);
         QVERIFY(!app.notice->isHidden());
-        QVERIFY(app.notice->text().startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
+        QVERIFY(
+            app.notice->text().startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
         const QString first = app.notice->text();
         QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
         QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
@@ -388,8 +417,10 @@ private slots:
 
     void history_window_lists_the_file()
     {
-        write_file(HISTORY_FILE, "[{\"date\": \"02/01/2025 10:00:00\", \"outil\": \"Ping\", \"detail\": \"1.1.1.1\"},"
-                                 " {\"date\": \"01/01/2025 09:00:00\", \"outil\": \"Texte\"}, 5]");
+        write_file(
+            HISTORY_FILE,
+            "[{\"date\": \"02/01/2025 10:00:00\", \"outil\": \"Ping\", \"detail\": \"1.1.1.1\"},"
+            " {\"date\": \"01/01/2025 09:00:00\", \"outil\": \"Texte\"}, 5]");
         App app;
         HistoryTool history(&app);
         QCOMPARE(history.windowTitle(), QStringLiteral("Historique des opérations — Tavrendo"));
@@ -437,7 +468,8 @@ private slots:
         App app;
         HistoryTool history(&app);
         dialogs->answers.push_back(yes);
-        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
+        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")),
+                          Qt::LeftButton);
         QCOMPARE(dialogs->calls.size(), size_t(1));
         QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Question);
         QCOMPARE(dialogs->calls[0].text, QStringLiteral("Effacer tout l'historique ?"));
@@ -457,7 +489,8 @@ private slots:
         HistoryTool history(&app);
         std::filesystem::remove(HISTORY_FILE);
         std::filesystem::create_directories(HISTORY_FILE / "blocked");
-        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
+        QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")),
+                          Qt::LeftButton);
         QCOMPARE(history.tree->topLevelItemCount(), 1);
     }
 };

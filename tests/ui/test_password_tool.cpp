@@ -19,7 +19,8 @@ namespace {
 QString last_detail()
 {
     const auto history = load_history();
-    return history.empty() ? QString() : QString::fromStdString(history.front()["detail"].get<std::string>());
+    return history.empty() ? QString()
+                           : QString::fromStdString(history.front()["detail"].get<std::string>());
 }
 
 } // namespace
@@ -59,7 +60,8 @@ private slots:
         for (QChar c : password)
             QVERIFY(alphabet.contains(c));
         QCOMPARE(load_history().size(), size_t(1));
-        QCOMPARE(QString::fromStdString(load_history().front()["outil"].get<std::string>()), QStringLiteral("Mot de passe"));
+        QCOMPARE(QString::fromStdString(load_history().front()["outil"].get<std::string>()),
+                 QStringLiteral("Mot de passe"));
         QCOMPARE(last_detail(), QStringLiteral("Mot de passe de 20 caractères généré"));
         QVERIFY(!test_support::read_file(HISTORY_FILE).contains(password.toUtf8()));
     }
@@ -70,7 +72,8 @@ private slots:
         QTest::addColumn<QString>("alphabet");
         QTest::addRow("digits") << QStringLiteral("digits") << QStringLiteral("0123456789");
         QTest::addRow("symbols") << QStringLiteral("symbols") << QStringLiteral("!@#$%&*+-_=?.");
-        QTest::addRow("capitals") << QStringLiteral("upper") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        QTest::addRow("capitals") << QStringLiteral("upper")
+                                  << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     }
 
     void classes_choose_the_alphabet()
@@ -87,7 +90,8 @@ private slots:
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         tool.length->set_text(QStringLiteral("8"));
         for (int round = 0; round < 20; ++round) {
-            QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")), Qt::LeftButton);
+            QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                              Qt::LeftButton);
             QCOMPARE(tool.result->text().size(), 8);
             for (QChar c : tool.result->text())
                 QVERIFY2(alphabet.contains(c), qPrintable(tool.result->text()));
@@ -100,7 +104,8 @@ private slots:
         const QString drawn = password::generate(alphabet, 20000);
         for (QChar c : alphabet)
             QVERIFY(drawn.contains(c));
-        QCOMPARE(password::alphabet({true, false, true, false}), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        QCOMPARE(password::alphabet({true, false, true, false}),
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
     }
 
     void no_class_warns_and_keeps_everything()
@@ -109,10 +114,12 @@ private slots:
         const QString before = tool.result->text();
         for (QCheckBox *box : {tool.upper, tool.lower, tool.digits, tool.symbols})
             box->setChecked(false);
-        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")), Qt::LeftButton);
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                          Qt::LeftButton);
         QCOMPARE(dialogs->calls.size(), size_t(1));
         QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Warning);
-        QCOMPARE(dialogs->calls[0].text, QStringLiteral("Sélectionne au moins un type de caractère."));
+        QCOMPARE(dialogs->calls[0].text,
+                 QStringLiteral("Sélectionne au moins un type de caractère."));
         QCOMPARE(tool.result->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
     }
@@ -125,8 +132,10 @@ private slots:
         QTest::addRow("thirty") << QStringLiteral("30") << 30 << QStringLiteral("30");
         QTest::addRow("fraction") << QStringLiteral("12.9") << 12 << QStringLiteral("12.9");
         QTest::addRow("zero is brought to 8") << QStringLiteral("0") << 8 << QStringLiteral("8");
-        QTest::addRow("negative is brought to 8") << QStringLiteral("-5") << 8 << QStringLiteral("8");
-        QTest::addRow("huge is brought to 128") << QStringLiteral("1e12") << 128 << QStringLiteral("128");
+        QTest::addRow("negative is brought to 8")
+            << QStringLiteral("-5") << 8 << QStringLiteral("8");
+        QTest::addRow("huge is brought to 128")
+            << QStringLiteral("1e12") << 128 << QStringLiteral("128");
     }
 
     void typed_length()
@@ -137,7 +146,8 @@ private slots:
         PasswordTool tool(master.get());
         tool.length->set_text(QString());
         QTest::keyClicks(tool.length, typed);
-        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")), Qt::LeftButton);
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                          Qt::LeftButton);
         QCOMPARE(tool.result->text().size(), length);
         QCOMPARE(tool.length->text(), shown);
         QCOMPARE(last_detail(), QStringLiteral("Mot de passe de %1 caractères généré").arg(length));
@@ -148,7 +158,8 @@ private slots:
         PasswordTool tool(master.get());
         const QString before = tool.result->text();
         tool.length->set_text(QStringLiteral("douze"));
-        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")), Qt::LeftButton);
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                          Qt::LeftButton);
         QCOMPARE(tool.result->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
         QVERIFY(dialogs->calls.empty());

@@ -67,18 +67,22 @@ private slots:
     {
         ToolWindow window(master.get(), QStringLiteral("X"));
         int pressed = 0;
-        QPushButton *button = window.button(QStringLiteral("Go"), [&] { ++pressed; }, nullptr, theme::PANEL2);
+        QPushButton *button = window.button(
+            QStringLiteral("Go"), [&] { ++pressed; }, nullptr, theme::PANEL2);
         QCOMPARE(button->parentWidget(), window.container);
         QVERIFY(button->isFlat());
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(button->styleSheet().contains(QStringLiteral("background-color: #22252C; color: #FFFFFF")));
-        QVERIFY(button->styleSheet().contains(QStringLiteral("QPushButton:pressed { background-color: #22252C; color: #FFFFFF")));
+        QVERIFY(button->styleSheet().contains(
+            QStringLiteral("background-color: #22252C; color: #FFFFFF")));
+        QVERIFY(button->styleSheet().contains(
+            QStringLiteral("QPushButton:pressed { background-color: #22252C; color: #FFFFFF")));
         window.show();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(pressed, 1);
 
         // A handler that throws ends quietly: the event loop goes on.
-        QPushButton *failing = window.button(QStringLiteral("Fail"), [] { throw std::runtime_error("x"); });
+        QPushButton *failing =
+            window.button(QStringLiteral("Fail"), [] { throw std::runtime_error("x"); });
         failing->show();
         QTest::mouseClick(failing, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -105,12 +109,18 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("after");
         QTest::addRow("up within") << QStringLiteral("5") << int(Qt::Key_Up) << QStringLiteral("6");
-        QTest::addRow("stops at top") << QStringLiteral("10") << int(Qt::Key_Up) << QStringLiteral("10");
-        QTest::addRow("stops at bottom") << QStringLiteral("1") << int(Qt::Key_Down) << QStringLiteral("1");
-        QTest::addRow("above range comes back to top") << QStringLiteral("250") << int(Qt::Key_Down) << QStringLiteral("10");
-        QTest::addRow("below range comes back to bottom") << QStringLiteral("-7") << int(Qt::Key_Up) << QStringLiteral("1");
-        QTest::addRow("fraction steps from its whole part") << QStringLiteral("2.5") << int(Qt::Key_Up) << QStringLiteral("3");
-        QTest::addRow("no number goes to the bottom") << QStringLiteral("x") << int(Qt::Key_Up) << QStringLiteral("1");
+        QTest::addRow("stops at top")
+            << QStringLiteral("10") << int(Qt::Key_Up) << QStringLiteral("10");
+        QTest::addRow("stops at bottom")
+            << QStringLiteral("1") << int(Qt::Key_Down) << QStringLiteral("1");
+        QTest::addRow("above range comes back to top")
+            << QStringLiteral("250") << int(Qt::Key_Down) << QStringLiteral("10");
+        QTest::addRow("below range comes back to bottom")
+            << QStringLiteral("-7") << int(Qt::Key_Up) << QStringLiteral("1");
+        QTest::addRow("fraction steps from its whole part")
+            << QStringLiteral("2.5") << int(Qt::Key_Up) << QStringLiteral("3");
+        QTest::addRow("no number goes to the bottom")
+            << QStringLiteral("x") << int(Qt::Key_Up) << QStringLiteral("1");
     }
 
     void number_field_arrows()
@@ -131,8 +141,8 @@ private slots:
         std::atomic<int> recorded{0};
         int shown = 0;
         run_worker<int>(
-            &window, [] { return std::optional<int>(42); }, [&](const int &value) { shown = value; },
-            [&](const int &value) { recorded = value; });
+            &window, [] { return std::optional<int>(42); },
+            [&](const int &value) { shown = value; }, [&](const int &value) { recorded = value; });
         QTRY_COMPARE(shown, 42);
         QTRY_COMPARE(recorded.load(), 42);
     }

@@ -25,12 +25,7 @@ CompareTool::CompareTool(QWidget *master)
         QLabel *row_label = label(text, row);
         row_label->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(row_label);
-        auto *field = new QLineEdit(row);
-        field->setObjectName(name);
-        field->setAccessibleName(accessible);
-        field->setFrame(false);
-        field->setTextMargins(4, 8, 4, 8);
-        theme::style_field(field);
+        QLineEdit *field = entry(name, accessible, 8, row);
         layout->addSpacing(10);
         layout->addWidget(field, 1);
         layout->addSpacing(10);

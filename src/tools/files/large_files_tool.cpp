@@ -34,12 +34,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     auto *row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    folder = new QLineEdit(top);
-    folder->setObjectName(QStringLiteral("folder"));
-    folder->setAccessibleName(QStringLiteral("Dossier à analyser"));
-    folder->setFrame(false);
-    folder->setTextMargins(4, 8, 4, 8);
-    theme::style_field(folder);
+    folder = entry(QStringLiteral("folder"), QStringLiteral("Dossier à analyser"), 8, top);
     row->addWidget(folder, 1);
     row->addSpacing(8);
     QPushButton *choose_button = button(

@@ -16,16 +16,6 @@
 
 namespace {
 
-QLineEdit *path_like_field(const QString &accessible_name, QWidget *parent)
-{
-    auto *field = new QLineEdit(parent);
-    field->setAccessibleName(accessible_name);
-    field->setFrame(false);
-    field->setTextMargins(2, 7, 2, 7);
-    theme::style_field(field);
-    return field;
-}
-
 // The field with its padding left and right, as a cell of the form grid.
 QHBoxLayout *padded(QWidget *widget, int pad_x)
 {
@@ -55,8 +45,7 @@ RenameTool::RenameTool(QWidget *master)
     };
 
     QLabel *folder_label = row_label(QStringLiteral("Dossier"), 0);
-    folder = path_like_field(QStringLiteral("Dossier"), form);
-    folder->setObjectName(QStringLiteral("folder"));
+    folder = entry(QStringLiteral("folder"), QStringLiteral("Dossier"), 7, form);
     folder_label->setBuddy(folder);
     grid->addLayout(padded(folder, 8), 0, 1);
     QPushButton *choose_button = button(
@@ -65,8 +54,7 @@ RenameTool::RenameTool(QWidget *master)
     grid->addWidget(choose_button, 0, 2);
 
     QLabel *prefix_label = row_label(QStringLiteral("Préfixe"), 1);
-    prefix = path_like_field(QStringLiteral("Préfixe"), form);
-    prefix->setObjectName(QStringLiteral("prefix"));
+    prefix = entry(QStringLiteral("prefix"), QStringLiteral("Préfixe"), 7, form);
     prefix->setText(QStringLiteral("Fichier_"));
     prefix_label->setBuddy(prefix);
     grid->addLayout(padded(prefix, 8), 1, 1);

@@ -21,13 +21,8 @@ HashTool::HashTool(QWidget *master)
     auto *row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(0);
-    path = new QLineEdit(row);
-    path->setObjectName(QStringLiteral("path"));
-    path->setAccessibleName(QStringLiteral("Chemin du fichier"));
-    path->setFont(theme::font(theme::UI_FAMILY, 10));
-    path->setFrame(false);
-    path->setTextMargins(4, 9, 4, 9);
-    theme::style_field(path);
+    path = entry(QStringLiteral("path"), QStringLiteral("Chemin du fichier"), 9, row,
+                 theme::font(theme::UI_FAMILY, 10));
     row_layout->addWidget(path, 1);
     row_layout->addSpacing(10);
     QPushButton *choose_button = button(
@@ -42,14 +37,10 @@ HashTool::HashTool(QWidget *master)
     content->addWidget(calculate_button, 0, Qt::AlignLeft);
     content->addSpacing(16);
 
-    output = new QPlainTextEdit(container);
-    output->setObjectName(QStringLiteral("output"));
-    output->setAccessibleName(QStringLiteral("Résultat de l’empreinte"));
-    output->setFont(theme::font(theme::MONO_FAMILY, 10));
-    output->setFrameShape(QFrame::NoFrame);
+    output = text_area(QStringLiteral("output"), QStringLiteral("Résultat de l’empreinte"),
+                       theme::font(theme::MONO_FAMILY, 10));
     output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     output->setWordWrapMode(QTextOption::WordWrap);
-    theme::style_field(output);
     content->addWidget(output, 1);
 
     setTabOrder(path, choose_button);

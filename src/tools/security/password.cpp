@@ -30,8 +30,8 @@ std::uint32_t secure_below(std::uint32_t bound)
         std::array<unsigned char, 4> bytes{};
         if (RAND_bytes(bytes.data(), int(bytes.size())) != 1)
             throw std::runtime_error("secure random source unavailable");
-        const std::uint32_t value = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16
-                                    | std::uint32_t(bytes[2]) << 8 | bytes[3];
+        const std::uint32_t value = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+                                    std::uint32_t(bytes[2]) << 8 | bytes[3];
         if (value < limit)
             return value % bound;
     }

@@ -63,14 +63,9 @@ PasswordTool::PasswordTool(QWidget *master)
     grid->setColumnStretch(2, 1);
     content->addWidget(options);
 
-    result = new QLineEdit(container);
-    result->setObjectName(QStringLiteral("result"));
-    result->setAccessibleName(QStringLiteral("Mot de passe généré"));
-    result->setFont(theme::font(theme::MONO_FAMILY, 13));
+    result = entry(QStringLiteral("result"), QStringLiteral("Mot de passe généré"), 12, nullptr,
+                   theme::font(theme::MONO_FAMILY, 13));
     result->setAlignment(Qt::AlignCenter);
-    result->setFrame(false);
-    result->setTextMargins(0, 12, 0, 12);
-    theme::style_field(result);
     content->addSpacing(22);
     content->addWidget(result);
     content->addSpacing(22);
@@ -79,10 +74,11 @@ PasswordTool::PasswordTool(QWidget *master)
     auto *row_layout = new QHBoxLayout(buttons);
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(12);
-    QPushButton *generate_button = button(QStringLiteral("Générer"), [this] { generate(); }, buttons);
+    QPushButton *generate_button = button(
+        QStringLiteral("Générer"), [this] { generate(); }, buttons);
     generate_button->setObjectName(QStringLiteral("generate"));
-    QPushButton *copy_button =
-        button(QStringLiteral("Copier"), [this] { copy(); }, buttons, theme::SUCCESS);
+    QPushButton *copy_button = button(
+        QStringLiteral("Copier"), [this] { copy(); }, buttons, theme::SUCCESS);
     copy_button->setObjectName(QStringLiteral("copy"));
     row_layout->addWidget(generate_button);
     row_layout->addWidget(copy_button);
@@ -112,7 +108,8 @@ void PasswordTool::generate()
     if (!typed)
         return;
     // A typed length outside the range is brought to its nearest end, and the field shows it.
-    const int count = int(std::clamp<std::int64_t>(*typed, password::MIN_LENGTH, password::MAX_LENGTH));
+    const int count =
+        int(std::clamp<std::int64_t>(*typed, password::MIN_LENGTH, password::MAX_LENGTH));
     if (count != *typed)
         length->set_value(count);
     const QString password = password::generate(alphabet, count);

@@ -18,13 +18,9 @@ NetworkTool::NetworkTool(QWidget *master)
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(0);
 
-    host = new QLineEdit(DEFAULT_HOST, row);
-    host->setObjectName(QStringLiteral("host"));
-    host->setAccessibleName(QStringLiteral("Hôte à tester"));
-    host->setFont(theme::font(theme::UI_FAMILY, 11));
-    host->setFrame(false);
-    host->setTextMargins(4, 9, 4, 9);
-    theme::style_field(host);
+    host = entry(QStringLiteral("host"), QStringLiteral("Hôte à tester"), 9, row,
+                 theme::font(theme::UI_FAMILY, 11));
+    host->setText(DEFAULT_HOST);
     connect(host, &QLineEdit::returnPressed, this, [this] { run_guarded([this] { run(); }); });
     row_layout->addWidget(host, 1);
     row_layout->addSpacing(10);
@@ -37,14 +33,10 @@ NetworkTool::NetworkTool(QWidget *master)
     row_layout->addWidget(test_button);
     content->addWidget(row);
 
-    output = new QPlainTextEdit(container);
-    output->setObjectName(QStringLiteral("output"));
-    output->setAccessibleName(QStringLiteral("Résultat du test"));
-    output->setFont(theme::font(theme::MONO_FAMILY, 10));
-    output->setFrameShape(QFrame::NoFrame);
+    output = text_area(QStringLiteral("output"), QStringLiteral("Résultat du test"),
+                       theme::font(theme::MONO_FAMILY, 10));
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::style_field(output);
     content->addSpacing(15);
     content->addWidget(output, 1);
 

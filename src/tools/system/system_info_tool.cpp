@@ -30,14 +30,10 @@ QString area_text(const QPlainTextEdit *area)
 SystemInfoTool::SystemInfoTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Informations système"), QStringLiteral("780x570"))
 {
-    output = new QPlainTextEdit(container);
-    output->setObjectName(QStringLiteral("output"));
-    output->setAccessibleName(QStringLiteral("Informations système"));
-    output->setFont(theme::font(theme::MONO_FAMILY, 10));
-    output->setFrameShape(QFrame::NoFrame);
+    output = text_area(QStringLiteral("output"), QStringLiteral("Informations système"),
+                       theme::font(theme::MONO_FAMILY, 10));
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::style_field(output);
     content->addWidget(output, 1);
 
     copy_button = button(QStringLiteral("Copier"), [this] { copy(); });

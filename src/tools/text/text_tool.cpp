@@ -24,18 +24,14 @@ QString raw_text(const QPlainTextEdit *edit)
 TextTool::TextTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Outils texte"), QStringLiteral("800x620"))
 {
-    text = new QPlainTextEdit(container);
-    text->setObjectName(QStringLiteral("text"));
-    text->setAccessibleName(QStringLiteral("Texte à transformer"));
-    text->setFont(theme::font(theme::UI_FAMILY, 11));
-    text->setFrameShape(QFrame::NoFrame);
+    text = text_area(QStringLiteral("text"), QStringLiteral("Texte à transformer"),
+                     theme::font(theme::UI_FAMILY, 11));
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The area has no scrollbar: the wheel and the keys scroll it. A scrollbar that appears
     // would also make Qt lay out a long paragraph twice, at two widths.
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::style_field(text);
     text->installEventFilter(this);
     connect(text->document(), &QTextDocument::contentsChanged, this,
             [this] { counts_stale = true; });
