@@ -8,6 +8,7 @@ CompareTool::CompareTool(QWidget *master)
 {
     LabelOptions muted;
     muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
+    content->addWidget(
+        label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
     content->addStretch(1);
 }

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -26,70 +28,120 @@ namespace {
     throw std::system_error(error, std::generic_category());
 }
 
-#ifndef _WIN32
-class Descriptor
+// One file opened for reading its blocks. Only a regular file is accepted (links followed):
+// a pipe or a device would block or never end.
+class Reader
 {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
+    explicit Reader(const fs::path &file)
     {
+#ifndef _WIN32
+        // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
+        // The flag has no effect on the reads of a regular file, so it stays set.
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            fail(errno);
+        struct stat status;
+        const int refused = ::fstat(fd_, &status) != 0 ? errno
+                            : S_ISREG(status.st_mode)  ? 0
+                                                       : EINVAL;
+        if (refused) {
+            ::close(fd_); // the destructor of a half-built reader does not run
+            fail(refused);
+        }
+#ifdef POSIX_FADV_SEQUENTIAL
+        if (std::uint64_t(status.st_size) > BLOCK_SIZE)
+            ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+#else
+        std::error_code error;
+        if (!fs::is_regular_file(file, error))
+            fail(error ? error.value() : EINVAL);
+        in_.open(file, std::ios::binary);
+        if (!in_)
+            fail(EACCES);
+#endif
+    }
+    ~Reader()
+    {
+#ifndef _WIN32
         if (fd_ >= 0)
             ::close(fd_);
+#endif
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Fills the buffer as far as the file goes; 0 at its end.
+    std::size_t read(std::span<char> buffer)
+    {
+        std::size_t filled = 0;
+#ifndef _WIN32
+        while (!ended_ && filled < buffer.size()) {
+            const ssize_t n = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            if (n == 0) {
+                ended_ = true; // asked again, the file is not read again
+                break;
+            }
+            filled += std::size_t(n);
+        }
+#else
+        in_.read(buffer.data(), std::streamsize(buffer.size()));
+        if (in_.bad())
+            fail(EIO);
+        filled = std::size_t(in_.gcount());
+#endif
+        return filled;
+    }
 
 private:
-    int fd_;
-};
+#ifndef _WIN32
+    int fd_ = -1;
+    bool ended_ = false;
+#else
+    std::ifstream in_;
 #endif
+};
 
 } // namespace
 
 void for_each_block(const fs::path &file, std::span<char> buffer,
                     const std::function<void(const char *, std::size_t)> &consume)
 {
-#ifndef _WIN32
-    // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(errno);
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0)
-        fail(errno);
-    if (!S_ISREG(status.st_mode))
-        fail(EINVAL);
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
+    Reader reader(file);
+    while (const std::size_t n = reader.read(buffer))
+        consume(buffer.data(), n);
+}
+
+ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
+{
+}
+
+ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
+{
+    try {
+        Reader reader_a(a);
+        Reader reader_b(b);
+        bool same = true;
+        for (;;) {
+            const std::size_t n_a = reader_a.read(buffer_a_);
+            const std::size_t n_b = reader_b.read(buffer_b_);
+            // Both are read to their ends even past a difference: a file that fails further on
+            // is unreadable, whatever came before.
+            if (same && (n_a != n_b || std::memcmp(buffer_a_.data(), buffer_b_.data(), n_a) != 0))
+                same = false;
+            if (n_a == 0 && n_b == 0)
+                break;
         }
-        if (n == 0)
-            return;
-        consume(buffer.data(), std::size_t(n));
+        return same ? Result::Same : Result::Different;
+    } catch (const std::system_error &) {
+        return Result::Unreadable;
     }
-#else
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        fail(error ? error.value() : EINVAL);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail(EACCES);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        if (in.bad())
-            fail(EIO);
-        if (in.gcount() > 0)
-            consume(buffer.data(), std::size_t(in.gcount()));
-    }
-#endif
 }
 
 std::string hex(const unsigned char *bytes, std::size_t size)
