@@ -172,14 +172,16 @@ private slots:
         write(b() / "y.txt", "y");
         fs::permissions(a() / "locked", fs::perms::none);
         Comparison result = work(a(), b());
-        QCOMPARE(outline(result), QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
+        QCOMPARE(outline(result),
+                 QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
         fs::permissions(a() / "locked", fs::perms::owner_all);
         // The root itself.
         fs::permissions(a(), fs::perms::none);
         result = work(a(), b());
         fs::permissions(a(), fs::perms::owner_all);
-        QCOMPARE(outline(result), QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
+        QCOMPARE(outline(result),
+                 QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
     }
 
@@ -213,7 +215,8 @@ private slots:
         // Full lower-case mapping: "İ" lowers to "i̇", so it sorts after "i" and before "j".
         QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) > sort_key("i"));
         QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) < sort_key("j"));
-        QCOMPARE(sort_key(QString::fromUtf8("ÉTÉ").toStdString()), QString::fromUtf8("été").toStdString());
+        QCOMPARE(sort_key(QString::fromUtf8("ÉTÉ").toStdString()),
+                 QString::fromUtf8("été").toStdString());
     }
 
     void special_entries()
@@ -233,7 +236,8 @@ private slots:
         write(b() / "caf\xe8.txt", "other");
         const Comparison result = work(a(), b());
         QCOMPARE(result.rows.size(), std::size_t(2));
-        const ComparisonRow &row = result.rows[0].state == IDENTICAL ? result.rows[0] : result.rows[1];
+        const ComparisonRow &row =
+            result.rows[0].state == IDENTICAL ? result.rows[0] : result.rows[1];
         QCOMPARE(row.rel, QString::fromUtf8("caf\xef\xbf\xbd.txt")); // U+FFFD for display
         QCOMPARE(row.a_path->native(), (a() / name).native());
         QCOMPARE(row.b_path->native(), (b() / name).native());
@@ -246,9 +250,9 @@ private slots:
         write(inner / "x.txt", "x");
         write(a() / "top.txt", "t");
         const Comparison result = work(a(), inner);
-        QCOMPARE(outline(result), QStringList({"Seulement dans A inner/x.txt",
-                                               "Seulement dans A top.txt",
-                                               "Seulement dans B x.txt"}));
+        QCOMPARE(outline(result),
+                 QStringList({"Seulement dans A inner/x.txt", "Seulement dans A top.txt",
+                              "Seulement dans B x.txt"}));
     }
 
     void size_text_data()
@@ -280,8 +284,10 @@ private slots:
         QTest::addColumn<double>("seconds"); // NaN: absent
         QTest::addColumn<QString>("text");
         // The tests run with TZ=Europe/Paris.
-        const double march = double(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)).toSecsSinceEpoch());
-        const double summer = double(QDateTime(QDate(2023, 7, 14), QTime(9, 5, 0)).toSecsSinceEpoch());
+        const double march =
+            double(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)).toSecsSinceEpoch());
+        const double summer =
+            double(QDateTime(QDate(2023, 7, 14), QTime(9, 5, 0)).toSecsSinceEpoch());
         QTest::addRow("absent") << std::nan("") << QStringLiteral("—");
         QTest::addRow("seconds dropped") << march + 0.9 << QStringLiteral("05/03/2024 14:07");
         QTest::addRow("summer time") << summer << QStringLiteral("14/07/2023 09:05");
@@ -309,16 +315,16 @@ private slots:
                                            << QStringList({"explorer", "/select,", ".\\-x\\a.txt"});
         QTest::addRow("macos") << Os::MacOS << QStringLiteral("/Users/me/a.txt")
                                << QStringList({"open", "-R", "/Users/me/a.txt"});
-        QTest::addRow("macos, relative") << Os::MacOS << QStringLiteral("-x/a.txt")
-                                         << QStringList({"open", "-R", "./-x/a.txt"});
+        QTest::addRow("macos, relative")
+            << Os::MacOS << QStringLiteral("-x/a.txt") << QStringList({"open", "-R", "./-x/a.txt"});
         QTest::addRow("other") << Os::Other << QStringLiteral("/home/me/d/a.txt")
                                << QStringList({"xdg-open", "/home/me/d"});
-        QTest::addRow("other, relative") << Os::Other << QStringLiteral("-x/a.txt")
-                                         << QStringList({"xdg-open", "./-x"});
-        QTest::addRow("other, bare name") << Os::Other << QStringLiteral("a.txt")
-                                          << QStringList({"xdg-open", "."});
-        QTest::addRow("other, at the root") << Os::Other << QStringLiteral("/a.txt")
-                                            << QStringList({"xdg-open", "/"});
+        QTest::addRow("other, relative")
+            << Os::Other << QStringLiteral("-x/a.txt") << QStringList({"xdg-open", "./-x"});
+        QTest::addRow("other, bare name")
+            << Os::Other << QStringLiteral("a.txt") << QStringList({"xdg-open", "."});
+        QTest::addRow("other, at the root")
+            << Os::Other << QStringLiteral("/a.txt") << QStringList({"xdg-open", "/"});
     }
     void reveal_command()
     {

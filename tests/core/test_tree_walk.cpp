@@ -206,7 +206,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         write(root() / "f", bytes.toStdString());
-        const QByteArray expected = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        const QByteArray expected =
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         QCOMPARE(QByteArray::fromStdString(files::sha256_file(root() / "f")), expected);
         files::Sha256 reused;
         QCOMPARE(QByteArray::fromStdString(reused.file(root() / "f")), expected);

@@ -298,6 +298,12 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(only_differences, tree);
 }
 
+FolderCompareTool::~FolderCompareTool()
+{
+    // `results` goes before the child widgets: the view must not reach it while they go.
+    model->fill(nullptr, false);
+}
+
 void FolderCompareTool::choose(QLineEdit *field)
 {
     if (const auto path = dialogs::choose_folder(this))
@@ -314,7 +320,7 @@ void FolderCompareTool::compare()
         dialogs::error(this, QStringLiteral("Sélectionne deux dossiers valides."));
         return;
     }
-    if (same_folder(root_a, root_b, platform::current_os())) {
+    if (same_folder(root_a, root_b, os)) {
         dialogs::warning(this, QStringLiteral("Sélectionne deux dossiers différents."));
         return;
     }
@@ -379,7 +385,8 @@ void FolderCompareTool::open_selected_location(QEvent *)
     const std::optional<fs::path> &file = row.a_path ? row.a_path : row.b_path;
     if (!file)
         return;
-    if (const auto failure = platform::processes().start_detached(platform::reveal_command(*file)))
+    if (const auto failure =
+            platform::processes().start_detached(platform::reveal_command(*file, os)))
         dialogs::error(this,
                        QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os.h"
 #include "tools/files/folder_compare_engine.h"
 #include "ui/tool_window.h"
 
@@ -72,6 +73,7 @@ class FolderCompareTool final : public ToolWindow
 
 public:
     explicit FolderCompareTool(QWidget *master);
+    ~FolderCompareTool() override;
 
     void choose(QLineEdit *field);
     void compare();
@@ -101,4 +103,6 @@ public:
     QLabel *status = nullptr;
     FolderCompareView *tree = nullptr;
     FolderCompareModel *model = nullptr;
+    // The system whose file manager reveals a file; tests set the other two.
+    platform::Os os = platform::current_os();
 };
