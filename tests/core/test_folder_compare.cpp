@@ -110,13 +110,13 @@ private slots:
         QCOMPARE(counts.errors, 0);
 
         const ComparisonRow &only_a = result.rows[3];
-        QCOMPARE(only_a.a_path, std::optional<fs::path>(a() / "only_a.txt"));
+        QCOMPARE(only_a.a_path, std::optional<NativePath>((a() / "only_a.txt").native()));
         QCOMPARE(only_a.a_size, std::optional<std::uint64_t>(1));
         QVERIFY(only_a.a_date.has_value());
         QVERIFY(!only_a.b_path && !only_a.b_size && !only_a.b_date);
         const ComparisonRow &deep = result.rows[7];
-        QCOMPARE(deep.a_path, std::optional<fs::path>(a() / "sub" / "deep.txt"));
-        QCOMPARE(deep.b_path, std::optional<fs::path>(b() / "sub" / "deep.txt"));
+        QCOMPARE(deep.a_path, std::optional<NativePath>((a() / "sub" / "deep.txt").native()));
+        QCOMPARE(deep.b_path, std::optional<NativePath>((b() / "sub" / "deep.txt").native()));
         QCOMPARE(deep.b_size, std::optional<std::uint64_t>(4));
         QCOMPARE(result.rows[1].a_size, std::optional<std::uint64_t>(0));
     }
@@ -239,8 +239,8 @@ private slots:
         const ComparisonRow &row =
             result.rows[0].state == IDENTICAL ? result.rows[0] : result.rows[1];
         QCOMPARE(row.rel, QString::fromUtf8("caf\xef\xbf\xbd.txt")); // U+FFFD for display
-        QCOMPARE(row.a_path->native(), (a() / name).native());
-        QCOMPARE(row.b_path->native(), (b() / name).native());
+        QCOMPARE(*row.a_path, (a() / name).native());
+        QCOMPARE(*row.b_path, (b() / name).native());
     }
 
     void folder_inside_folder()

@@ -30,8 +30,8 @@ DialogRecorder::DialogRecorder()
             answer.yes = answers.front();
             answers.pop_front();
         }
-        if ((call.kind == dialogs::Kind::OpenFile || call.kind == dialogs::Kind::ChooseFolder)
-            && !paths.empty()) {
+        if ((call.kind == dialogs::Kind::OpenFile || call.kind == dialogs::Kind::ChooseFolder) &&
+            !paths.empty()) {
             answer.path = paths.front();
             paths.pop_front();
         }

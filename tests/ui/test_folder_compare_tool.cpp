@@ -263,7 +263,8 @@ private slots:
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
         QCOMPARE(processes.detached().size(), std::size_t(1));
         QCOMPARE(strings(processes.detached()[0]).last(), text(at("A")));
-        QCOMPARE(tool->results[1].a_path, std::optional<fs::path>(at("A") / "b.txt"));
+        QCOMPARE(tool->results[1].a_path,
+                 std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
         QCOMPARE(identifiers(), QStringList({"0", "1", "2"}));
     }

@@ -33,12 +33,12 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const fs::path &file)
+    explicit Reader(const fs::path::value_type *file)
     {
 #ifndef _WIN32
         // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
         // The flag has no effect on the reads of a regular file, so it stays set.
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd_ = ::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
             fail(errno);
         struct stat status;
@@ -55,9 +55,9 @@ public:
 #endif
 #else
         std::error_code error;
-        if (!fs::is_regular_file(file, error))
+        if (!fs::is_regular_file(fs::path(file), error))
             fail(error ? error.value() : EINVAL);
-        in_.open(file, std::ios::binary);
+        in_.open(fs::path(file), std::ios::binary);
         if (!in_)
             fail(EACCES);
 #endif
@@ -113,7 +113,7 @@ private:
 void for_each_block(const fs::path &file, std::span<char> buffer,
                     const std::function<void(const char *, std::size_t)> &consume)
 {
-    Reader reader(file);
+    Reader reader(file.c_str());
     while (const std::size_t n = reader.read(buffer))
         consume(buffer.data(), n);
 }
@@ -123,6 +123,12 @@ ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
 }
 
 ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
+{
+    return compare(a.c_str(), b.c_str());
+}
+
+ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
+                                               const fs::path::value_type *b)
 {
     try {
         Reader reader_a(a);

@@ -53,6 +53,8 @@ public:
 
     ContentCompare();
     Result compare(const std::filesystem::path &a, const std::filesystem::path &b);
+    Result compare(const std::filesystem::path::value_type *a,
+                   const std::filesystem::path::value_type *b);
 
 private:
     std::vector<char> buffer_a_;

@@ -27,33 +27,79 @@ QString rel_text(const NativeString &rel)
 #endif
 }
 
-// Positions of a side's files in ascending order of their keys; equal keys (Docs/a.txt and
-// docs/a.txt) by their native text, so the order is always the same.
-std::vector<std::uint32_t> sorted_order(const std::vector<ScannedFile> &files,
-                                        const std::vector<std::string> &keys)
+// The order of a side's files. The key of a relative path is its full lower-case form in
+// UTF-8; an ASCII name (nearly all of them) is lowered while comparing instead of being copied.
+class Order
 {
-    std::vector<std::uint32_t> order(files.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-        if (const int c = keys[x].compare(keys[y]))
-            return c < 0;
-        return files[x].rel < files[y].rel;
-    });
-    return order;
-}
+public:
+    explicit Order(const std::vector<ScannedFile> &files) : files_(files), keys_(files.size())
+    {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!is_ascii(files[i].rel) || sizeof(NativeString::value_type) != 1)
+                keys_[i] = sort_key(files[i].rel);
+    }
 
-std::vector<std::string> keys_of(const std::vector<ScannedFile> &files)
-{
-    std::vector<std::string> keys;
-    keys.reserve(files.size());
-    for (const ScannedFile &file : files)
-        keys.push_back(sort_key(file.rel));
-    return keys;
-}
+    // Ascending keys; equal keys (Docs/a.txt and docs/a.txt) by their native text, so the
+    // order is always the same.
+    std::vector<std::uint32_t> sorted() const
+    {
+        std::vector<std::uint32_t> order(files_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [this](std::uint32_t x, std::uint32_t y) {
+            return compare(*this, x, *this, y) < 0;
+        });
+        return order;
+    }
 
-void set_side(ComparisonRow &row, ScannedFile &file, bool side_a)
+    static int compare(const Order &a, std::uint32_t x, const Order &b, std::uint32_t y)
+    {
+        const Key kx = a.key(x), ky = b.key(y);
+        const std::size_t n = std::min(kx.size, ky.size);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char cx = kx.at(i), cy = ky.at(i);
+            if (cx != cy)
+                return cx < cy ? -1 : 1;
+        }
+        if (kx.size != ky.size)
+            return kx.size < ky.size ? -1 : 1;
+        return a.files_[x].rel.compare(b.files_[y].rel);
+    }
+
+private:
+    struct Key
+    {
+        const char *bytes;
+        std::size_t size;
+        bool lower; // ASCII still to be lowered
+        unsigned char at(std::size_t i) const
+        {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            return lower && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+        }
+    };
+
+    static bool is_ascii(const NativeString &text)
+    {
+        for (const auto c : text)
+            if (std::make_unsigned_t<NativeString::value_type>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
+    Key key(std::uint32_t i) const
+    {
+        if (!keys_[i].empty() || files_[i].rel.empty() || sizeof(NativeString::value_type) != 1)
+            return {keys_[i].data(), keys_[i].size(), false};
+        return {reinterpret_cast<const char *>(files_[i].rel.data()), files_[i].rel.size(), true};
+    }
+
+    const std::vector<ScannedFile> &files_;
+    std::vector<std::string> keys_;
+};
+
+void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &file, bool side_a)
 {
-    (side_a ? row.a_path : row.b_path) = std::move(file.path);
+    (side_a ? row.a_path : row.b_path) = table.path_of(file);
     (side_a ? row.a_size : row.b_size) = file.size;
     (side_a ? row.a_date : row.b_date) = file.modified;
 }
@@ -61,13 +107,13 @@ void set_side(ComparisonRow &row, ScannedFile &file, bool side_a)
 // Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
 // digests would, without the cost of hashing: both are still read to their ends, and a file
 // that cannot be opened or read makes the pair unreadable.
-const QString &content_state(const ScannedFile &a, const ScannedFile &b,
+const QString &content_state(const ComparisonRow &row, bool regular,
                              files::ContentCompare &contents)
 {
     // A pipe, socket or device has no content to compare, and opening one may block or act.
-    if (!a.regular || !b.regular)
+    if (!regular)
         return READ_ERROR;
-    switch (contents.compare(a.path, b.path)) {
+    switch (contents.compare(row.a_path->c_str(), row.b_path->c_str())) {
     case files::ContentCompare::Result::Same:
         return IDENTICAL;
     case files::ContentCompare::Result::Different:
@@ -95,18 +141,33 @@ std::string sort_key(const NativeString &rel)
     return unicode::full_lower(rel_text(rel)).toStdString();
 }
 
+NativePath FileTable::path_of(const ScannedFile &file) const
+{
+    // What root / rel gives, without building a path object for each file.
+    constexpr auto slash = fs::path::value_type('/');
+    constexpr auto separator = fs::path::preferred_separator;
+    NativePath path = root.native();
+    if (!path.empty() && path.back() != slash && path.back() != separator)
+        path.push_back(separator);
+    const std::size_t start = path.size();
+    path += file.rel;
+    if (separator != slash)
+        std::replace(path.begin() + std::ptrdiff_t(start), path.end(), slash, separator);
+    return path;
+}
+
 FileTable scan(const fs::path &root, files::WalkMethod method)
 {
     FileTable table;
+    table.root = root;
     files::walk_tree(
         root,
         [&table](const files::WalkEntry &entry) {
-            if (entry.error) {
+            if (entry.error)
                 ++table.errors;
-                return;
-            }
-            table.files.push_back(
-                ScannedFile{entry.rel, entry.path, entry.size, entry.modified, entry.regular});
+            else
+                table.files.push_back(
+                    ScannedFile{entry.rel, entry.size, entry.modified, entry.regular});
         },
         method);
     return table;
@@ -114,53 +175,56 @@ FileTable scan(const fs::path &root, files::WalkMethod method)
 
 Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMethod method)
 {
-    FileTable a = scan(root_a, method);
-    FileTable b = scan(root_b, method);
-    const std::vector<std::string> keys_a = keys_of(a.files);
-    const std::vector<std::string> keys_b = keys_of(b.files);
-    const std::vector<std::uint32_t> order_a = sorted_order(a.files, keys_a);
-    const std::vector<std::uint32_t> order_b = sorted_order(b.files, keys_b);
+    const FileTable a = scan(root_a, method);
+    const FileTable b = scan(root_b, method);
+    const Order keys_a(a.files), keys_b(b.files);
+    const std::vector<std::uint32_t> order_a = keys_a.sorted();
+    const std::vector<std::uint32_t> order_b = keys_b.sorted();
+
+    // The merge of the two sorted sides: < 0 the next path is only in A, > 0 only in B.
+    auto next = [&](std::size_t i, std::size_t j) {
+        if (i == order_a.size())
+            return 1;
+        if (j == order_b.size())
+            return -1;
+        return Order::compare(keys_a, order_a[i], keys_b, order_b[j]);
+    };
+    // Counted first, so the rows take exactly their room: 100,000 rows are 20 MB.
+    std::size_t count = 0;
+    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size(); ++count) {
+        const int side = next(i, j);
+        i += side <= 0;
+        j += side >= 0;
+    }
 
     Comparison result;
     result.errors_a = a.errors;
     result.errors_b = b.errors;
-    result.rows.reserve(std::max(a.files.size(), b.files.size()));
+    result.rows.reserve(count);
     files::ContentCompare contents;
-    std::size_t i = 0, j = 0;
-    while (i < order_a.size() || j < order_b.size()) {
-        int side = 0; // < 0: A only, > 0: B only, 0: both
-        if (i == order_a.size()) {
-            side = 1;
-        } else if (j == order_b.size()) {
-            side = -1;
-        } else {
-            const std::uint32_t x = order_a[i], y = order_b[j];
-            side = keys_a[x].compare(keys_b[y]);
-            if (side == 0)
-                side = a.files[x].rel.compare(b.files[y].rel);
-        }
-        ComparisonRow row;
+    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size();) {
+        const int side = next(i, j);
+        ComparisonRow &row = result.rows.emplace_back();
         if (side > 0) {
-            ScannedFile &file_b = b.files[order_b[j++]];
+            const ScannedFile &file_b = b.files[order_b[j++]];
             row.state = ONLY_B;
             row.rel = rel_text(file_b.rel);
-            set_side(row, file_b, false);
-        } else if (side < 0) {
-            ScannedFile &file_a = a.files[order_a[i++]];
-            row.state = ONLY_A;
-            row.rel = rel_text(file_a.rel);
-            set_side(row, file_a, true);
-        } else {
-            ScannedFile &file_a = a.files[order_a[i++]];
-            ScannedFile &file_b = b.files[order_b[j++]];
-            // Sizes decide first: files of different sizes are never opened.
-            row.state =
-                file_a.size != file_b.size ? DIFFERENT : content_state(file_a, file_b, contents);
-            row.rel = rel_text(file_a.rel);
-            set_side(row, file_a, true);
-            set_side(row, file_b, false);
+            set_side(row, b, file_b, false);
+            continue;
         }
-        result.rows.push_back(std::move(row));
+        const ScannedFile &file_a = a.files[order_a[i++]];
+        row.rel = rel_text(file_a.rel);
+        set_side(row, a, file_a, true);
+        if (side < 0) {
+            row.state = ONLY_A;
+            continue;
+        }
+        const ScannedFile &file_b = b.files[order_b[j++]];
+        set_side(row, b, file_b, false);
+        // Sizes decide first: files of different sizes are never opened.
+        row.state = file_a.size != file_b.size
+                        ? DIFFERENT
+                        : content_state(row, file_a.regular && file_b.regular, contents);
     }
     return result;
 }

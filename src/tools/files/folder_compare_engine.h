@@ -20,6 +20,11 @@ inline const QString DIFFERENT = QStringLiteral("Différent");
 inline const QString IDENTICAL = QStringLiteral("Identique");
 inline const QString READ_ERROR = QStringLiteral("Erreur de lecture");
 
+// A full path in the system's native form (bytes on Linux, so a name that is not UTF-8 keeps
+// its bytes). Kept as its native text: a std::filesystem::path also holds each of its
+// components, several hundred bytes per path, and a comparison holds 200,000 of them.
+using NativePath = std::filesystem::path::string_type;
+
 // One relative path found in A, in B or in both. The fields of a side are present together.
 struct ComparisonRow
 {
@@ -27,19 +32,18 @@ struct ComparisonRow
     // Components joined by '/', letter case as on disk; bytes that are not UTF-8 show as U+FFFD
     // (the full paths keep the native bytes).
     QString rel;
-    std::optional<std::filesystem::path> a_path;
-    std::optional<std::filesystem::path> b_path;
+    std::optional<NativePath> a_path;
+    std::optional<NativePath> b_path;
     std::optional<std::uint64_t> a_size;
     std::optional<std::uint64_t> b_size;
     std::optional<double> a_date; // seconds since 1970-01-01 UTC, with fraction
     std::optional<double> b_date;
 };
 
-// One file of a side's table.
+// One file of a side's table; its full path is the table's root joined with `rel`.
 struct ScannedFile
 {
     std::filesystem::path::string_type rel; // native, '/'-joined
-    std::filesystem::path path;
     std::uint64_t size = 0;
     double modified = 0;
     bool regular = false; // pipes, sockets and devices are never opened
@@ -49,8 +53,12 @@ struct ScannedFile
 // entries whose status could not be read.
 struct FileTable
 {
+    std::filesystem::path root;
     std::vector<ScannedFile> files;
     int errors = 0;
+
+    // The folder as given to the scan joined with the sub-folder names and the file name.
+    NativePath path_of(const ScannedFile &file) const;
 };
 
 struct Comparison

@@ -382,11 +382,11 @@ void FolderCompareTool::open_selected_location(QEvent *)
     if (i < 0 || std::size_t(i) >= results.size())
         return;
     const ComparisonRow &row = results[std::size_t(i)];
-    const std::optional<fs::path> &file = row.a_path ? row.a_path : row.b_path;
+    const std::optional<folder_compare::NativePath> &file = row.a_path ? row.a_path : row.b_path;
     if (!file)
         return;
     if (const auto failure =
-            platform::processes().start_detached(platform::reveal_command(*file, os)))
+            platform::processes().start_detached(platform::reveal_command(fs::path(*file), os)))
         dialogs::error(this,
                        QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
 }
