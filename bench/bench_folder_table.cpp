@@ -2,10 +2,12 @@
 // whole program after a comparison run through the window, then the time to fill and paint
 // the table against the same rows put in a QTreeWidget, alternating, with the medians.
 // Usage: bench_folder_table [data folder, default /tmp/tavrendo-bench] [rounds, default 7]
+//        bench_folder_table --shot FOLDER_A FOLDER_B IMAGE.png   (the window after comparing)
 #include "bench_folder_trees.h"
 
 #include "store/app_paths.h"
 #include "tools/files/folder_compare_tool.h"
+#include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 
@@ -70,6 +72,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     theme::apply(app);
+    if (argc == 5 && QByteArrayView(argv[1]) == "--shot") {
+        QTemporaryDir home;
+        init_paths(fs::path(home.path().toStdString()));
+        fs::create_directory(DATA_DIR);
+        dialogs::set_handler([](const dialogs::Call &) { return dialogs::Answer{}; });
+        auto *tool = new FolderCompareTool(nullptr);
+        tool->show();
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_a"))->setText(QString::fromLocal8Bit(argv[2]));
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))->setText(QString::fromLocal8Bit(argv[3]));
+        tool->compare();
+        while (!tool->compare_button->isEnabled())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        tool->tree->selectionModel()->select(tool->model->index(2, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        return tool->grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
+    }
     const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tavrendo-bench");
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     bench_trees::generate(data);
