@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -23,11 +24,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double seconds_of(const std::function<void()> &action)
+double cpu_seconds(int who)
 {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time and processor time (user + system, this process and its children) of an action.
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing measure(const std::function<void()> &action)
+{
+    const double cpu_start = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {wall, cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu_start};
 }
 
 // Runs a program with its output thrown away, and waits for it.
@@ -92,16 +110,16 @@ int main(int argc, char **argv)
                     counts.errors);
     }
 
-    std::map<std::string, std::vector<double>> ours, peer, python;
+    std::map<std::string, std::vector<Timing>> ours, peer, python;
     for (int round = 0; round < rounds; ++round) {
         for (const Case &c : cases) {
             // Alternate which one runs first, so neither always finds the other's warm caches.
             auto run_ours = [&] {
-                ours[c.name].push_back(seconds_of([&] { folder_compare::work(c.a, c.b); }));
+                ours[c.name].push_back(measure([&] { folder_compare::work(c.a, c.b); }));
             };
-            auto run_peer = [&] { peer[c.name].push_back(seconds_of([&] { run_quiet(c.peer); })); };
+            auto run_peer = [&] { peer[c.name].push_back(measure([&] { run_quiet(c.peer); })); };
             auto run_python = [&] {
-                python[c.name].push_back(seconds_of(
+                python[c.name].push_back(measure(
                     [&] { run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()}); }));
             };
             if (round % 2 == 0) {
@@ -116,13 +134,29 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\nMédianes sur %d tours (secondes) :\n", rounds);
-    std::printf("%-30s %9s %9s %9s %12s %12s\n", "cas", "work", "pair", "python", "work/pair",
-                "work/python");
-    for (const Case &c : cases) {
-        const double o = median(ours[c.name]), p = median(peer[c.name]), y = median(python[c.name]);
-        std::printf("%-30s %9.3f %9.3f %9.3f %12.2f %12.2f   (pair : %s)\n", c.name.c_str(), o, p,
-                    y, o / p, o / y, c.peer[0].c_str());
+    auto wall = [](const std::vector<Timing> &t) {
+        std::vector<double> v;
+        for (const Timing &x : t)
+            v.push_back(x.wall);
+        return median(v);
+    };
+    auto cpu = [](const std::vector<Timing> &t) {
+        std::vector<double> v;
+        for (const Timing &x : t)
+            v.push_back(x.cpu);
+        return median(v);
+    };
+    for (const auto &[title, of] :
+         {std::pair<const char *, std::function<double(const std::vector<Timing> &)>>{"temps écoulé", wall},
+          {"temps processeur (utilisateur + système)", cpu}}) {
+        std::printf("\nMédianes sur %d tours, %s, en secondes :\n", rounds, title);
+        std::printf("%-30s %9s %9s %9s %12s %12s\n", "cas", "work", "pair", "python", "work/pair",
+                    "work/python");
+        for (const Case &c : cases) {
+            const double o = of(ours[c.name]), p = of(peer[c.name]), y = of(python[c.name]);
+            std::printf("%-30s %9.3f %9.3f %9.3f %12.2f %12.2f   (pair : %s)\n", c.name.c_str(), o,
+                        p, y, o / p, o / y, c.peer[0].c_str());
+        }
     }
     return 0;
 }
