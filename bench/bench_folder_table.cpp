@@ -79,13 +79,15 @@ int main(int argc, char **argv)
         dialogs::set_handler([](const dialogs::Call &) { return dialogs::Answer{}; });
         auto *tool = new FolderCompareTool(nullptr);
         tool->show();
-        tool->findChild<QLineEdit *>(QStringLiteral("folder_a"))->setText(QString::fromLocal8Bit(argv[2]));
-        tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))->setText(QString::fromLocal8Bit(argv[3]));
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_a"))
+            ->setText(QString::fromLocal8Bit(argv[2]));
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))
+            ->setText(QString::fromLocal8Bit(argv[3]));
         tool->compare();
         while (!tool->compare_button->isEnabled())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        tool->tree->selectionModel()->select(tool->model->index(2, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tool->tree->selectionModel()->select(
+            tool->model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QApplication::processEvents();
         return tool->grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     }

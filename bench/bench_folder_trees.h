@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,8 +103,8 @@ inline void generate(const fs::path &data)
         for (std::size_t i = 0; i < BIG_FILES; ++i) {
             std::vector<char> bytes(BIG_SIZE);
             for (std::size_t at = 0; at < BIG_SIZE; at += BIG_SIZE / 8)
-                std::memcpy(bytes.data() + at, pool.data() + (i * 7919 + at / 8) % (pool.size() / 2),
-                            BIG_SIZE / 8);
+                std::memcpy(bytes.data() + at,
+                            pool.data() + (i * 7919 + at / 8) % (pool.size() / 2), BIG_SIZE / 8);
             write_bytes(data / side / ("gros" + std::to_string(i) + ".bin"), bytes.data(),
                         bytes.size());
         }

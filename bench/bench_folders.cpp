@@ -28,8 +28,8 @@ double cpu_seconds(int who)
 {
     rusage usage{};
     getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Wall time and processor time (user + system, this process and its children) of an action.
@@ -44,7 +44,8 @@ Timing measure(const std::function<void()> &action)
     const double cpu_start = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     action();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return {wall, cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu_start};
 }
 
@@ -82,7 +83,8 @@ int main(int argc, char **argv)
     const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tavrendo-bench");
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     bench_trees::generate(data);
-    const fs::path small_a = data / "small/A", small_b = data / "small/B", small_c = data / "small/C";
+    const fs::path small_a = data / "small/A", small_b = data / "small/B",
+                   small_c = data / "small/C";
     const fs::path big_a = data / "big/A", big_b = data / "big/B";
     std::vector<std::string> big_files = {"sha256sum"};
     for (const fs::path &side : {big_a, big_b})
@@ -104,7 +106,8 @@ int main(int argc, char **argv)
     // One untimed pass puts every file in the page cache and shows what `work` finds.
     for (const Case &c : cases) {
         const auto result = folder_compare::work(c.a, c.b);
-        const auto counts = folder_compare::summarize(result.rows, result.errors_a, result.errors_b);
+        const auto counts =
+            folder_compare::summarize(result.rows, result.errors_a, result.errors_b);
         std::printf("%-30s %zu lignes : %d identique(s), %d différence(s), %d erreur(s)\n",
                     c.name.c_str(), result.rows.size(), counts.identical, counts.different,
                     counts.errors);
@@ -119,8 +122,9 @@ int main(int argc, char **argv)
             };
             auto run_peer = [&] { peer[c.name].push_back(measure([&] { run_quiet(c.peer); })); };
             auto run_python = [&] {
-                python[c.name].push_back(measure(
-                    [&] { run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()}); }));
+                python[c.name].push_back(measure([&] {
+                    run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()});
+                }));
             };
             if (round % 2 == 0) {
                 run_ours();
@@ -147,7 +151,8 @@ int main(int argc, char **argv)
         return median(v);
     };
     for (const auto &[title, of] :
-         {std::pair<const char *, std::function<double(const std::vector<Timing> &)>>{"temps écoulé", wall},
+         {std::pair<const char *, std::function<double(const std::vector<Timing> &)>>{
+              "temps écoulé", wall},
           {"temps processeur (utilisateur + système)", cpu}}) {
         std::printf("\nMédianes sur %d tours, %s, en secondes :\n", rounds, title);
         std::printf("%-30s %9s %9s %9s %12s %12s\n", "cas", "work", "pair", "python", "work/pair",

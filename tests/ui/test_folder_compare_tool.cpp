@@ -298,7 +298,8 @@ private slots:
         QVERIFY(!tree()->indexAt(empty).isValid());
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, empty);
         QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
-        // Then a "Seulement dans B" row: its B file.
+        // Then a "Seulement dans B" row, pressed then double-clicked as the system sends it.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
         const auto started = processes.detached();
         QCOMPARE(started.size(), std::size_t(2));

@@ -188,8 +188,11 @@ void FolderCompareView::mouseDoubleClickEvent(QMouseEvent *event)
         QTreeView::mouseDoubleClickEvent(event);
         return;
     }
-    if (indexAt(event->position().toPoint()).isValid())
-        QTreeView::mousePressEvent(event); // the second press of a double-click selects as well
+    // The first press of a double-click has selected its row; a double-click that comes alone
+    // selects as that press would have.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !selectionModel()->isSelected(index))
+        QTreeView::mousePressEvent(event);
     event->accept();
     if (on_double_click)
         on_double_click();
