@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <limits>
 #include <numeric>
 #include <system_error>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -17,6 +22,23 @@ namespace folder_compare {
 namespace {
 
 using NativeString = fs::path::string_type;
+
+// Lets the system back a large array with 2 MiB pages: where each first touch of a 4 KiB page
+// costs a fault (dearly on virtual machines), the rows of 100,000 files would cost thousands.
+void advise_large_pages(const void *data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LARGE = 2 * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + LARGE - 1) & ~(LARGE - 1);
+    const std::uintptr_t end = (start + bytes) & ~(LARGE - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 QString rel_text(const NativeString &rel)
 {
@@ -201,6 +223,7 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMetho
     result.errors_a = a.errors;
     result.errors_b = b.errors;
     result.rows.reserve(count);
+    advise_large_pages(result.rows.data(), count * sizeof(ComparisonRow));
     files::ContentCompare contents;
     for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size();) {
         const int side = next(i, j);
