@@ -257,6 +257,31 @@ private slots:
         QCOMPARE(int(contents.compare(root() / "b", root() / "a")), result);
     }
 
+    void content_compare_across_folders()
+    {
+        write(root() / "x/a", "one");
+        write(root() / "x/b", "two");
+        write(root() / "y/a", "one");
+        write(root() / "y/b", "tw0");
+        write(root() / "z/a", "two");
+        files::ContentCompare contents;
+        using R = files::ContentCompare::Result;
+        // The same object, its folders changing from one pair to the next and back.
+        QCOMPARE(contents.compare(root() / "x/a", root() / "y/a"), R::Same);
+        QCOMPARE(contents.compare(root() / "x/b", root() / "y/b"), R::Different);
+        QCOMPARE(contents.compare(root() / "x/b", root() / "z/a"), R::Same);
+        QCOMPARE(contents.compare(root() / "z/a", root() / "x/a"), R::Different);
+        QCOMPARE(contents.compare(root() / "y/a", root() / "x/a"), R::Same);
+        fs::remove_all(root() / "x");
+        QCOMPARE(contents.compare(root() / "x/a", root() / "y/a"), R::Unreadable);
+        // A bare name is found in the working folder.
+        const fs::path here = fs::current_path();
+        fs::current_path(root() / "y");
+        const R bare = contents.compare("a", (root() / "y/a").c_str());
+        fs::current_path(here);
+        QCOMPARE(bare, R::Same);
+    }
+
     void content_compare_unreadable()
     {
         write(root() / "a", "abc");

@@ -2,10 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -33,12 +35,17 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const fs::path::value_type *file)
+    enum class Until { End, SizeAtOpen };
+
+    // `folder`: a descriptor of the folder that `file` is relative to (POSIX systems).
+    // Until::SizeAtOpen stops once the size seen at opening is read, which spares the read that
+    // would only find the end.
+    explicit Reader(const fs::path::value_type *file, Until until = Until::End, int folder = -1)
     {
 #ifndef _WIN32
         // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
         // The flag has no effect on the reads of a regular file, so it stays set.
-        fd_ = ::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd_ = ::openat(folder < 0 ? AT_FDCWD : folder, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
             fail(errno);
         struct stat status;
@@ -49,11 +56,15 @@ public:
             ::close(fd_); // the destructor of a half-built reader does not run
             fail(refused);
         }
+        if (until == Until::SizeAtOpen)
+            left_ = std::uint64_t(status.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
         if (std::uint64_t(status.st_size) > BLOCK_SIZE)
             ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 #else
+        (void)until;
+        (void)folder;
         std::error_code error;
         if (!fs::is_regular_file(fs::path(file), error))
             fail(error ? error.value() : EINVAL);
@@ -89,6 +100,10 @@ public:
                 break;
             }
             filled += std::size_t(n);
+            if (left_ != NO_LIMIT) {
+                left_ -= std::min<std::uint64_t>(left_, std::uint64_t(n));
+                ended_ = left_ == 0;
+            }
         }
 #else
         in_.read(buffer.data(), std::streamsize(buffer.size()));
@@ -101,8 +116,10 @@ public:
 
 private:
 #ifndef _WIN32
+    static constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
     int fd_ = -1;
     bool ended_ = false;
+    std::uint64_t left_ = NO_LIMIT;
 #else
     std::ifstream in_;
 #endif
@@ -122,17 +139,54 @@ ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
 {
 }
 
+ContentCompare::~ContentCompare()
+{
+#ifndef _WIN32
+    for (const Folder *folder : {&folder_a_, &folder_b_})
+        if (folder->fd >= 0)
+            ::close(folder->fd);
+#endif
+}
+
 ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
 {
     return compare(a.c_str(), b.c_str());
+}
+
+// The folder part of `path` opened once for the files that follow in it, so that each file is
+// found by its name alone rather than by its whole path; the name, or the whole path when the
+// folder cannot be opened (the file's own opening then reports the error).
+const fs::path::value_type *ContentCompare::Folder::locate(const fs::path::value_type *path)
+{
+#ifndef _WIN32
+    const char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return path;
+    const std::string_view folder(path, slash == path ? 1 : std::size_t(slash - path));
+    if (folder != this->path || fd < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        this->path.assign(folder);
+#ifdef O_PATH
+        fd = ::open(this->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        fd = ::open(this->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    return fd >= 0 ? slash + 1 : path;
+#else
+    return path;
+#endif
 }
 
 ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
                                                const fs::path::value_type *b)
 {
     try {
-        Reader reader_a(a);
-        Reader reader_b(b);
+        const auto *name_a = folder_a_.locate(a);
+        Reader reader_a(name_a, Reader::Until::SizeAtOpen, name_a == a ? -1 : folder_a_.fd);
+        const auto *name_b = folder_b_.locate(b);
+        Reader reader_b(name_b, Reader::Until::SizeAtOpen, name_b == b ? -1 : folder_b_.fd);
         bool same = true;
         for (;;) {
             const std::size_t n_a = reader_a.read(buffer_a_);
