@@ -24,14 +24,14 @@ using folder_compare::ComparisonRow;
 
 namespace {
 
-struct ColumnSpec
+struct Column
 {
     const char16_t *heading;
     int width;
     Qt::Alignment alignment;
 };
 
-const ColumnSpec COLUMNS[FolderCompareModel::COLUMN_COUNT] = {
+const Column COLUMNS[FolderCompareModel::COLUMN_COUNT] = {
     {u"État", 135, Qt::AlignLeft},         {u"Chemin relatif", 390, Qt::AlignLeft},
     {u"Taille A", 90, Qt::AlignRight},     {u"Taille B", 90, Qt::AlignRight},
     {u"Modifié A", 130, Qt::AlignHCenter}, {u"Modifié B", 130, Qt::AlignHCenter},
