@@ -2,8 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,70 +30,178 @@ namespace {
     throw std::system_error(error, std::generic_category());
 }
 
-#ifndef _WIN32
-class Descriptor
+// One file opened for reading its blocks. Only a regular file is accepted (links followed):
+// a pipe or a device would block or never end.
+class Reader
 {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
+    enum class Until { End, SizeAtOpen };
+
+    // `folder`: a descriptor of the folder that `file` is relative to (POSIX systems).
+    // Until::SizeAtOpen stops once the size seen at opening is read, which spares the read that
+    // would only find the end.
+    explicit Reader(const fs::path::value_type *file, Until until = Until::End, int folder = -1)
     {
+#ifndef _WIN32
+        // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
+        // The flag has no effect on the reads of a regular file, so it stays set.
+        fd_ = ::openat(folder < 0 ? AT_FDCWD : folder, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            fail(errno);
+        struct stat status;
+        const int refused = ::fstat(fd_, &status) != 0 ? errno
+                            : S_ISREG(status.st_mode)  ? 0
+                                                       : EINVAL;
+        if (refused) {
+            ::close(fd_); // the destructor of a half-built reader does not run
+            fail(refused);
+        }
+        if (until == Until::SizeAtOpen)
+            left_ = std::uint64_t(status.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+        if (std::uint64_t(status.st_size) > BLOCK_SIZE)
+            ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+#else
+        (void)until;
+        (void)folder;
+        std::error_code error;
+        if (!fs::is_regular_file(fs::path(file), error))
+            fail(error ? error.value() : EINVAL);
+        in_.open(fs::path(file), std::ios::binary);
+        if (!in_)
+            fail(EACCES);
+#endif
+    }
+    ~Reader()
+    {
+#ifndef _WIN32
         if (fd_ >= 0)
             ::close(fd_);
+#endif
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Fills the buffer as far as the file goes; 0 at its end.
+    std::size_t read(std::span<char> buffer)
+    {
+        std::size_t filled = 0;
+#ifndef _WIN32
+        while (!ended_ && filled < buffer.size()) {
+            const ssize_t n = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            if (n == 0) {
+                ended_ = true; // asked again, the file is not read again
+                break;
+            }
+            filled += std::size_t(n);
+            if (left_ != NO_LIMIT) {
+                left_ -= std::min<std::uint64_t>(left_, std::uint64_t(n));
+                ended_ = left_ == 0;
+            }
+        }
+#else
+        in_.read(buffer.data(), std::streamsize(buffer.size()));
+        if (in_.bad())
+            fail(EIO);
+        filled = std::size_t(in_.gcount());
+#endif
+        return filled;
+    }
 
 private:
-    int fd_;
-};
+#ifndef _WIN32
+    static constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
+    int fd_ = -1;
+    bool ended_ = false;
+    std::uint64_t left_ = NO_LIMIT;
+#else
+    std::ifstream in_;
 #endif
+};
 
 } // namespace
 
 void for_each_block(const fs::path &file, std::span<char> buffer,
                     const std::function<void(const char *, std::size_t)> &consume)
 {
+    Reader reader(file.c_str());
+    while (const std::size_t n = reader.read(buffer))
+        consume(buffer.data(), n);
+}
+
+ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
+{
+}
+
+ContentCompare::~ContentCompare()
+{
 #ifndef _WIN32
-    // O_NONBLOCK: opening a pipe with no writer must not wait; it is refused just below.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(errno);
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0)
-        fail(errno);
-    if (!S_ISREG(status.st_mode))
-        fail(EINVAL);
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (const Folder *folder : {&folder_a_, &folder_b_})
+        if (folder->fd >= 0)
+            ::close(folder->fd);
 #endif
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (n == 0)
-            return;
-        consume(buffer.data(), std::size_t(n));
-    }
+}
+
+ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
+{
+    return compare(a.c_str(), b.c_str());
+}
+
+// The folder part of `path` opened once for the files that follow in it, so that each file is
+// found by its name alone rather than by its whole path; the name, or the whole path when the
+// folder cannot be opened (the file's own opening then reports the error).
+const fs::path::value_type *ContentCompare::Folder::locate(const fs::path::value_type *path)
+{
+#ifndef _WIN32
+    const char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return path;
+    const std::string_view folder(path, slash == path ? 1 : std::size_t(slash - path));
+    if (folder != this->path || fd < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        this->path.assign(folder);
+#ifdef O_PATH
+        fd = ::open(this->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        fail(error ? error.value() : EINVAL);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail(EACCES);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        if (in.bad())
-            fail(EIO);
-        if (in.gcount() > 0)
-            consume(buffer.data(), std::size_t(in.gcount()));
-    }
+        fd = ::open(this->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
+    }
+    return fd >= 0 ? slash + 1 : path;
+#else
+    return path;
+#endif
+}
+
+ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
+                                               const fs::path::value_type *b)
+{
+    try {
+        const auto *name_a = folder_a_.locate(a);
+        Reader reader_a(name_a, Reader::Until::SizeAtOpen, name_a == a ? -1 : folder_a_.fd);
+        const auto *name_b = folder_b_.locate(b);
+        Reader reader_b(name_b, Reader::Until::SizeAtOpen, name_b == b ? -1 : folder_b_.fd);
+        bool same = true;
+        for (;;) {
+            const std::size_t n_a = reader_a.read(buffer_a_);
+            const std::size_t n_b = reader_b.read(buffer_b_);
+            // Both are read to their ends even past a difference: a file that fails further on
+            // is unreadable, whatever came before.
+            if (same && (n_a != n_b || std::memcmp(buffer_a_.data(), buffer_b_.data(), n_a) != 0))
+                same = false;
+            if (n_a == 0 && n_b == 0)
+                break;
+        }
+        return same ? Result::Same : Result::Different;
+    } catch (const std::system_error &) {
+        return Result::Unreadable;
+    }
 }
 
 std::string hex(const unsigned char *bytes, std::size_t size)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // Reading a file block by block, and its SHA-256.
 namespace files {
@@ -40,6 +41,41 @@ private:
 
 // The SHA-256 of one file, with a digester kept per thread. Throws std::system_error.
 std::string sha256_file(const std::filesystem::path &path);
+
+// Whether two files hold the same bytes, each read to its end in blocks of BLOCK_SIZE (as their
+// digests would be), a byte comparison standing in for the comparison of two SHA-256 digests.
+// The first file is opened first: when it cannot be opened, the second is left alone. Only
+// regular files are read, each as far as its size when opened. The two buffers, and the folder
+// of the last file of each side, serve every pair of a task.
+class ContentCompare
+{
+public:
+    enum class Result { Same, Different, Unreadable };
+
+    ContentCompare();
+    ~ContentCompare();
+    ContentCompare(const ContentCompare &) = delete;
+    ContentCompare &operator=(const ContentCompare &) = delete;
+
+    Result compare(const std::filesystem::path &a, const std::filesystem::path &b);
+    Result compare(const std::filesystem::path::value_type *a,
+                   const std::filesystem::path::value_type *b);
+
+private:
+    // The folder of the last file of one side, kept open while its files follow one another.
+    struct Folder
+    {
+        std::filesystem::path::string_type path;
+        int fd = -1;
+        const std::filesystem::path::value_type *
+        locate(const std::filesystem::path::value_type *file);
+    };
+
+    std::vector<char> buffer_a_;
+    std::vector<char> buffer_b_;
+    Folder folder_a_;
+    Folder folder_b_;
+};
 
 // Lower-case hexadecimal text of bytes.
 std::string hex(const unsigned char *bytes, std::size_t size);

@@ -1,13 +1,395 @@
 #include "tools/files/folder_compare_tool.h"
 
+#include "common/paths.h"
+#include "platform/file_manager.h"
+#include "platform/process.h"
+#include "ui/dialogs.h"
+#include "ui/history_record.h"
+#include "ui/worker.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace fs = std::filesystem;
+using folder_compare::ComparisonRow;
+
+namespace {
+
+struct Column
+{
+    const char16_t *heading;
+    int width;
+    Qt::Alignment alignment;
+};
+
+const Column COLUMNS[FolderCompareModel::COLUMN_COUNT] = {
+    {u"État", 135, Qt::AlignLeft},         {u"Chemin relatif", 390, Qt::AlignLeft},
+    {u"Taille A", 90, Qt::AlignRight},     {u"Taille B", 90, Qt::AlignRight},
+    {u"Modifié A", 130, Qt::AlignHCenter}, {u"Modifié B", 130, Qt::AlignHCenter},
+};
+
+// Both folders are the same once every link is resolved; letter case does not count on Windows.
+bool same_folder(const fs::path &a, const fs::path &b, platform::Os os)
+{
+    std::error_code error_a, error_b;
+    const fs::path real_a = fs::weakly_canonical(a, error_a);
+    const fs::path real_b = fs::weakly_canonical(b, error_b);
+    if (error_a || error_b)
+        return false;
+    if (os == platform::Os::Windows)
+        return paths::same_path_text(paths::display(real_a), paths::display(real_b), os);
+    return real_a.native() == real_b.native();
+}
+
+QCheckBox *filter_box(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setFont(theme::font(theme::UI_FAMILY, 10));
+    box->setCursor(Qt::PointingHandCursor);
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; background: %2; }"
+                       "QCheckBox::indicator { background: %3; border: 1px solid %4;"
+                       " width: 13px; height: 13px; }"
+                       "QCheckBox::indicator:checked { image: none; background: %5; }"
+                       "QCheckBox:focus { color: %6; }")
+            .arg(theme::css(theme::TEXT), theme::css(theme::BG), theme::css(theme::PANEL2),
+                 theme::css(theme::MUTED), theme::css(theme::ACCENT), theme::css(theme::WHITE)));
+    return box;
+}
+
+} // namespace
+
+FolderCompareModel::FolderCompareModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void FolderCompareModel::fill(const std::vector<ComparisonRow> *rows, bool only_differences)
+{
+    beginResetModel();
+    rows_ = rows;
+    shown_.clear();
+    if (rows) {
+        shown_.reserve(rows->size());
+        for (std::size_t i = 0; i < rows->size(); ++i)
+            if (!only_differences || (*rows)[i].state != folder_compare::IDENTICAL)
+                shown_.push_back(int(i));
+    }
+    shown_.shrink_to_fit();
+    endResetModel();
+}
+
+int FolderCompareModel::position(int row) const
+{
+    return row >= 0 && row < int(shown_.size()) ? shown_[std::size_t(row)] : -1;
+}
+
+QString FolderCompareModel::identifier(int row) const
+{
+    const int i = position(row);
+    return i < 0 ? QString() : QString::number(i);
+}
+
+QString FolderCompareModel::tag(const QString &state)
+{
+    if (state == folder_compare::IDENTICAL)
+        return QStringLiteral("identique");
+    if (state == folder_compare::DIFFERENT)
+        return QStringLiteral("different");
+    return QStringLiteral("absent");
+}
+
+QColor FolderCompareModel::tag_color(const QString &tag)
+{
+    if (tag == u"identique")
+        return QColor(0x73, 0xC9, 0x91);
+    if (tag == u"different")
+        return QColor(0xFF, 0xB4, 0x54);
+    return QColor(0xF0, 0x71, 0x78);
+}
+
+int FolderCompareModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int FolderCompareModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant FolderCompareModel::data(const QModelIndex &index, int role) const
+{
+    const int i = position(index.row());
+    if (!rows_ || i < 0)
+        return {};
+    const ComparisonRow &row = (*rows_)[std::size_t(i)];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Etat:
+            return row.state;
+        case Chemin:
+            return row.rel;
+        case TailleA:
+            return folder_compare::format_size(row.a_size);
+        case TailleB:
+            return folder_compare::format_size(row.b_size);
+        case DateA:
+            return folder_compare::format_date(row.a_date);
+        case DateB:
+            return folder_compare::format_date(row.b_date);
+        }
+        return {};
+    case Qt::ForegroundRole:
+        return tag_color(tag(row.state));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(COLUMNS[index.column()].alignment | Qt::AlignVCenter);
+    case IdentifierRole:
+        return QString::number(i);
+    }
+    return {};
+}
+
+QVariant FolderCompareModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= COLUMN_COUNT)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf16(COLUMNS[section].heading);
+    return {};
+}
+
+FolderCompareView::FolderCompareView(QWidget *parent) : QTreeView(parent)
+{
+}
+
+void FolderCompareView::mousePressEvent(QMouseEvent *event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void FolderCompareView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The first press of a double-click has selected its row; a double-click that comes alone
+    // selects as that press would have.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !selectionModel()->isSelected(index))
+        QTreeView::mousePressEvent(event);
+    event->accept();
+    if (on_double_click)
+        on_double_click();
+}
 
 FolderCompareTool::FolderCompareTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Comparer deux dossiers"), QStringLiteral("1080x690"))
 {
+    QWidget *choose_buttons[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        auto *row = new QWidget(container);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        QLabel *caption =
+            label(side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), row);
+        caption->setContentsMargins(0, 8, 0, 8);
+        auto *field = new QLineEdit(row);
+        field->setObjectName(side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"));
+        field->setAccessibleName(side == 0 ? QStringLiteral("Dossier A")
+                                           : QStringLiteral("Dossier B"));
+        field->setFrame(false);
+        field->setTextMargins(4, 8, 4, 8);
+        theme::style_field(field);
+        caption->setBuddy(field);
+        QPushButton *choose_button = button(
+            QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
+        choose_button->setObjectName(side == 0 ? QStringLiteral("choose_a")
+                                               : QStringLiteral("choose_b"));
+        layout->addWidget(caption);
+        layout->addSpacing(10);
+        layout->addWidget(field, 1);
+        layout->addSpacing(10);
+        layout->addWidget(choose_button);
+        content->addSpacing(5);
+        content->addWidget(row);
+        content->addSpacing(5);
+        (side == 0 ? folder_a : folder_b) = field;
+        choose_buttons[side] = choose_button;
+    }
+
+    auto *actions = new QWidget(container);
+    auto *action_layout = new QHBoxLayout(actions);
+    action_layout->setContentsMargins(0, 0, 0, 0);
+    action_layout->setSpacing(0);
+    compare_button = button(
+        QStringLiteral("Comparer"), [this] { compare(); }, actions);
+    compare_button->setObjectName(QStringLiteral("compare"));
+    only_differences = filter_box(QStringLiteral("Afficher uniquement les différences"), actions);
+    only_differences->setObjectName(QStringLiteral("only_differences"));
+    connect(only_differences, &QCheckBox::toggled, this,
+            [this] { run_guarded([this] { refresh_tree(); }); });
     LabelOptions muted;
     muted.color = theme::MUTED;
-    content->addWidget(label(QStringLiteral("Cet outil n’est pas encore disponible."), nullptr, muted));
-    content->addStretch(1);
+    status = label(QString(), actions, muted);
+    status->setObjectName(QStringLiteral("status"));
+    action_layout->addWidget(compare_button);
+    action_layout->addSpacing(16);
+    action_layout->addWidget(only_differences);
+    action_layout->addSpacing(16);
+    action_layout->addStretch(1);
+    action_layout->addWidget(status);
+    content->addSpacing(10);
+    content->addWidget(actions);
+    content->addSpacing(8);
+
+    model = new FolderCompareModel(this);
+    tree = new FolderCompareView(container);
+    tree->setObjectName(QStringLiteral("tree"));
+    tree->setAccessibleName(QStringLiteral("Résultat de la comparaison"));
+    tree->setModel(model);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true); // 100,000 rows lay out without measuring each one
+    tree->setAllColumnsShowFocus(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->setFont(theme::font(theme::UI_FAMILY, 10));
+    theme::style_field(tree);
+    QHeaderView *header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    for (int column = 0; column < FolderCompareModel::COLUMN_COUNT; ++column) {
+        tree->setColumnWidth(column, COLUMNS[column].width);
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    }
+    header->setSectionResizeMode(FolderCompareModel::Chemin, QHeaderView::Stretch);
+    tree->on_double_click = [this] { run_guarded([this] { open_selected_location(); }); };
+    content->addWidget(tree, 1);
+
+    QLabel *hint =
+        label(QStringLiteral("Double-clique sur une ligne pour ouvrir l’emplacement du fichier."),
+              container, muted);
+    hint->setObjectName(QStringLiteral("hint"));
+    content->addSpacing(8);
+    content->addWidget(hint, 0, Qt::AlignLeft);
+
+    setTabOrder(folder_a, choose_buttons[0]);
+    setTabOrder(choose_buttons[0], folder_b);
+    setTabOrder(folder_b, choose_buttons[1]);
+    setTabOrder(choose_buttons[1], compare_button);
+    setTabOrder(compare_button, only_differences);
+    setTabOrder(only_differences, tree);
+}
+
+FolderCompareTool::~FolderCompareTool()
+{
+    // `results` goes before the child widgets: the view must not reach it while they go.
+    model->fill(nullptr, false);
+}
+
+void FolderCompareTool::choose(QLineEdit *field)
+{
+    if (const auto path = dialogs::choose_folder(this))
+        field->setText(*path);
+}
+
+void FolderCompareTool::compare()
+{
+    const QString typed_a = folder_a->text();
+    const QString typed_b = folder_b->text();
+    const fs::path root_a = paths::field_path(typed_a);
+    const fs::path root_b = paths::field_path(typed_b);
+    if (!paths::is_folder(root_a) || !paths::is_folder(root_b)) {
+        dialogs::error(this, QStringLiteral("Sélectionne deux dossiers valides."));
+        return;
+    }
+    if (same_folder(root_a, root_b, os)) {
+        dialogs::warning(this, QStringLiteral("Sélectionne deux dossiers différents."));
+        return;
+    }
+    results.clear();
+    results.shrink_to_fit();
+    refresh_tree();
+    status->setText(QStringLiteral("Analyse en cours…"));
+    compare_button->setEnabled(false);
+
+    // The comparison travels as a shared pointer so that `done` can take its rows without a copy.
+    using Outcome = std::shared_ptr<folder_compare::Comparison>;
+    run_worker<Outcome>(
+        this,
+        [root_a, root_b]() -> std::optional<Outcome> {
+            return std::make_shared<folder_compare::Comparison>(
+                folder_compare::work(root_a, root_b));
+        },
+        [this, typed_a, typed_b](const Outcome &outcome) { done(*outcome, typed_a, typed_b); });
+}
+
+void FolderCompareTool::done(folder_compare::Comparison &comparison, const QString &typed_a,
+                             const QString &typed_b)
+{
+    results = std::move(comparison.rows);
+    refresh_tree();
+    const auto counts =
+        folder_compare::summarize(results, comparison.errors_a, comparison.errors_b);
+    QString text = QStringLiteral("%1 identique(s) — %2 différence(s)")
+                       .arg(counts.identical)
+                       .arg(counts.different);
+    if (counts.errors > 0)
+        text += QStringLiteral(" — %1 erreur(s)").arg(counts.errors);
+    status->setText(text);
+    compare_button->setEnabled(true);
+    record_history(QStringLiteral("Comparaison de dossiers"),
+                   QStringLiteral("%1 / %2 : %3 différence(s)")
+                       .arg(paths::last_component(typed_a), paths::last_component(typed_b))
+                       .arg(counts.different));
+    if (counts.errors > 0)
+        dialogs::warning(this,
+                         QStringLiteral("Comparaison terminée avec %1 fichier(s) inaccessible(s).")
+                             .arg(counts.errors));
+}
+
+void FolderCompareTool::refresh_tree()
+{
+    model->fill(&results, only_differences->isChecked());
+}
+
+void FolderCompareTool::open_selected_location(QEvent *)
+{
+    const QModelIndexList selected = tree->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const auto topmost = std::min_element(
+        selected.begin(), selected.end(),
+        [](const QModelIndex &x, const QModelIndex &y) { return x.row() < y.row(); });
+    const int i = model->position(topmost->row());
+    if (i < 0 || std::size_t(i) >= results.size())
+        return;
+    const ComparisonRow &row = results[std::size_t(i)];
+    const std::optional<folder_compare::NativePath> &file = row.a_path ? row.a_path : row.b_path;
+    if (!file)
+        return;
+    if (const auto failure =
+            platform::processes().start_detached(platform::reveal_command(fs::path(*file), os)))
+        dialogs::error(this,
+                       QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
 }

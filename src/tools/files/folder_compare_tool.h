@@ -1,8 +1,71 @@
 #pragma once
 
+#include "platform/os.h"
+#include "tools/files/folder_compare_engine.h"
 #include "ui/tool_window.h"
 
-// Placeholder until this tool is built: the frame with its title and size.
+#include <QAbstractTableModel>
+#include <QTreeView>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The result table's rows: the comparison rows that the filter lets through, by their position
+// in the full list, so a shown row always leads back to its comparison row.
+class FolderCompareModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FolderCompareModel)
+
+public:
+    enum Column { Etat, Chemin, TailleA, TailleB, DateA, DateB, COLUMN_COUNT };
+    // The row's identifier: its position in the full list, in decimal.
+    static constexpr int IdentifierRole = Qt::UserRole;
+
+    explicit FolderCompareModel(QObject *parent = nullptr);
+
+    // Shows `rows` (not owned; they outlive the model's use of them), identical ones hidden
+    // when `only_differences`.
+    void fill(const std::vector<folder_compare::ComparisonRow> *rows, bool only_differences);
+    // Position in the full list of the shown row `row`.
+    int position(int row) const;
+    QString identifier(int row) const;
+    static QString tag(const QString &state);
+    static QColor tag_color(const QString &tag);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    const std::vector<folder_compare::ComparisonRow> *rows_ = nullptr;
+    std::vector<int> shown_;
+};
+
+// A double-click anywhere in the view, its empty part included, asks for the selected row; a
+// press on the empty part keeps the selection (Qt's view would clear it).
+class FolderCompareView final : public QTreeView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FolderCompareView)
+
+public:
+    explicit FolderCompareView(QWidget *parent = nullptr);
+    std::function<void()> on_double_click;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// The folder comparison window: two folders, "Comparer", the differences-only filter, the
+// status line and the coloured result table.
 class FolderCompareTool final : public ToolWindow
 {
     Q_OBJECT
@@ -10,4 +73,36 @@ class FolderCompareTool final : public ToolWindow
 
 public:
     explicit FolderCompareTool(QWidget *master);
+    ~FolderCompareTool() override;
+
+    void choose(QLineEdit *field);
+    void compare();
+    void done(folder_compare::Comparison &comparison, const QString &typed_a,
+              const QString &typed_b);
+    void refresh_tree();
+    void open_selected_location(QEvent *event = nullptr);
+
+    static std::string digest(const std::filesystem::path &file)
+    {
+        return folder_compare::digest(file);
+    }
+    static QString format_size(std::optional<std::uint64_t> bytes)
+    {
+        return folder_compare::format_size(bytes);
+    }
+    static QString format_date(std::optional<double> seconds)
+    {
+        return folder_compare::format_date(seconds);
+    }
+
+    QLineEdit *folder_a = nullptr;
+    QLineEdit *folder_b = nullptr;
+    QCheckBox *only_differences = nullptr;
+    std::vector<folder_compare::ComparisonRow> results;
+    QPushButton *compare_button = nullptr;
+    QLabel *status = nullptr;
+    FolderCompareView *tree = nullptr;
+    FolderCompareModel *model = nullptr;
+    // The system whose file manager reveals a file; tests set the other two.
+    platform::Os os = platform::current_os();
 };

@@ -48,11 +48,9 @@ void walk_posix(const fs::path &folder, const NativeString &rel_prefix,
             continue;
         unsigned char type = item->d_type;
         struct stat status;
-        if (type == DT_UNKNOWN) {
-            if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone meanwhile
+        // Gone meanwhile: the status below fails too, and the entry is reported as failed.
+        if (type == DT_UNKNOWN && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
-        }
         if (type == DT_DIR) {
             subfolders.emplace_back(name);
             continue;

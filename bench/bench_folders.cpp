@@ -1,0 +1,167 @@
+// The folder comparison's `work` against its peers, in one run, alternating: `diff -rq` on the
+// small-file trees, `sha256sum` over the large files, and a plain Python walk-and-hash on all.
+// Usage: bench_folders [data folder, default /tmp/tavrendo-bench] [rounds, default 5]
+#include "bench_folder_trees.h"
+
+#include "tools/files/folder_compare_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time and processor time (user + system, this process and its children) of an action.
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing measure(const std::function<void()> &action)
+{
+    const double cpu_start = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {wall, cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu_start};
+}
+
+// Runs a program with its output thrown away, and waits for it.
+void run_quiet(std::vector<std::string> arguments)
+{
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tavrendo-bench");
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    bench_trees::generate(data);
+    const fs::path small_a = data / "small/A", small_b = data / "small/B",
+                   small_c = data / "small/C";
+    const fs::path big_a = data / "big/A", big_b = data / "big/B";
+    std::vector<std::string> big_files = {"sha256sum"};
+    for (const fs::path &side : {big_a, big_b})
+        for (std::size_t i = 0; i < bench_trees::BIG_FILES; ++i)
+            big_files.push_back((side / ("gros" + std::to_string(i) + ".bin")).string());
+
+    struct Case
+    {
+        std::string name;
+        fs::path a, b;
+        std::vector<std::string> peer; // the native peer
+    };
+    const std::vector<Case> cases = {
+        {"petits fichiers, identiques", small_a, small_b, {"diff", "-rq", small_a, small_b}},
+        {"petits fichiers, 1 % modifié", small_a, small_c, {"diff", "-rq", small_a, small_c}},
+        {"10 fichiers de 200 Mio", big_a, big_b, big_files},
+    };
+
+    // One untimed pass puts every file in the page cache and shows what `work` finds.
+    for (const Case &c : cases) {
+        const auto result = folder_compare::work(c.a, c.b);
+        const auto counts =
+            folder_compare::summarize(result.rows, result.errors_a, result.errors_b);
+        std::printf("%-30s %zu lignes : %d identique(s), %d différence(s), %d erreur(s)\n",
+                    c.name.c_str(), result.rows.size(), counts.identical, counts.different,
+                    counts.errors);
+    }
+
+    std::map<std::string, std::vector<Timing>> ours, peer, python;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Case &c : cases) {
+            // Alternate which one runs first, so neither always finds the other's warm caches.
+            auto run_ours = [&] {
+                ours[c.name].push_back(measure([&] { folder_compare::work(c.a, c.b); }));
+            };
+            auto run_peer = [&] { peer[c.name].push_back(measure([&] { run_quiet(c.peer); })); };
+            auto run_python = [&] {
+                python[c.name].push_back(measure([&] {
+                    run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()});
+                }));
+            };
+            if (round % 2 == 0) {
+                run_ours();
+                run_peer();
+                run_python();
+            } else {
+                run_python();
+                run_peer();
+                run_ours();
+            }
+        }
+    }
+
+    auto wall = [](const std::vector<Timing> &t) {
+        std::vector<double> v;
+        for (const Timing &x : t)
+            v.push_back(x.wall);
+        return median(v);
+    };
+    auto cpu = [](const std::vector<Timing> &t) {
+        std::vector<double> v;
+        for (const Timing &x : t)
+            v.push_back(x.cpu);
+        return median(v);
+    };
+    for (const auto &[title, of] :
+         {std::pair<const char *, std::function<double(const std::vector<Timing> &)>>{
+              "temps écoulé", wall},
+          {"temps processeur (utilisateur + système)", cpu}}) {
+        std::printf("\nMédianes sur %d tours, %s, en secondes :\n", rounds, title);
+        std::printf("%-30s %9s %9s %9s %12s %12s\n", "cas", "work", "pair", "python", "work/pair",
+                    "work/python");
+        for (const Case &c : cases) {
+            const double o = of(ours[c.name]), p = of(peer[c.name]), y = of(python[c.name]);
+            std::printf("%-30s %9.3f %9.3f %9.3f %12.2f %12.2f   (pair : %s)\n", c.name.c_str(), o,
+                        p, y, o / p, o / y, c.peer[0].c_str());
+        }
+    }
+    return 0;
+}

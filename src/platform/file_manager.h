@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/os.h"
+#include "platform/process.h"
+
+#include <filesystem>
+
+namespace platform {
+
+// The command that shows a file in the system's file manager: explorer with the file selected
+// on Windows, open -R on macOS, xdg-open on its folder elsewhere. A path that the program could
+// read as an option (a relative "-x") is given a leading "./" so that it stays a path.
+Arguments reveal_command(const std::filesystem::path &file, Os os = current_os());
+
+} // namespace platform

@@ -1,0 +1,310 @@
+#include "tools/files/folder_compare_engine.h"
+
+#include "common/unicode_text.h"
+#include "tools/files/file_digest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <numeric>
+#include <system_error>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace folder_compare {
+
+namespace {
+
+using NativeString = fs::path::string_type;
+
+// Lets the system back a large array with 2 MiB pages: where each first touch of a 4 KiB page
+// costs a fault (dearly on virtual machines), the rows of 100,000 files would cost thousands.
+void advise_large_pages(const void *data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LARGE = 2 * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + LARGE - 1) & ~(LARGE - 1);
+    const std::uintptr_t end = (start + bytes) & ~(LARGE - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+QString rel_text(const NativeString &rel)
+{
+#ifdef _WIN32
+    return QString::fromStdWString(rel);
+#else
+    return QString::fromUtf8(rel.data(), qsizetype(rel.size()));
+#endif
+}
+
+// The order of a side's files. The key of a relative path is its full lower-case form in
+// UTF-8; an ASCII name (nearly all of them) is lowered while comparing instead of being copied.
+class Order
+{
+public:
+    explicit Order(const std::vector<ScannedFile> &files) : files_(files), keys_(files.size())
+    {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!is_ascii(files[i].rel) || sizeof(NativeString::value_type) != 1)
+                keys_[i] = sort_key(files[i].rel);
+    }
+
+    // Ascending keys; equal keys (Docs/a.txt and docs/a.txt) by their native text, so the
+    // order is always the same.
+    std::vector<std::uint32_t> sorted() const
+    {
+        std::vector<std::uint32_t> order(files_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [this](std::uint32_t x, std::uint32_t y) {
+            return compare(*this, x, *this, y) < 0;
+        });
+        return order;
+    }
+
+    static int compare(const Order &a, std::uint32_t x, const Order &b, std::uint32_t y)
+    {
+        const Key kx = a.key(x), ky = b.key(y);
+        const std::size_t n = std::min(kx.size, ky.size);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char cx = kx.at(i), cy = ky.at(i);
+            if (cx != cy)
+                return cx < cy ? -1 : 1;
+        }
+        if (kx.size != ky.size)
+            return kx.size < ky.size ? -1 : 1;
+        return a.files_[x].rel.compare(b.files_[y].rel);
+    }
+
+private:
+    struct Key
+    {
+        const char *bytes;
+        std::size_t size;
+        bool lower; // ASCII still to be lowered
+        unsigned char at(std::size_t i) const
+        {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            return lower && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+        }
+    };
+
+    static bool is_ascii(const NativeString &text)
+    {
+        for (const auto c : text)
+            if (std::make_unsigned_t<NativeString::value_type>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
+    Key key(std::uint32_t i) const
+    {
+        if (!keys_[i].empty() || files_[i].rel.empty() || sizeof(NativeString::value_type) != 1)
+            return {keys_[i].data(), keys_[i].size(), false};
+        return {reinterpret_cast<const char *>(files_[i].rel.data()), files_[i].rel.size(), true};
+    }
+
+    const std::vector<ScannedFile> &files_;
+    std::vector<std::string> keys_;
+};
+
+void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &file, bool side_a)
+{
+    (side_a ? row.a_path : row.b_path) = table.path_of(file);
+    (side_a ? row.a_size : row.b_size) = file.size;
+    (side_a ? row.a_date : row.b_date) = file.modified;
+}
+
+// Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
+// digests would, without the cost of hashing: both are still read to their ends, and a file
+// that cannot be opened or read makes the pair unreadable.
+const QString &content_state(const ComparisonRow &row, bool regular,
+                             files::ContentCompare &contents)
+{
+    // A pipe, socket or device has no content to compare, and opening one may block or act.
+    if (!regular)
+        return READ_ERROR;
+    switch (contents.compare(row.a_path->c_str(), row.b_path->c_str())) {
+    case files::ContentCompare::Result::Same:
+        return IDENTICAL;
+    case files::ContentCompare::Result::Different:
+        return DIFFERENT;
+    case files::ContentCompare::Result::Unreadable:
+        break;
+    }
+    return READ_ERROR;
+}
+
+} // namespace
+
+std::string sort_key(const NativeString &rel)
+{
+    bool ascii = true;
+    for (const auto c : rel)
+        ascii = ascii && std::make_unsigned_t<NativeString::value_type>(c) < 0x80;
+    if (ascii) {
+        // The full lower-case mapping of ASCII is ASCII's own.
+        std::string key(rel.size(), '\0');
+        std::transform(rel.begin(), rel.end(), key.begin(),
+                       [](auto c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+        return key;
+    }
+    return unicode::full_lower(rel_text(rel)).toStdString();
+}
+
+NativePath FileTable::path_of(const ScannedFile &file) const
+{
+    // What root / rel gives, without building a path object for each file.
+    constexpr auto slash = fs::path::value_type('/');
+    constexpr auto separator = fs::path::preferred_separator;
+    NativePath path = root.native();
+    if (!path.empty() && path.back() != slash && path.back() != separator)
+        path.push_back(separator);
+    const std::size_t start = path.size();
+    path += file.rel;
+    if (separator != slash)
+        std::replace(path.begin() + std::ptrdiff_t(start), path.end(), slash, separator);
+    return path;
+}
+
+FileTable scan(const fs::path &root, files::WalkMethod method)
+{
+    FileTable table;
+    table.root = root;
+    files::walk_tree(
+        root,
+        [&table](const files::WalkEntry &entry) {
+            if (entry.error)
+                ++table.errors;
+            else
+                table.files.push_back(
+                    ScannedFile{entry.rel, entry.size, entry.modified, entry.regular});
+        },
+        method);
+    return table;
+}
+
+Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMethod method)
+{
+    const FileTable a = scan(root_a, method);
+    const FileTable b = scan(root_b, method);
+    const Order keys_a(a.files), keys_b(b.files);
+    const std::vector<std::uint32_t> order_a = keys_a.sorted();
+    const std::vector<std::uint32_t> order_b = keys_b.sorted();
+
+    // The merge of the two sorted sides: < 0 the next path is only in A, > 0 only in B.
+    auto next = [&](std::size_t i, std::size_t j) {
+        if (i == order_a.size())
+            return 1;
+        if (j == order_b.size())
+            return -1;
+        return Order::compare(keys_a, order_a[i], keys_b, order_b[j]);
+    };
+    // Counted first, so the rows take exactly their room: 100,000 rows are 20 MB.
+    std::size_t count = 0;
+    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size(); ++count) {
+        const int side = next(i, j);
+        i += side <= 0;
+        j += side >= 0;
+    }
+
+    Comparison result;
+    result.errors_a = a.errors;
+    result.errors_b = b.errors;
+    result.rows.reserve(count);
+    advise_large_pages(result.rows.data(), count * sizeof(ComparisonRow));
+    files::ContentCompare contents;
+    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size();) {
+        const int side = next(i, j);
+        ComparisonRow &row = result.rows.emplace_back();
+        if (side > 0) {
+            const ScannedFile &file_b = b.files[order_b[j++]];
+            row.state = ONLY_B;
+            row.rel = rel_text(file_b.rel);
+            set_side(row, b, file_b, false);
+            continue;
+        }
+        const ScannedFile &file_a = a.files[order_a[i++]];
+        row.rel = rel_text(file_a.rel);
+        set_side(row, a, file_a, true);
+        if (side < 0) {
+            row.state = ONLY_A;
+            continue;
+        }
+        const ScannedFile &file_b = b.files[order_b[j++]];
+        set_side(row, b, file_b, false);
+        // Sizes decide first: files of different sizes are never opened.
+        row.state = file_a.size != file_b.size
+                        ? DIFFERENT
+                        : content_state(row, file_a.regular && file_b.regular, contents);
+    }
+    return result;
+}
+
+Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int errors_b)
+{
+    Summary summary;
+    for (const ComparisonRow &row : rows) {
+        if (row.state == IDENTICAL)
+            ++summary.identical;
+        else
+            ++summary.different;
+    }
+    summary.errors = errors_a + errors_b;
+    return summary;
+}
+
+std::string digest(const fs::path &file)
+{
+    return files::sha256_file(file);
+}
+
+QString format_size(std::optional<std::uint64_t> bytes)
+{
+    if (!bytes)
+        return QStringLiteral("—");
+    static const char *const units[] = {"o", "Ko", "Mo", "Go", "To"};
+    double value = double(*bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    if (unit == 0)
+        return QStringLiteral("%1 o").arg(*bytes);
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 1), QLatin1String(units[unit]));
+}
+
+QString format_date(std::optional<double> seconds)
+{
+    if (!seconds || !std::isfinite(*seconds))
+        return QStringLiteral("—");
+    const double whole = std::floor(*seconds);
+    if (whole < double(std::numeric_limits<std::time_t>::min()) ||
+        whole >= double(std::numeric_limits<std::time_t>::max()))
+        return QStringLiteral("—");
+    const std::time_t time = std::time_t(whole);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &time) != 0)
+        return QStringLiteral("—");
+#else
+    if (!localtime_r(&time, &local))
+        return QStringLiteral("—");
+#endif
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d", local.tm_mday, local.tm_mon + 1,
+                             local.tm_year + 1900, local.tm_hour, local.tm_min);
+}
+
+} // namespace folder_compare

@@ -1,0 +1,299 @@
+#include "tools/files/file_digest.h"
+#include "tools/files/tree_walk.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+Q_DECLARE_METATYPE(files::WalkMethod)
+
+namespace {
+
+void write(const fs::path &file, const std::string &bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct Seen
+{
+    std::string rel;
+    fs::path path;
+    bool failed = false;
+    std::uint64_t size = 0;
+    double modified = 0;
+    bool regular = false;
+};
+
+std::vector<Seen> walk(const fs::path &root, files::WalkMethod method)
+{
+    std::vector<Seen> seen;
+    files::walk_tree(
+        root,
+        [&seen](const files::WalkEntry &entry) {
+            seen.push_back({entry.rel, entry.path, bool(entry.error), entry.size, entry.modified,
+                            entry.regular});
+        },
+        method);
+    return seen;
+}
+
+std::map<std::string, Seen> by_rel(const std::vector<Seen> &seen)
+{
+    std::map<std::string, Seen> map;
+    for (const Seen &entry : seen)
+        map[entry.rel] = entry;
+    return map;
+}
+
+} // namespace
+
+class TestTreeWalk : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    fs::path root() const { return fs::path(dir->path().toStdString()); }
+
+    static void methods()
+    {
+        QTest::addColumn<files::WalkMethod>("method");
+        QTest::addRow("posix") << files::WalkMethod::Posix;
+        QTest::addRow("portable") << files::WalkMethod::Portable;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup()
+    {
+        // Qt cannot name the files whose names are not UTF-8: remove them by their bytes.
+        std::error_code ignored;
+        fs::remove_all(fs::path(dir->path().toStdString()), ignored);
+        dir.reset();
+    }
+
+    void top_down_order_data() { methods(); }
+    void top_down_order()
+    {
+        QFETCH(files::WalkMethod, method);
+        write(root() / "x.txt", "12345");
+        write(root() / "sub/y.txt", "");
+        write(root() / "sub/deep/z.txt", "z");
+        write(root() / "w.txt", "w");
+        write(root() / "other/v.txt", "v");
+        const auto seen = walk(root(), method);
+        std::vector<std::string> rels;
+        for (const Seen &entry : seen)
+            rels.push_back(entry.rel);
+        QCOMPARE(rels.size(), std::size_t(5));
+        auto at = [&rels](const std::string &rel) {
+            return std::find(rels.begin(), rels.end(), rel) - rels.begin();
+        };
+        // A folder's own entries come before anything below its sub-folders.
+        QVERIFY(at("x.txt") < 2 && at("w.txt") < 2);
+        QVERIFY(at("sub/y.txt") < at("sub/deep/z.txt"));
+        const auto map = by_rel(seen);
+        QCOMPARE(map.at("x.txt").size, std::uint64_t(5));
+        QVERIFY(map.at("x.txt").regular);
+        QCOMPARE(map.at("sub/deep/z.txt").path, root() / "sub" / "deep" / "z.txt");
+        QVERIFY(!map.at("sub/y.txt").failed);
+    }
+
+    void modification_time_data() { methods(); }
+    void modification_time()
+    {
+        QFETCH(files::WalkMethod, method);
+        write(root() / "t.txt", "t");
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1709644079, 500000000}};
+        QCOMPARE(::utimensat(AT_FDCWD, (root() / "t.txt").c_str(), times, 0), 0);
+        const auto seen = walk(root(), method);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QVERIFY(qAbs(seen[0].modified - 1709644079.5) < 1e-3);
+    }
+
+    void links_data() { methods(); }
+    void links()
+    {
+        QFETCH(files::WalkMethod, method);
+        write(root() / "sub/y.txt", "yy");
+        fs::create_directory_symlink(root() / "sub", root() / "to_folder");
+        fs::create_symlink(root() / "sub/y.txt", root() / "to_file");
+        fs::create_symlink(root() / "nowhere", root() / "broken");
+        const auto map = by_rel(walk(root(), method));
+        QCOMPARE(map.size(), std::size_t(3));
+        QVERIFY(!map.count("to_folder"));
+        QVERIFY(!map.count("to_folder/y.txt"));
+        QVERIFY(map.at("broken").failed);
+        QVERIFY(!map.at("to_file").failed);
+        QCOMPARE(map.at("to_file").size, std::uint64_t(2)); // the target's size
+        QVERIFY(map.at("to_file").regular);
+    }
+
+    void unlistable_folder_data() { methods(); }
+    void unlistable_folder()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root lists a folder of mode 000");
+        QFETCH(files::WalkMethod, method);
+        write(root() / "a.txt", "a");
+        write(root() / "locked/b.txt", "b");
+        write(root() / "locked/inner/c.txt", "c");
+        fs::permissions(root() / "locked", fs::perms::none);
+        const auto seen = walk(root(), method);
+        fs::permissions(root() / "locked", fs::perms::owner_all);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rel, std::string("a.txt"));
+    }
+
+    void missing_root_data() { methods(); }
+    void missing_root()
+    {
+        QFETCH(files::WalkMethod, method);
+        QVERIFY(walk(root() / "absent", method).empty());
+    }
+
+    void fifo_never_opened_data() { methods(); }
+    void fifo_never_opened()
+    {
+        QFETCH(files::WalkMethod, method);
+        QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
+        // Opening the pipe for reading would wait for a writer: the walk must come back.
+        const auto seen = walk(root(), method);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QVERIFY(!seen[0].failed);
+        QVERIFY(!seen[0].regular);
+    }
+
+    void names_not_utf8_data() { methods(); }
+    void names_not_utf8()
+    {
+        QFETCH(files::WalkMethod, method);
+        const std::string name = "caf\xe9\xff.txt"; // Latin-1 bytes, not UTF-8
+        write(root() / "d\xfe" / name, "x");
+        const auto seen = walk(root(), method);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rel, "d\xfe/" + name);
+        QCOMPARE(seen[0].path.native(), (root() / "d\xfe" / name).native());
+    }
+
+    void sha256_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("empty") << QByteArray();
+        QTest::addRow("abc") << QByteArray("abc");
+        QByteArray large(int(files::BLOCK_SIZE) * 2 + 17, '\0');
+        for (int i = 0; i < large.size(); ++i)
+            large[i] = char(i * 7 + i / 1000);
+        QTest::addRow("two blocks and more") << large;
+    }
+    void sha256()
+    {
+        QFETCH(QByteArray, bytes);
+        write(root() / "f", bytes.toStdString());
+        const QByteArray expected =
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        QCOMPARE(QByteArray::fromStdString(files::sha256_file(root() / "f")), expected);
+        files::Sha256 reused;
+        QCOMPARE(QByteArray::fromStdString(reused.file(root() / "f")), expected);
+        QCOMPARE(QByteArray::fromStdString(reused.file(root() / "f")), expected);
+    }
+
+    void digest_failures()
+    {
+        try {
+            files::sha256_file(root() / "absent");
+            QFAIL("a missing file has no digest");
+        } catch (const std::system_error &error) {
+            QCOMPARE(error.code().value(), ENOENT);
+        }
+        QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
+        QVERIFY_THROWS_EXCEPTION(std::system_error, files::sha256_file(root() / "pipe"));
+        fs::create_directory(root() / "folder");
+        QVERIFY_THROWS_EXCEPTION(std::system_error, files::sha256_file(root() / "folder"));
+    }
+
+    void content_compare_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<int>("result");
+        const int same = int(files::ContentCompare::Result::Same);
+        const int different = int(files::ContentCompare::Result::Different);
+        QByteArray large(int(files::BLOCK_SIZE) + 100, 'q');
+        QByteArray large_changed = large;
+        large_changed[large.size() - 1] = 'r';
+        QTest::addRow("empty") << QByteArray() << QByteArray() << same;
+        QTest::addRow("equal") << QByteArray("abc") << QByteArray("abc") << same;
+        QTest::addRow("one byte") << QByteArray("abc") << QByteArray("abd") << different;
+        QTest::addRow("prefix") << QByteArray("abc") << QByteArray("abcd") << different;
+        QTest::addRow("equal, two blocks") << large << large << same;
+        QTest::addRow("last byte of the second block") << large << large_changed << different;
+    }
+    void content_compare()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, result);
+        write(root() / "a", a.toStdString());
+        write(root() / "b", b.toStdString());
+        files::ContentCompare contents;
+        QCOMPARE(int(contents.compare(root() / "a", root() / "b")), result);
+        QCOMPARE(int(contents.compare(root() / "b", root() / "a")), result);
+    }
+
+    void content_compare_across_folders()
+    {
+        write(root() / "x/a", "one");
+        write(root() / "x/b", "two");
+        write(root() / "y/a", "one");
+        write(root() / "y/b", "tw0");
+        write(root() / "z/a", "two");
+        files::ContentCompare contents;
+        using R = files::ContentCompare::Result;
+        // The same object, its folders changing from one pair to the next and back.
+        QCOMPARE(contents.compare(root() / "x/a", root() / "y/a"), R::Same);
+        QCOMPARE(contents.compare(root() / "x/b", root() / "y/b"), R::Different);
+        QCOMPARE(contents.compare(root() / "x/b", root() / "z/a"), R::Same);
+        QCOMPARE(contents.compare(root() / "z/a", root() / "x/a"), R::Different);
+        QCOMPARE(contents.compare(root() / "y/a", root() / "x/a"), R::Same);
+        fs::remove_all(root() / "x");
+        QCOMPARE(contents.compare(root() / "x/a", root() / "y/a"), R::Unreadable);
+        // A bare name is found in the working folder.
+        const fs::path here = fs::current_path();
+        fs::current_path(root() / "y");
+        const R bare = contents.compare("a", (root() / "y/a").c_str());
+        fs::current_path(here);
+        QCOMPARE(bare, R::Same);
+    }
+
+    void content_compare_unreadable()
+    {
+        write(root() / "a", "abc");
+        QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
+        files::ContentCompare contents;
+        using R = files::ContentCompare::Result;
+        QCOMPARE(contents.compare(root() / "absent", root() / "a"), R::Unreadable);
+        QCOMPARE(contents.compare(root() / "a", root() / "absent"), R::Unreadable);
+        QCOMPARE(contents.compare(root() / "pipe", root() / "pipe"), R::Unreadable);
+        QCOMPARE(contents.compare(root() / "a", root() / "a"), R::Same);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTreeWalk)
+#include "test_tree_walk.moc"

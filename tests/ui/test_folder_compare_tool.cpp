@@ -1,0 +1,355 @@
+#include "test_support.h"
+
+#include "platform/file_manager.h"
+#include "store/history.h"
+#include "tools/files/folder_compare_tool.h"
+#include "ui/worker.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+using test_support::DialogRecorder;
+using test_support::FakeProcesses;
+
+Q_DECLARE_METATYPE(platform::Os)
+
+namespace {
+
+void write(const fs::path &file, const std::string &bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+QString text(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QStringList strings(const platform::Arguments &arguments)
+{
+    QStringList list;
+    for (const auto &argument : arguments)
+        list.append(QString::fromStdString(argument));
+    return list;
+}
+
+} // namespace
+
+class TestFolderCompareTool : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test_support::TempData> data;
+    std::unique_ptr<QTemporaryDir> dir;
+    QPointer<FolderCompareTool> tool;
+
+    fs::path at(const char *name) const { return fs::path(dir->path().toStdString()) / name; }
+
+    QLabel *status() const { return tool->findChild<QLabel *>(QStringLiteral("status")); }
+    QTreeView *tree() const { return tool->findChild<QTreeView *>(QStringLiteral("tree")); }
+    QPushButton *compare_button() const
+    {
+        return tool->findChild<QPushButton *>(QStringLiteral("compare"));
+    }
+
+    // Types both folders and presses "Comparer".
+    void start(const QString &a, const QString &b)
+    {
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_a"))->setText(a);
+        tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))->setText(b);
+        QTest::mouseClick(compare_button(), Qt::LeftButton);
+    }
+    void run(const QString &a, const QString &b)
+    {
+        start(a, b);
+        QTRY_VERIFY(compare_button()->isEnabled());
+    }
+
+    QStringList identifiers() const
+    {
+        QStringList list;
+        for (int row = 0; row < tool->model->rowCount(); ++row)
+            list.append(
+                tool->model->index(row, 0).data(FolderCompareModel::IdentifierRole).toString());
+        return list;
+    }
+    QPoint row_center(int row) const
+    {
+        return tree()->visualRect(tool->model->index(row, 1)).center();
+    }
+
+    // a.txt identical, b.txt different, c.txt identical
+    void three_rows()
+    {
+        for (const char *side : {"A", "B"}) {
+            write(at(side) / "a.txt", "a");
+            write(at(side) / "c.txt", "c");
+        }
+        write(at("A") / "b.txt", "b1");
+        write(at("B") / "b.txt", "b2");
+        run(text(at("A")), text(at("B")));
+    }
+
+private slots:
+    void init()
+    {
+        data = std::make_unique<test_support::TempData>();
+        dir = std::make_unique<QTemporaryDir>();
+        tool = new FolderCompareTool(nullptr);
+        tool->show();
+    }
+    void cleanup()
+    {
+        delete tool;
+        QTRY_COMPARE(worker::live_workers(), 0);
+        dir.reset();
+        data.reset();
+    }
+
+    void layout()
+    {
+        QCOMPARE(tool->windowTitle(), QStringLiteral("Comparer deux dossiers — Tavrendo"));
+        QCOMPARE(tool->model->columnCount(), 6);
+        const QStringList headings = {"État",     "Chemin relatif", "Taille A",
+                                      "Taille B", "Modifié A",      "Modifié B"};
+        const int widths[] = {135, 390, 90, 90, 130, 130};
+        for (int column = 0; column < 6; ++column) {
+            QCOMPARE(tool->model->headerData(column, Qt::Horizontal).toString(), headings[column]);
+            if (column != 1) // the relative path widens with the window
+                QCOMPARE(tree()->columnWidth(column), widths[column]);
+        }
+        QVERIFY(!tree()->accessibleName().isEmpty());
+        QVERIFY(status()->text().isEmpty());
+        QCOMPARE(tool->model->rowCount(), 0);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("message");
+        const QString same = QStringLiteral("Sélectionne deux dossiers différents.");
+        const QString invalid = QStringLiteral("Sélectionne deux dossiers valides.");
+        QTest::addRow("both empty") << ""
+                                    << "" << same;
+        QTest::addRow("through a link") << "A"
+                                        << "link_to_A" << same;
+        QTest::addRow("trailing separator") << "A"
+                                            << "A/" << same;
+        QTest::addRow("dot segments") << "A"
+                                      << "B/../A" << same;
+        QTest::addRow("a file") << "A"
+                                << "file.txt" << invalid;
+        QTest::addRow("missing") << "missing"
+                                 << "A" << invalid;
+        QTest::addRow("empty and missing") << ""
+                                           << "missing" << invalid;
+    }
+    void refused()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, message);
+        write(at("A") / "x.txt", "x");
+        fs::create_directory(at("B"));
+        write(at("file.txt"), "f");
+        fs::create_directory_symlink(at("A"), at("link_to_A"));
+        const fs::path here = fs::current_path();
+        fs::current_path(fs::path(dir->path().toStdString()));
+        DialogRecorder dialogs;
+        start(a, b);
+        fs::current_path(here);
+        QCOMPARE(dialogs.texts(), QStringList({message}));
+        QCOMPARE(dialogs.calls[0].kind,
+                 message == QStringLiteral("Sélectionne deux dossiers valides.")
+                     ? dialogs::Kind::Error
+                     : dialogs::Kind::Warning);
+        QVERIFY(compare_button()->isEnabled());
+        QVERIFY(status()->text().isEmpty());
+        QCOMPARE(worker::live_workers(), 0);
+    }
+
+    void status_and_history()
+    {
+        DialogRecorder dialogs;
+        for (const char *name : {"x.txt", "y.txt", "sub/z.txt"}) {
+            write(at("A") / name, name);
+            write(at("B") / name, name);
+        }
+        write(at("A") / "d1.txt", "1");
+        write(at("B") / "d1.txt", "2");
+        write(at("A") / "d2.txt", "1");
+        write(at("B") / "d2.txt", "22");
+        write(at("A") / "only.txt", "o");
+        start(text(at("A")), text(at("B")) + "/");
+        QVERIFY(!compare_button()->isEnabled());
+        QCOMPARE(status()->text(), QStringLiteral("Analyse en cours…"));
+        QTRY_VERIFY(compare_button()->isEnabled());
+        QCOMPARE(status()->text(), QStringLiteral("3 identique(s) — 3 différence(s)"));
+        QVERIFY(dialogs.calls.empty());
+        QCOMPARE(tool->model->rowCount(), 6);
+        const auto history = load_history();
+        QCOMPARE(history.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(history[0]["outil"].get<std::string>()),
+                 QStringLiteral("Comparaison de dossiers"));
+        QCOMPARE(QString::fromStdString(history[0]["detail"].get<std::string>()),
+                 QStringLiteral("A / B : 3 différence(s)"));
+    }
+
+    void inaccessible_files()
+    {
+        DialogRecorder dialogs;
+        write(at("A") / "x.txt", "x");
+        fs::create_directory(at("B"));
+        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        run(text(at("A")), text(at("B")));
+        QCOMPARE(status()->text(),
+                 QStringLiteral("0 identique(s) — 1 différence(s) — 1 erreur(s)"));
+        QCOMPARE(dialogs.texts(), QStringList({QStringLiteral(
+                                      "Comparaison terminée avec 1 fichier(s) inaccessible(s).")}));
+        QCOMPARE(dialogs.calls[0].kind, dialogs::Kind::Warning);
+    }
+
+    void cells_and_colours()
+    {
+        write(at("A") / "same.txt", "");
+        write(at("B") / "same.txt", "");
+        write(at("A") / "size.txt", "1");
+        write(at("B") / "size.txt", "12");
+        write(at("B") / "z_only_b.txt", "b");
+        run(text(at("A")), text(at("B")));
+        QCOMPARE(tool->model->rowCount(), 3);
+        auto cell = [this](int row, int column, int role = Qt::DisplayRole) {
+            return tool->model->index(row, column).data(role);
+        };
+        QCOMPARE(cell(0, 0).toString(), QStringLiteral("Identique"));
+        QCOMPARE(cell(0, 2).toString(), QStringLiteral("0 o"));
+        QCOMPARE(cell(1, 3).toString(), QStringLiteral("2 o"));
+        QCOMPARE(cell(2, 1).toString(), QStringLiteral("z_only_b.txt"));
+        QCOMPARE(cell(2, 2).toString(), QStringLiteral("—"));
+        QCOMPARE(cell(2, 4).toString(), QStringLiteral("—"));
+        QVERIFY(cell(2, 5).toString().contains(u'/'));
+        QCOMPARE(cell(0, 1, Qt::ForegroundRole).value<QColor>(), QColor(0x73C991));
+        QCOMPARE(cell(1, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xFFB454));
+        QCOMPARE(cell(2, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xF07178));
+        QCOMPARE(FolderCompareModel::tag(folder_compare::READ_ERROR), QStringLiteral("absent"));
+        QCOMPARE(Qt::Alignment(cell(0, 2, Qt::TextAlignmentRole).toInt()) &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QCOMPARE(Qt::Alignment(cell(0, 4, Qt::TextAlignmentRole).toInt()) &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignHCenter);
+    }
+
+    void filter_keeps_identifiers()
+    {
+        FakeProcesses processes;
+        auto *filter = tool->findChild<QCheckBox *>(QStringLiteral("only_differences"));
+        filter->setChecked(true); // before any comparison: nothing to show
+        QCOMPARE(tool->model->rowCount(), 0);
+        filter->setChecked(false);
+        three_rows();
+        QCOMPARE(identifiers(), QStringList({"0", "1", "2"}));
+        filter->setChecked(true);
+        QCOMPARE(identifiers(), QStringList({"1"}));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
+        QCOMPARE(processes.detached().size(), std::size_t(1));
+        QCOMPARE(strings(processes.detached()[0]).last(), text(at("A")));
+        QCOMPARE(tool->results[1].a_path,
+                 std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
+        filter->setChecked(false);
+        QCOMPARE(identifiers(), QStringList({"0", "1", "2"}));
+    }
+
+    void reveal_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("selects_file");
+        QTest::addRow("windows") << platform::Os::Windows << "explorer" << true;
+        QTest::addRow("macos") << platform::Os::MacOS << "open" << true;
+        QTest::addRow("other") << platform::Os::Other << "xdg-open" << false;
+    }
+    void reveal()
+    {
+        QFETCH(platform::Os, os);
+        QFETCH(QString, program);
+        QFETCH(bool, selects_file);
+        FakeProcesses processes;
+        tool->os = os;
+        write(at("A") / "a.txt", "a");
+        write(at("A") / "b.txt", "b");
+        write(at("B") / "a.txt", "a");
+        write(at("B") / "c.txt", "c");
+        run(text(at("A")), text(at("B")));
+        QCOMPARE(tool->model->rowCount(), 3);
+        // Rows 2 then 1 selected: the topmost, 1, is revealed, even from the empty area.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, row_center(1));
+        const QPoint empty(20, tree()->viewport()->height() - 5);
+        QVERIFY(!tree()->indexAt(empty).isValid());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, empty);
+        QCOMPARE(tree()->selectionModel()->selectedRows().size(), 2);
+        // Then a "Seulement dans B" row, pressed then double-clicked as the system sends it.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
+        const auto started = processes.detached();
+        QCOMPARE(started.size(), std::size_t(2));
+        const fs::path only_a = at("A") / "b.txt", only_b = at("B") / "c.txt";
+        QCOMPARE(started[0], platform::reveal_command(only_a, os));
+        QCOMPARE(started[1], platform::reveal_command(only_b, os));
+        const QStringList first = strings(started[0]);
+        QCOMPARE(first[0], program);
+        // The file itself where the file manager selects it, else its folder.
+        QVERIFY(first.last().endsWith(text(selects_file ? only_a : at("A"))));
+    }
+
+    void reveal_nothing_selected()
+    {
+        FakeProcesses processes;
+        three_rows();
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
+                           QPoint(20, tree()->viewport()->height() - 5));
+        QVERIFY(processes.detached().empty());
+    }
+
+    void reveal_failure()
+    {
+        FakeProcesses processes;
+        processes.start_failure = QStringLiteral("No such file or directory");
+        DialogRecorder dialogs;
+        three_rows();
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
+        QCOMPARE(dialogs.texts(),
+                 QStringList({QStringLiteral(
+                     "Impossible d’ouvrir l’emplacement :\nNo such file or directory")}));
+        QCOMPARE(dialogs.calls[0].kind, dialogs::Kind::Error);
+    }
+
+    void closed_while_running()
+    {
+        DialogRecorder dialogs;
+        for (int i = 0; i < 200; ++i) {
+            write(at("A") / ("f" + std::to_string(i)), std::string(1000, 'x'));
+            write(at("B") / ("f" + std::to_string(i)), std::string(1000, 'x'));
+        }
+        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        start(text(at("A")), text(at("B")));
+        tool->close();
+        QTRY_COMPARE(worker::live_workers(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs.calls.empty());
+        QVERIFY(load_history().empty());
+    }
+};
+
+QTEST_MAIN(TestFolderCompareTool)
+#include "test_folder_compare_tool.moc"
