@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,63 @@ private slots:
         QVERIFY(map.at("x.txt").regular);
         QCOMPARE(map.at("sub/deep/z.txt").path, root() / "sub" / "deep" / "z.txt");
         QVERIFY(!map.at("sub/y.txt").failed);
+    }
+
+    void shared_walk_gives_every_entry_once_data() { methods(); }
+    void shared_walk_gives_every_entry_once()
+    {
+        QFETCH(files::WalkMethod, method);
+        for (int folder = 0; folder < 30; ++folder)
+            for (int file = 0; file < 5; ++file)
+                write(root() / ("f" + std::to_string(folder % 7)) / ("d" + std::to_string(folder))
+                          / ("n" + std::to_string(file)),
+                      std::string(std::size_t(file), 'x'));
+        fs::create_directory(root() / "empty");
+        fs::create_symlink(root() / "f1", root() / "link-to-folder");
+        fs::create_symlink(root() / "gone", root() / "broken");
+
+        std::map<std::string, Seen> alone = by_rel(walk(root(), method));
+        std::mutex mutex;
+        std::vector<Seen> shared;
+        files::walk_tree_shared(
+            root(),
+            [&](const files::WalkEntry &entry) {
+                std::lock_guard lock(mutex);
+                shared.push_back({entry.rel, entry.path, bool(entry.error), entry.size,
+                                  entry.modified, entry.regular});
+            },
+            3, method);
+        QCOMPARE(shared.size(), std::size_t(151)); // 150 files and the broken link
+        const auto map = by_rel(shared);
+        QCOMPARE(map.size(), shared.size());
+        QCOMPARE(map.size(), alone.size());
+        for (const auto &[rel, entry] : alone) {
+            QVERIFY2(map.count(rel), rel.c_str());
+            QCOMPARE(map.at(rel).path, entry.path);
+            QCOMPARE(map.at(rel).size, entry.size);
+            QCOMPARE(map.at(rel).failed, entry.failed);
+        }
+        QVERIFY(map.at("broken").failed);
+    }
+
+    void shared_walk_passes_on_a_failure()
+    {
+        for (int folder = 0; folder < 20; ++folder)
+            write(root() / ("d" + std::to_string(folder)) / "x", "x");
+        std::atomic<int> visited{0};
+        try {
+            files::walk_tree_shared(
+                root(),
+                [&](const files::WalkEntry &) {
+                    if (++visited == 3)
+                        throw std::runtime_error("visit failed");
+                },
+                2);
+            QFAIL("the failure did not reach the caller");
+        } catch (const std::runtime_error &failure) {
+            QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("visit failed"));
+        }
+        QVERIFY(visited < 20);
     }
 
     void modification_time_data() { methods(); }

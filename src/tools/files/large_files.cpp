@@ -4,6 +4,8 @@
 #include "common/unicode_text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <charconv>
 #include <limits>
 
@@ -70,6 +72,8 @@ void sort_equal_sizes(std::vector<LargeFile>::iterator first, std::vector<LargeF
         *first++ = std::move(entry.second);
 }
 
+constexpr int WALK_THREADS = 2;
+
 } // namespace
 
 std::uint64_t threshold_bytes(std::int64_t mebibytes)
@@ -85,16 +89,23 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes)
 LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
                                  WalkMethod method)
 {
+    // One status read per file is the whole cost: two threads share the folders, and the
+    // sort below makes the order in which they are found irrelevant.
     LargeFileSearch search;
-    walk_tree(
+    std::mutex found_mutex;
+    std::atomic<std::uint64_t> errors{0};
+    walk_tree_shared(
         root,
-        [&search, minimum](const WalkEntry &entry) {
-            if (entry.error)
-                ++search.errors;
-            else if (entry.size >= minimum)
+        [&](const WalkEntry &entry) {
+            if (entry.error) {
+                ++errors;
+            } else if (entry.size >= minimum) {
+                std::lock_guard lock(found_mutex);
                 search.found.push_back({entry.size, entry.path});
+            }
         },
-        method);
+        WALK_THREADS, method);
+    search.errors = errors;
     sort_large_files(search.found, os);
     return search;
 }

@@ -1,6 +1,11 @@
 #include "tools/files/tree_walk.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -17,6 +22,7 @@ namespace files {
 namespace {
 
 using NativeString = fs::path::string_type;
+using Subfolders = std::vector<NativeString>;
 
 #ifndef _WIN32
 
@@ -25,21 +31,21 @@ double seconds(const struct timespec &time)
     return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-// One folder: its entries go to `visit` while it is open (fstatat on its descriptor), its
-// sub-folders are entered after it is closed, so only one descriptor is open at a time
-// however deep the tree.
-void walk_posix(const fs::path &folder, const NativeString &rel_prefix,
-                const std::function<void(const WalkEntry &)> &visit)
+// One folder: its entries go to `visit` while it is open (fstatat on its descriptor); its
+// sub-folders are returned, to be entered after it is closed, so only one descriptor is open
+// at a time however deep the tree.
+Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
+                      const std::function<void(const WalkEntry &)> &visit)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return {};
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return;
+        return {};
     }
-    std::vector<std::string> subfolders;
+    Subfolders subfolders;
     fs::path path;
     NativeString rel;
     while (const dirent *item = ::readdir(dir)) {
@@ -72,8 +78,7 @@ void walk_posix(const fs::path &folder, const NativeString &rel_prefix,
         visit(entry);
     }
     ::closedir(dir);
-    for (const std::string &name : subfolders)
-        walk_posix(folder / name, rel_prefix + name + '/', visit);
+    return subfolders;
 }
 
 #endif
@@ -84,14 +89,14 @@ double seconds(fs::file_time_type time)
     return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
 
-void walk_portable(const fs::path &folder, const NativeString &rel_prefix,
-                   const std::function<void(const WalkEntry &)> &visit)
+Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
+                         const std::function<void(const WalkEntry &)> &visit)
 {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error)
-        return;
-    std::vector<fs::path> subfolders;
+        return {};
+    Subfolders subfolders;
     NativeString rel;
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error)
@@ -102,7 +107,7 @@ void walk_portable(const fs::path &folder, const NativeString &rel_prefix,
         const bool is_folder = item.is_directory(kind_error); // follows links
         if (is_folder) {
             if (!is_link) // a junction counts as a folder and is entered
-                subfolders.push_back(item.path().filename());
+                subfolders.push_back(item.path().filename().native());
             continue;
         }
         rel.assign(rel_prefix).append(item.path().filename().native());
@@ -119,11 +124,31 @@ void walk_portable(const fs::path &folder, const NativeString &rel_prefix,
             entry.modified = seconds(fs::last_write_time(path, entry.error));
         visit(entry);
     }
-    for (const fs::path &name : subfolders) {
-        NativeString prefix = rel_prefix + name.native();
-        prefix.push_back(fs::path::value_type('/'));
-        walk_portable(folder / name, prefix, visit);
-    }
+    return subfolders;
+}
+
+Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
+                       const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+{
+#ifndef _WIN32
+    if (method == WalkMethod::Posix)
+        return list_posix(folder, rel_prefix, visit);
+#endif
+    return list_portable(folder, rel_prefix, visit);
+}
+
+NativeString child_prefix(const NativeString &rel_prefix, const NativeString &name)
+{
+    NativeString prefix = rel_prefix + name;
+    prefix.push_back(fs::path::value_type('/'));
+    return prefix;
+}
+
+void walk_from(const fs::path &folder, const NativeString &rel_prefix,
+               const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+{
+    for (const NativeString &name : list_folder(folder, rel_prefix, visit, method))
+        walk_from(folder / name, child_prefix(rel_prefix, name), visit, method);
 }
 
 } // namespace
@@ -131,13 +156,63 @@ void walk_portable(const fs::path &folder, const NativeString &rel_prefix,
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method)
 {
-#ifndef _WIN32
-    if (method == WalkMethod::Posix) {
-        walk_posix(root, NativeString(), visit);
-        return;
-    }
-#endif
-    walk_portable(root, NativeString(), visit);
+    walk_from(root, NativeString(), visit, method);
+}
+
+void walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+                      int threads, WalkMethod method)
+{
+    struct Folder
+    {
+        fs::path path;
+        NativeString rel_prefix;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Folder> waiting{{root, NativeString()}};
+    int listing = 0; // folders being listed right now; their sub-folders are still to come
+    std::exception_ptr failure;
+
+    auto walker = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !waiting.empty() || listing == 0; });
+            if (waiting.empty())
+                return; // nothing waits and nobody lists: the walk is over
+            Folder folder = std::move(waiting.front());
+            waiting.pop_front();
+            ++listing;
+            lock.unlock();
+            Subfolders names;
+            std::exception_ptr failed;
+            try {
+                names = list_folder(folder.path, folder.rel_prefix, visit, method);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            if (failed) {
+                // `visit` failed: the walk stops, and the failure reaches the caller as in
+                // the walk of one thread.
+                if (!failure)
+                    failure = failed;
+                waiting.clear();
+                names.clear();
+            }
+            for (const NativeString &name : names)
+                waiting.push_back({folder.path / name, child_prefix(folder.rel_prefix, name)});
+            --listing;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(walker);
+    walker();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace files

@@ -45,4 +45,12 @@ void walk_tree(const std::filesystem::path &root,
                const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method = native_walk());
 
+// The same walk shared by `threads` threads, for callers to whom the order does not matter:
+// `visit` is called from all of them at once, so it must be safe to call concurrently. Every
+// entry is given once, as by walk_tree; the folders are listed in no defined order. An
+// exception from `visit` stops the walk and is thrown again here.
+void walk_tree_shared(const std::filesystem::path &root,
+                      const std::function<void(const WalkEntry &)> &visit, int threads,
+                      WalkMethod method = native_walk());
+
 } // namespace files
