@@ -47,6 +47,21 @@ std::vector<char *> argv_of(const Arguments &arguments)
     return argv;
 }
 
+// Starts the program with those file actions and flags; the pid, or the system's error.
+int spawn(const Arguments &arguments, posix_spawn_file_actions_t *actions, short flags, pid_t *pid)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, flags);
+    if (flags & POSIX_SPAWN_SETPGROUP)
+        posix_spawnattr_setpgroup(&attributes, 0);
+    auto argv = argv_of(arguments);
+    const int spawned = posix_spawnp(pid, argv[0], actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned;
+}
+
 class Pipe
 {
 public:
@@ -87,17 +102,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-
-        auto argv = argv_of(arguments);
         pid_t pid = -1;
-        const int spawned =
-            posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETPGROUP, &pid);
         if (spawned != 0) {
             result.outcome = RunResult::Outcome::FailedToStart;
             result.error = system_message(spawned);
@@ -167,16 +173,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-        auto argv = argv_of(arguments);
         pid_t pid = -1;
-        const int spawned =
-            posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETSID, &pid);
         if (spawned != 0)
             return system_message(spawned);
         // Reaped in the background so that it leaves no zombie; nobody waits for it.

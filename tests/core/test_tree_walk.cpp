@@ -123,8 +123,8 @@ private slots:
         QFETCH(files::WalkMethod, method);
         for (int folder = 0; folder < 30; ++folder)
             for (int file = 0; file < 5; ++file)
-                write(root() / ("f" + std::to_string(folder % 7)) / ("d" + std::to_string(folder))
-                          / ("n" + std::to_string(file)),
+                write(root() / ("f" + std::to_string(folder % 7)) / ("d" + std::to_string(folder)) /
+                          ("n" + std::to_string(file)),
                       std::string(std::size_t(file), 'x'));
         fs::create_directory(root() / "empty");
         fs::create_symlink(root() / "f1", root() / "link-to-folder");

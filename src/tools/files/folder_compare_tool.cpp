@@ -210,13 +210,9 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
         QLabel *caption =
             label(side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), row);
         caption->setContentsMargins(0, 8, 0, 8);
-        auto *field = new QLineEdit(row);
-        field->setObjectName(side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"));
-        field->setAccessibleName(side == 0 ? QStringLiteral("Dossier A")
-                                           : QStringLiteral("Dossier B"));
-        field->setFrame(false);
-        field->setTextMargins(4, 8, 4, 8);
-        theme::style_field(field);
+        QLineEdit *field =
+            entry(side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"),
+                  side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), 8, row);
         caption->setBuddy(field);
         QPushButton *choose_button = button(
             QStringLiteral("Choisir"), [this, field] { choose(field); }, row);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <charconv>
 #include <limits>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
