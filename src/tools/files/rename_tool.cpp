@@ -34,7 +34,10 @@ RenameTool::RenameTool(QWidget *master)
     form->setObjectName(QStringLiteral("form"));
     auto *grid = new QGridLayout(form);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    grid->setHorizontalSpacing(0);
+    // The two fields of one colour would otherwise read as one block (a classic entry keeps
+    // a one-pixel highlight ring around itself).
+    grid->setVerticalSpacing(2);
     grid->setColumnStretch(1, 1);
 
     auto row_label = [&](const QString &text, int row) {
