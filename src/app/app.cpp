@@ -244,6 +244,14 @@ void App::render_tools()
     QScrollBar *bar = canvas->verticalScrollBar();
     const int scrolled = bar->value();
 
+    // A keyboard user who pressed a star keeps the focus on that star of the new card.
+    QString focused_card;
+    QString focused_button;
+    if (QWidget *focused = QApplication::focusWidget(); focused && inner->isAncestorOf(focused)) {
+        focused_card = focused->parentWidget()->objectName();
+        focused_button = focused->objectName();
+    }
+
     // The pressed star may belong to a card of this grid: cards leave now, and are deleted
     // once the event that pressed it is over.
     for (QWidget *old : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -295,6 +303,15 @@ void App::render_tools()
     }
     grid->activate();
     bar->setValue(scrolled);
+
+    if (!focused_card.isEmpty()) {
+        auto *card = inner->findChild<QWidget *>(focused_card, Qt::FindDirectChildrenOnly);
+        QWidget *button = card ? card->findChild<QWidget *>(focused_button) : nullptr;
+        if (button)
+            button->setFocus(Qt::TabFocusReason);
+        else if (!category_buttons.empty()) // the card left the favourites view
+            category_buttons[1].second->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void App::on_canvas_resize(int width)

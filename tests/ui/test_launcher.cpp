@@ -199,6 +199,26 @@ private slots:
         QCOMPARE(empty->text(), QStringLiteral("Aucun outil favori pour le moment."));
     }
 
+    void keyboard_star_keeps_the_focus()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QPushButton *star = card(app, QStringLiteral("text"))->star;
+        star->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(star, Qt::Key_Space);
+        QCOMPARE(app.favorites, QStringList{QStringLiteral("text")});
+        QTRY_COMPARE(QApplication::focusWidget(), card(app, QStringLiteral("text"))->star);
+
+        // In the favourites view the card leaves; the focus goes back to the bar.
+        app.select_category(QStringLiteral("★ Favoris"));
+        card(app, QStringLiteral("text"))->star->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card(app, QStringLiteral("text"))->star, Qt::Key_Space);
+        QVERIFY(!card(app, QStringLiteral("text")));
+        QTRY_COMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("★ Favoris")));
+    }
+
     void empty_favourites_view()
     {
         App app;
