@@ -216,7 +216,8 @@ private slots:
         card(app, QStringLiteral("text"))->star->setFocus(Qt::TabFocusReason);
         QTest::keyClick(card(app, QStringLiteral("text"))->star, Qt::Key_Space);
         QVERIFY(!card(app, QStringLiteral("text")));
-        QTRY_COMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("★ Favoris")));
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     category_button(app, QStringLiteral("★ Favoris")));
     }
 
     void empty_favourites_view()
@@ -433,6 +434,20 @@ private slots:
         QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
         QCOMPARE(app.notice->text(), first);
         QVERIFY(dialogs->calls.empty()); // nothing modal at start-up
+    }
+
+    void failed_history_write_of_a_tool_is_told_by_the_launcher()
+    {
+        std::filesystem::create_directories(HISTORY_FILE / "blocked");
+        App app;
+        app.show();
+        QVERIFY(app.notice->isHidden());
+        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
+        QTRY_VERIFY(!app.notice->isHidden());
+        QVERIFY(app.notice->text().startsWith(
+            QStringLiteral("Impossible d’enregistrer les données dans ")));
+        QCOMPARE(open_windows<PasswordTool>().size(), 1); // the tool itself carried on
+        QVERIFY(dialogs->calls.empty());
     }
 
     void history_window_lists_the_file()
