@@ -133,6 +133,10 @@ App::App()
 
     render_tools();
 
+    // The launcher opens with no button outlined; Tab then enters its controls in order.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+
     root->addWidget(notice);
     LabelOptions footer_look{theme::PANEL, theme::MUTED, theme::font(theme::UI_FAMILY, 9), {}, 0};
     footer = make_label(QStringLiteral("Données locales : %1").arg(paths::display(DATA_DIR)), this,

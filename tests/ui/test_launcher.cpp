@@ -199,6 +199,24 @@ private slots:
         QCOMPARE(empty->text(), QStringLiteral("Aucun outil favori pour le moment."));
     }
 
+    void keyboard_order_starts_at_history()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&app));
+        QTest::keyClick(&app, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), app.findChild<QWidget *>(QStringLiteral("history")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->star);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->open);
+    }
+
     void keyboard_star_keeps_the_focus()
     {
         App app;
