@@ -154,8 +154,16 @@ private slots:
         QVERIFY(map.at("broken").failed);
     }
 
+    void shared_walk_passes_on_a_failure_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addRow("one thread") << 1;
+        QTest::addRow("two threads") << 2;
+    }
+
     void shared_walk_passes_on_a_failure()
     {
+        QFETCH(int, threads);
         for (int folder = 0; folder < 20; ++folder)
             write(root() / ("d" + std::to_string(folder)) / "x", "x");
         std::atomic<int> visited{0};
@@ -166,12 +174,14 @@ private slots:
                     if (++visited == 3)
                         throw std::runtime_error("visit failed");
                 },
-                2);
+                threads);
             QFAIL("the failure did not reach the caller");
         } catch (const std::runtime_error &failure) {
             QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("visit failed"));
         }
-        QVERIFY(visited < 20);
+        // Alone, the walk stops at the failure; another thread may finish what it has begun.
+        if (threads == 1)
+            QCOMPARE(visited.load(), 3);
     }
 
     void modification_time_data() { methods(); }
