@@ -55,10 +55,6 @@ void style_field(QWidget *field)
     field->setAutoFillBackground(true);
 }
 
-} // namespace theme
-
-namespace theme {
-
 void style_check_box(QWidget *box)
 {
     QPalette palette = box->palette();

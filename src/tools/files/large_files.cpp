@@ -1,7 +1,7 @@
 #include "tools/files/large_files.h"
 
+#include "common/path_order.h"
 #include "common/paths.h"
-#include "common/unicode_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,59 +15,16 @@ namespace files {
 
 namespace {
 
-bool is_separator(char32_t c, platform::Os os)
-{
-    return c == U'/' || (os == platform::Os::Windows && c == U'\\');
-}
-
-// Comparing whole texts with every separator turned into the lowest value orders paths
-// component by component: "a/b" before "a-b/c", as the components "a" and "a-b" are.
-std::u32string component_key(const fs::path &path, platform::Os os)
-{
-    QString text = paths::display(path);
-    if (os == platform::Os::Windows)
-        text = unicode::full_lower(text);
-    std::u32string key;
-    key.reserve(std::size_t(text.size()));
-    for (const char32_t c : text.toUcs4())
-        key.push_back(is_separator(c, os) ? U'\0' : c);
-    return key;
-}
-
-#ifndef _WIN32
-// The same order on the native bytes: UTF-8 byte order is code-point order, and names that
-// are not valid UTF-8 keep their distinct bytes.
-bool native_path_less(const std::string &a, const std::string &b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = a[i] == '/' ? 0 : static_cast<unsigned char>(a[i]);
-        const unsigned char y = b[i] == '/' ? 0 : static_cast<unsigned char>(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-#endif
-
 void sort_equal_sizes(std::vector<LargeFile>::iterator first, std::vector<LargeFile>::iterator last,
                       platform::Os os)
 {
-#ifndef _WIN32
-    if (os != platform::Os::Windows) {
-        std::sort(first, last, [](const LargeFile &x, const LargeFile &y) {
-            return native_path_less(y.path.native(), x.path.native());
-        });
-        return;
-    }
-#endif
     // Keys are made only for the files that share a size, where the path decides.
-    std::vector<std::pair<std::u32string, LargeFile>> keyed;
+    std::vector<std::pair<paths::NativeString, LargeFile>> keyed;
     keyed.reserve(std::size_t(last - first));
     for (auto it = first; it != last; ++it)
-        keyed.emplace_back(component_key(it->path, os), std::move(*it));
+        keyed.emplace_back(paths::order_key(it->path, os), std::move(*it));
     std::sort(keyed.begin(), keyed.end(),
-              [](const auto &x, const auto &y) { return y.first < x.first; });
+              [](const auto &x, const auto &y) { return paths::order_less(y.first, x.first); });
     for (auto &entry : keyed)
         *first++ = std::move(entry.second);
 }

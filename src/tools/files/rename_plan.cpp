@@ -1,7 +1,6 @@
 #include "tools/files/rename_plan.h"
 
 #include "common/paths.h"
-#include "common/unicode_text.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -28,92 +27,6 @@ using Char = Native::value_type;
 Native native_ascii(const std::string &text)
 {
     return Native(text.begin(), text.end());
-}
-
-#ifndef _WIN32
-// Length of the valid UTF-8 sequence that starts at `i`, or 0 for an invalid byte.
-std::size_t utf8_sequence(const std::string &text, std::size_t i)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<unsigned char>(text[i + k]);
-        if ((byte & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte & 0x3F);
-    }
-    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-        return 0;
-    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-        return 0;
-    return length;
-}
-
-void append_lower_utf8(std::string &out, const std::string &text, std::size_t begin,
-                       std::size_t end)
-{
-    if (begin == end)
-        return;
-    const QString run = QString::fromUtf8(text.data() + begin, qsizetype(end - begin));
-    out += unicode::full_lower(run).toStdString();
-}
-#endif
-
-bool is_separator(Char c, platform::Os os)
-{
-    return c == Char('/') || (os == platform::Os::Windows && c == Char('\\'));
-}
-
-// The path text cut at its separators, each run of them one NUL, which sorts below every
-// character a name can hold: comparing keys compares the parts one by one.
-Native sort_key(const fs::path &path, platform::Os os)
-{
-    const Native text = os == platform::Os::Windows ? lower(path.native()) : path.native();
-    Native key;
-    key.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (is_separator(text[i], os)) {
-            if (key.empty() || key.back() != Char(0))
-                key.push_back(Char(0));
-        } else {
-            key.push_back(text[i]);
-        }
-    }
-    return key;
-}
-
-// Code-point order: UTF-8 bytes compare in that order already; UTF-16 units need the surrogates
-// moved above U+E000..U+FFFF.
-bool native_less(const Native &a, const Native &b)
-{
-#ifdef _WIN32
-    auto fix = [](wchar_t unit) -> std::uint32_t {
-        if (unit < 0xD800)
-            return unit;
-        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
-    };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](wchar_t x, wchar_t y) { return fix(x) < fix(y); });
-#else
-    return a < b; // char_traits<char> compares as unsigned char
-#endif
 }
 
 Native sameness_key(const fs::path &path, platform::Os os)
@@ -160,37 +73,6 @@ Native extension(const Native &name)
     return name.substr(dot);
 }
 
-Native lower(const Native &text)
-{
-#ifdef _WIN32
-    return unicode::full_lower(QString::fromStdWString(text)).toStdWString();
-#else
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-        std::string out = text;
-        for (char &c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return out;
-    }
-    std::string out;
-    out.reserve(text.size());
-    std::size_t run = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = utf8_sequence(text, i);
-        if (length == 0) {
-            append_lower_utf8(out, text, run, i);
-            out.push_back(text[i]);
-            run = ++i;
-        } else {
-            i += length;
-        }
-    }
-    append_lower_utf8(out, text, run, text.size());
-    return out;
-#endif
-}
-
 int number_width(std::int64_t start, std::size_t count)
 {
     // Within START_LIMIT and any count a folder can hold, the last number fits in 64 bits.
@@ -213,12 +95,8 @@ std::string number_text(std::int64_t number, int width)
 
 bool has_separator(const Native &name, platform::Os os)
 {
-    return std::any_of(name.begin(), name.end(), [os](Char c) { return is_separator(c, os); });
-}
-
-bool path_less(const fs::path &a, const fs::path &b, platform::Os os)
-{
-    return native_less(sort_key(a, os), sort_key(b, os));
+    return std::any_of(name.begin(), name.end(),
+                       [os](Char c) { return paths::is_separator(c, os); });
 }
 
 void sort_files(std::vector<fs::path> &files, platform::Os os)
@@ -226,11 +104,12 @@ void sort_files(std::vector<fs::path> &files, platform::Os os)
     std::vector<Native> keys;
     keys.reserve(files.size());
     for (const auto &file : files)
-        keys.push_back(sort_key(file, os));
+        keys.push_back(paths::order_key(file, os));
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t x, std::size_t y) { return native_less(keys[x], keys[y]); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return paths::order_less(keys[x], keys[y]);
+    });
     std::vector<fs::path> sorted;
     sorted.reserve(files.size());
     for (std::size_t index : order)

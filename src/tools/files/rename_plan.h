@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/path_order.h"
 #include "platform/os.h"
 
 #include <QString>
@@ -35,7 +36,10 @@ inline constexpr std::int64_t START_LIMIT = 999'999'999'999'999'999;
 // The part of a name from its last dot, unless that dot is the first or the last character.
 Native extension(const Native &name);
 // Full Unicode lower-case mapping, independent of the locale; bytes that are not UTF-8 stay.
-Native lower(const Native &text);
+inline Native lower(const Native &text)
+{
+    return paths::lower_native(text);
+}
 
 // The number of characters of the numbers: at least 3, and enough for the last one.
 int number_width(std::int64_t start, std::size_t count);
@@ -45,9 +49,9 @@ std::string number_text(std::int64_t number, int width);
 // '/' everywhere, and also '\' on Windows.
 bool has_separator(const Native &name, platform::Os os);
 
-// Path order: part by part, each by code point, lower-cased first on Windows. Stable, so names
-// that compare equal keep the order in which the system listed them.
-bool path_less(const fs::path &a, const fs::path &b, platform::Os os);
+// Path order (paths::path_less): part by part, each by code point, lower-cased first on
+// Windows. Stable, so names that compare equal keep the order in which the system listed them.
+using paths::path_less;
 void sort_files(std::vector<fs::path> &files, platform::Os os);
 
 // Same path: identical texts, or equal after full lower-casing on Windows.
