@@ -2,6 +2,7 @@
 
 #include "store/app_paths.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,14 @@ QSize parse_geometry(const QString &geometry)
 }
 
 } // namespace
+
+QHBoxLayout *bare_row(QWidget *frame, int spacing)
+{
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 void run_guarded(const std::function<void()> &handler)
 {

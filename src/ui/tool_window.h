@@ -56,6 +56,11 @@ public:
     static constexpr int MIN_HEIGHT = 420;
 };
 
+class QHBoxLayout;
+
+// A row layout for `frame`: no margins, the given spacing between its widgets.
+QHBoxLayout *bare_row(QWidget *frame, int spacing = 0);
+
 // Runs a button handler; a failure it did not handle ends it quietly.
 void run_guarded(const std::function<void()> &handler);
 

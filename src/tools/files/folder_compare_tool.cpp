@@ -204,9 +204,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     QWidget *choose_buttons[2] = {};
     for (int side = 0; side < 2; ++side) {
         auto *row = new QWidget(container);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
+        auto *layout = bare_row(row);
         QLabel *caption =
             label(side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), row);
         caption->setContentsMargins(0, 8, 0, 8);
@@ -231,9 +229,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     }
 
     auto *actions = new QWidget(container);
-    auto *action_layout = new QHBoxLayout(actions);
-    action_layout->setContentsMargins(0, 0, 0, 0);
-    action_layout->setSpacing(0);
+    auto *action_layout = bare_row(actions);
     compare_button = button(
         QStringLiteral("Comparer"), [this] { compare(); }, actions);
     compare_button->setObjectName(QStringLiteral("compare"));

@@ -31,9 +31,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
                  QStringLiteral("900x620"))
 {
     auto *top = new QWidget(container);
-    auto *row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = bare_row(top);
     folder = entry(QStringLiteral("folder"), QStringLiteral("Dossier à analyser"), 8, top);
     row->addWidget(folder, 1);
     row->addSpacing(8);

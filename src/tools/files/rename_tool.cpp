@@ -91,9 +91,7 @@ RenameTool::RenameTool(QWidget *master)
     content->addSpacing(15);
 
     auto *buttons = new QWidget(container);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = bare_row(buttons);
     QPushButton *preview_button = button(
         QStringLiteral("Aperçu"), [this] { show_preview(); }, buttons);
     preview_button->setObjectName(QStringLiteral("show_preview"));

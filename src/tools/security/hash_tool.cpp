@@ -18,9 +18,7 @@ HashTool::HashTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Empreinte de fichier (SHA-256 / MD5)"))
 {
     auto *row = new QWidget(container);
-    auto *row_layout = new QHBoxLayout(row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(0);
+    auto *row_layout = bare_row(row);
     path = entry(QStringLiteral("path"), QStringLiteral("Chemin du fichier"), 9, row,
                  theme::font(theme::UI_FAMILY, 10));
     row_layout->addWidget(path, 1);

@@ -71,9 +71,7 @@ PasswordTool::PasswordTool(QWidget *master)
     content->addSpacing(22);
 
     auto *buttons = new QWidget(container);
-    auto *row_layout = new QHBoxLayout(buttons);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(12);
+    auto *row_layout = bare_row(buttons, 12);
     QPushButton *generate_button = button(
         QStringLiteral("Générer"), [this] { generate(); }, buttons);
     generate_button->setObjectName(QStringLiteral("generate"));

@@ -14,9 +14,7 @@ NetworkTool::NetworkTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520"))
 {
     auto *row = new QWidget(container);
-    auto *row_layout = new QHBoxLayout(row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(0);
+    auto *row_layout = bare_row(row);
 
     host = entry(QStringLiteral("host"), QStringLiteral("Hôte à tester"), 9, row,
                  theme::font(theme::UI_FAMILY, 11));

@@ -38,9 +38,7 @@ TextTool::TextTool(QWidget *master)
     content->addWidget(text, 1);
 
     auto *row = new QWidget(container);
-    auto *row_layout = new QHBoxLayout(row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(0);
+    auto *row_layout = bare_row(row);
     const std::pair<QString, Transformation> actions[] = {
         {QStringLiteral("MAJUSCULES"), ::text::to_upper},
         {QStringLiteral("minuscules"), ::text::to_lower},
