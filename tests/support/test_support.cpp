@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "store/app_paths.h"
+#include "store/history.h"
 
 #include <QStringList>
 
@@ -108,6 +109,15 @@ std::vector<std::chrono::milliseconds> FakeProcesses::limits() const
 {
     std::lock_guard lock(mutex_);
     return limits_;
+}
+
+QList<QStringList> history()
+{
+    QList<QStringList> entries;
+    for (const auto &entry : load_history())
+        entries.append({QString::fromStdString(entry.value("outil", "")),
+                        QString::fromStdString(entry.value("detail", ""))});
+    return entries;
 }
 
 QByteArray read_file(const std::filesystem::path &file)

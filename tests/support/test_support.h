@@ -4,6 +4,8 @@
 #include "ui/dialogs.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -67,6 +69,9 @@ private:
     std::vector<platform::Arguments> detached_;
     std::vector<std::chrono::milliseconds> limits_;
 };
+
+// (tool, detail) of every history entry, newest first; a missing member reads as "".
+QList<QStringList> history();
 
 QByteArray read_file(const std::filesystem::path &file);
 void write_file(const std::filesystem::path &file, const QByteArray &bytes);

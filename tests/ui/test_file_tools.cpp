@@ -56,15 +56,7 @@ std::optional<fs::path> unreadable_file()
     return std::nullopt;
 }
 
-// The history as (tool, detail) texts, newest first.
-QList<QStringList> history()
-{
-    QList<QStringList> entries;
-    for (const auto &entry : load_history())
-        entries.append({QString::fromStdString(entry["outil"].get<std::string>()),
-                        QString::fromStdString(entry["detail"].get<std::string>())});
-    return entries;
-}
+using test_support::history;
 
 QStringList list_lines(LargeFilesTool *tool)
 {

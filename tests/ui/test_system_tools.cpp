@@ -39,15 +39,7 @@ QStringList texts_of(const platform::Arguments &arguments)
     return texts;
 }
 
-// (tool, detail) of every history entry, newest first.
-QList<QStringList> history()
-{
-    QList<QStringList> entries;
-    for (const auto &entry : load_history())
-        entries.append({QString::fromStdString(entry.value("outil", "")),
-                        QString::fromStdString(entry.value("detail", ""))});
-    return entries;
-}
+using test_support::history;
 
 platform::RunResult output(const QByteArray &out, const QByteArray &err = {})
 {
