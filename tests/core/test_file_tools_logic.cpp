@@ -1,4 +1,5 @@
 // The logic behind the fingerprint, the two-file comparison and the large-file finder.
+#include "fixtures.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
@@ -22,19 +23,16 @@ namespace fs = std::filesystem;
 using files::LargeFile;
 using platform::Os;
 
-namespace {
+using test_support::folder_path;
 
-fs::path dir_path(const QTemporaryDir &dir)
-{
-    return fs::path(dir.path().toStdString());
-}
+namespace {
 
 // A temporary folder that may hold names that are not valid UTF-8, which QTemporaryDir
 // cannot remove: they are removed through their native bytes first.
 struct Scratch
 {
     QTemporaryDir dir;
-    fs::path root = dir_path(dir);
+    fs::path root = folder_path(dir);
     ~Scratch()
     {
         std::error_code error;
@@ -137,7 +135,7 @@ void TestFileToolsLogic::fingerprint_text()
     QFETCH(QString, size_text);
     QTemporaryDir dir;
     const QByteArray content = random_bytes(size, 7);
-    const fs::path file = dir_path(dir) / "données.bin";
+    const fs::path file = folder_path(dir) / "données.bin";
     write_bytes(file, content);
 
     const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
@@ -191,7 +189,7 @@ void TestFileToolsLogic::fingerprint_refuses()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
-    fs::path file = dir_path(dir) / "x";
+    fs::path file = folder_path(dir) / "x";
     if (kind == u"folder") {
         fs::create_directory(file);
     } else if (kind == u"fifo") {
@@ -265,8 +263,8 @@ void TestFileToolsLogic::verdict()
 void TestFileToolsLogic::different_sizes_read_nothing()
 {
     QTemporaryDir dir;
-    const fs::path one = dir_path(dir) / "one";
-    const fs::path two = dir_path(dir) / "two";
+    const fs::path one = folder_path(dir) / "one";
+    const fs::path two = folder_path(dir) / "two";
     write_bytes(one, "1");
     write_bytes(two, "22");
     std::vector<fs::path> digested;
@@ -288,8 +286,8 @@ void TestFileToolsLogic::different_sizes_read_nothing()
 void TestFileToolsLogic::equal_sizes_digest_a_then_b()
 {
     QTemporaryDir dir;
-    const fs::path a = dir_path(dir) / "a";
-    const fs::path b = dir_path(dir) / "b";
+    const fs::path a = folder_path(dir) / "a";
+    const fs::path b = folder_path(dir) / "b";
     write_bytes(a, "same");
     write_bytes(b, "size");
     std::vector<fs::path> digested;
@@ -308,11 +306,11 @@ void TestFileToolsLogic::unreadable_content_fails()
     if (!unreadable)
         QSKIP("no file that cannot be read on this system");
     QTemporaryDir dir;
-    const fs::path empty = dir_path(dir) / "empty";
+    const fs::path empty = folder_path(dir) / "empty";
     write_bytes(empty, "");
     QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(empty, *unreadable));
     QVERIFY_THROWS_EXCEPTION(std::system_error,
-                             files::compare_files(dir_path(dir) / "gone", empty));
+                             files::compare_files(folder_path(dir) / "gone", empty));
 }
 
 void TestFileToolsLogic::threshold_data()

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
 
@@ -34,11 +35,6 @@ QStringList outline(const Comparison &comparison)
     for (const ComparisonRow &row : comparison.rows)
         lines.append(row.state + u' ' + row.rel);
     return lines;
-}
-
-bool root_user()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -131,7 +127,7 @@ private slots:
 
     void unreadable_file()
     {
-        if (root_user())
+        if (test_support::running_as_root())
             QSKIP("root reads a file of mode 000");
         write(a() / "locked.txt", "abc");
         write(b() / "locked.txt", "abc");
@@ -165,7 +161,7 @@ private slots:
 
     void unlistable_folder()
     {
-        if (root_user())
+        if (test_support::running_as_root())
             QSKIP("root lists a folder of mode 000");
         write(a() / "locked/x.txt", "x");
         write(b() / "locked/x.txt", "x");

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "tools/files/rename_plan.h"
 
 #include <QMap>
@@ -15,12 +16,9 @@ namespace fs = std::filesystem;
 using platform::Os;
 using rename_plan::Native;
 
-namespace {
+using test_support::folder_path;
 
-fs::path native_path(const QTemporaryDir &dir)
-{
-    return fs::path(dir.path().toStdString());
-}
+namespace {
 
 Native bytes(const QByteArray &text)
 {
@@ -237,9 +235,9 @@ void TestRenamePlan::numbering()
     QList<QByteArray> names;
     for (int i = 0; i < count; ++i)
         names.append(QByteArray::number(i).rightJustified(5, '0') + ".txt");
-    make_files(native_path(dir), names);
+    make_files(folder_path(dir), names);
 
-    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), start);
+    const auto preview = preview_of(folder_path(dir), QStringLiteral("F"), start);
     QVERIFY(!preview.stop);
     const auto targets = target_names(preview.mapping);
     QCOMPARE(targets.size(), count);
@@ -263,8 +261,8 @@ void TestRenamePlan::start_beyond_limit()
 {
     QFETCH(qint64, start);
     QTemporaryDir dir;
-    make_files(native_path(dir), {"a.txt", "b.txt"});
-    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), start);
+    make_files(folder_path(dir), {"a.txt", "b.txt"});
+    const auto preview = preview_of(folder_path(dir), QStringLiteral("F"), start);
     QCOMPARE(preview.stop, rename_plan::Stop::StartOutOfLimits);
     QVERIFY(preview.mapping.empty());
 }
@@ -305,22 +303,22 @@ void TestRenamePlan::new_names()
     QFETCH(QString, line);
 
     QTemporaryDir dir;
-    make_files(native_path(dir), {name});
-    const auto preview = preview_of(native_path(dir), prefix, 1);
+    make_files(folder_path(dir), {name});
+    const auto preview = preview_of(folder_path(dir), prefix, 1);
     QVERIFY(!preview.stop);
     QCOMPARE(target_names(preview.mapping), QList<QByteArray>{expected});
-    QCOMPARE(preview.mapping[0].target.parent_path(), native_path(dir));
+    QCOMPARE(preview.mapping[0].target.parent_path(), folder_path(dir));
     QCOMPARE(rename_plan::preview_line(preview.mapping[0]), line);
 
     QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
     rename_plan::carry_out(preview.mapping);
-    QCOMPARE(entries(native_path(dir)), (QMap<QByteArray, QByteArray>{{expected, name}}));
+    QCOMPARE(entries(folder_path(dir)), (QMap<QByteArray, QByteArray>{{expected, name}}));
 }
 
 void TestRenamePlan::listing_keeps_files_only()
 {
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, {"b.txt", ".hidden"});
     fs::create_directory(folder / "sub");
     make_files(folder / "sub", {"inner.txt"});
@@ -359,8 +357,8 @@ void TestRenamePlan::sort_order()
     QFETCH(Os, os);
     QFETCH(QList<QByteArray>, expected);
     QTemporaryDir dir;
-    make_files(native_path(dir), {"C.txt", "Éclair.txt", "b.txt", "z.txt", "B2.txt", "a.txt"});
-    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), 1, os);
+    make_files(folder_path(dir), {"C.txt", "Éclair.txt", "b.txt", "z.txt", "B2.txt", "a.txt"});
+    const auto preview = preview_of(folder_path(dir), QStringLiteral("F"), 1, os);
     QCOMPARE(source_names(preview.mapping), expected);
 }
 
@@ -397,19 +395,19 @@ void TestRenamePlan::start_read_after_listing()
     };
 
     // No folder: the start value is never read, and the preview is simply empty.
-    auto preview = rename_plan::make_preview(native_path(dir) / "missing", "F", no_number);
+    auto preview = rename_plan::make_preview(folder_path(dir) / "missing", "F", no_number);
     QCOMPARE(reads, 0);
     QVERIFY(!preview.stop);
     QVERIFY(preview.mapping.empty());
 
     // A folder without files: the start value is read, and its failure stops the preview.
-    preview = rename_plan::make_preview(native_path(dir), "F", no_number);
+    preview = rename_plan::make_preview(folder_path(dir), "F", no_number);
     QCOMPARE(reads, 1);
     QCOMPARE(preview.stop, rename_plan::Stop::NoNumber);
 
     // A file, not a folder.
-    make_files(native_path(dir), {"a.txt"});
-    preview = rename_plan::make_preview(native_path(dir) / "a.txt", "F", no_number);
+    make_files(folder_path(dir), {"a.txt"});
+    preview = rename_plan::make_preview(folder_path(dir) / "a.txt", "F", no_number);
     QCOMPARE(reads, 1);
     QVERIFY(!preview.stop);
     QVERIFY(preview.mapping.empty());
@@ -417,10 +415,10 @@ void TestRenamePlan::start_read_after_listing()
 
 void TestRenamePlan::unreadable_folder()
 {
-    if (geteuid() == 0)
+    if (test_support::running_as_root())
         QSKIP("root lists a folder of mode 000");
     QTemporaryDir dir;
-    const fs::path locked = native_path(dir) / "locked";
+    const fs::path locked = folder_path(dir) / "locked";
     fs::create_directory(locked);
     make_files(locked, {"a.txt"});
     fs::permissions(locked, fs::perms::none);
@@ -451,8 +449,8 @@ void TestRenamePlan::separator()
     QFETCH(bool, stops);
     QTemporaryDir dir;
     if (files)
-        make_files(native_path(dir), {"a.txt", "b.txt"});
-    const auto preview = preview_of(native_path(dir), prefix, 1, os);
+        make_files(folder_path(dir), {"a.txt", "b.txt"});
+    const auto preview = preview_of(folder_path(dir), prefix, 1, os);
     QCOMPARE(preview.stop.has_value(), stops);
     if (stops)
         QCOMPARE(*preview.stop, rename_plan::Stop::Separator);
@@ -468,8 +466,8 @@ void TestRenamePlan::temporary_name_form()
 
     // Drawn afresh for every file, from the secure source.
     QTemporaryDir dir;
-    make_files(native_path(dir), {"photo.JPG", "q.txt"});
-    const auto preview = preview_of(native_path(dir), QStringLiteral("F"), 1);
+    make_files(folder_path(dir), {"photo.JPG", "q.txt"});
+    const auto preview = preview_of(folder_path(dir), QStringLiteral("F"), 1);
     std::vector<fs::path> used;
     int draws = 0;
     rename_plan::Renamer renamer;
@@ -490,7 +488,7 @@ void TestRenamePlan::temporary_name_form()
     const QString second = QString::fromStdString(used[1].filename().native());
     QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$").match(second).hasMatch(),
              qPrintable(second));
-    QCOMPARE(used[0].parent_path(), native_path(dir));
+    QCOMPARE(used[0].parent_path(), folder_path(dir));
 }
 
 void TestRenamePlan::temporary_name_drawn_again_data()
@@ -514,7 +512,7 @@ void TestRenamePlan::temporary_name_drawn_again()
     QFETCH(int, attempts);
 
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, {"a.txt"});
     if (!foreign.isEmpty())
         make_files(folder, {foreign});
@@ -615,7 +613,7 @@ void TestRenamePlan::conflict()
     QFETCH(bool, conflict);
 
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, sources);
     const QByteArray kind = setup.left(std::max<qsizetype>(setup.indexOf(':'), 0));
     const QByteArray other_name = setup.mid(setup.indexOf(':') + 1);
@@ -646,7 +644,7 @@ void TestRenamePlan::swap_and_second_run()
 {
     QFETCH(QList<QByteArray>, targets);
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, {"a.txt", "b.txt"});
     const rename_plan::Mapping mapping{{folder / "a.txt", folder / bytes(targets[0])},
                                        {folder / "b.txt", folder / bytes(targets[1])}};
@@ -671,7 +669,7 @@ void TestRenamePlan::failure_in_phase()
     QFETCH(int, failing);
 
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     const QList<QByteArray> old_names{"a.JPG", "b.txt", "c"};
     const QList<QByteArray> new_names{"Fichier_001.jpg", "Fichier_002.txt", "Fichier_003"};
     const QStringList temporary{"^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$",
@@ -715,7 +713,7 @@ void TestRenamePlan::failure_in_phase()
 void TestRenamePlan::name_too_long_fails_in_phase_two()
 {
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, {"a.txt", "b.txt"});
     const auto preview = preview_of(folder, QString(300, u'x'), 1);
     QCOMPARE(preview.mapping.size(), std::size_t(2));
@@ -736,7 +734,7 @@ void TestRenamePlan::name_too_long_fails_in_phase_two()
 void TestRenamePlan::foreign_entry_at_target_is_never_replaced()
 {
     QTemporaryDir dir;
-    const fs::path folder = native_path(dir);
+    const fs::path folder = folder_path(dir);
     make_files(folder, {"a.txt", "b.txt"});
     const auto preview = preview_of(folder, QStringLiteral("F"), 1);
     QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
@@ -777,7 +775,7 @@ void TestRenamePlan::exclusive_renames_refuse_taken_names()
     QFETCH(std::error_code, expected);
     for (auto rename : {rename_plan::exclusive_rename, rename_plan::checked_rename}) {
         QTemporaryDir dir;
-        const fs::path folder = native_path(dir);
+        const fs::path folder = folder_path(dir);
         make_files(folder, {"a"});
         fs::path target = folder / "b";
         if (taken == "file")

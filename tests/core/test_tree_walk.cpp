@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "tools/files/file_digest.h"
 #include "tools/files/tree_walk.h"
 
@@ -217,7 +218,7 @@ private slots:
     void unlistable_folder_data() { methods(); }
     void unlistable_folder()
     {
-        if (::geteuid() == 0)
+        if (test_support::running_as_root())
             QSKIP("root lists a folder of mode 000");
         QFETCH(files::WalkMethod, method);
         write(root() / "a.txt", "a");

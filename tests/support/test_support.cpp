@@ -133,9 +133,4 @@ void write_file(const std::filesystem::path &file, const QByteArray &bytes)
     out.write(bytes.constData(), bytes.size());
 }
 
-bool running_as_root()
-{
-    return geteuid() == 0;
-}
-
 } // namespace test_support

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "fixtures.h"
 #include "platform/process.h"
 #include "ui/dialogs.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -75,8 +76,5 @@ QList<QStringList> history();
 
 QByteArray read_file(const std::filesystem::path &file);
 void write_file(const std::filesystem::path &file, const QByteArray &bytes);
-
-// Whether the tests run as root, for whom a file of mode 000 is still readable.
-bool running_as_root();
 
 } // namespace test_support
