@@ -7,7 +7,7 @@
 // with ftruncate and take no room) is made under FOLDER (default /tmp/tavrendo-bench-filetools)
 // and removed at the end unless --keep is given; files of the right size are reused.
 #include "tools/files/file_compare.h"
-#include "tools/files/file_digest.h"
+#include "common/block_reader.h"
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
 
@@ -201,13 +201,13 @@ int main(int argc, char **argv)
              "sha256sum FILE"},
             runs);
     // The floor of the fingerprint: OpenSSL's MD5 alone, on one thread, over the same blocks.
-    std::vector<char> block(files::BLOCK_SIZE);
+    std::vector<char> block(blocks::BLOCK_SIZE);
     EVP_MD *md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     compare({"reference: OpenSSL MD5 alone, 1 GiB",
              [&] {
                  EVP_DigestInit_ex2(context, md5, nullptr);
-                 files::for_each_block(big, block, [&](const char *data, std::size_t size) {
+                 blocks::for_each_block(big, block, [&](const char *data, std::size_t size) {
                      EVP_DigestUpdate(context, data, size);
                  });
                  unsigned char digest[EVP_MAX_MD_SIZE];

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "common/paths.h"
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
@@ -8,7 +9,6 @@
 #include <limits>
 
 using platform::Os;
-Q_DECLARE_METATYPE(platform::Os)
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 
 class TestCommon : public QObject

@@ -1,10 +1,8 @@
-// The logic behind the fingerprint, the two-file comparison and the large-file finder.
+// The logic behind the two-file comparison and the large-file finder.
 #include "fixtures.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
-#include "tools/security/fingerprint.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,34 +23,12 @@ using platform::Os;
 
 using test_support::folder_path;
 
+using test_support::Scratch;
+using test_support::unreadable_file;
+using test_support::write_file;
+using test_support::write_sparse;
+
 namespace {
-
-// A temporary folder that may hold names that are not valid UTF-8, which QTemporaryDir
-// cannot remove: they are removed through their native bytes first.
-struct Scratch
-{
-    QTemporaryDir dir;
-    fs::path root = folder_path(dir);
-    ~Scratch()
-    {
-        std::error_code error;
-        for (const auto &entry : fs::directory_iterator(root, error))
-            fs::remove_all(entry.path(), error);
-    }
-};
-
-void write_bytes(const fs::path &file, const QByteArray &bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-}
-
-// A file of that size that takes no room on disk.
-void write_sparse(const fs::path &file, std::uint64_t size)
-{
-    std::ofstream(file, std::ios::binary).close();
-    fs::resize_file(file, size);
-}
 
 QByteArray random_bytes(qsizetype size, unsigned seed)
 {
@@ -61,23 +37,6 @@ QByteArray random_bytes(qsizetype size, unsigned seed)
     for (char &byte : bytes)
         byte = char(generator() & 0xFF);
     return bytes;
-}
-
-QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
-}
-
-// A regular file that no one can read, root included: reading /proc/self/mem at offset 0
-// fails with EIO. Its size reads as 0.
-std::optional<fs::path> unreadable_file()
-{
-#ifdef __linux__
-    std::error_code error;
-    if (fs::is_regular_file("/proc/self/mem", error))
-        return fs::path("/proc/self/mem");
-#endif
-    return std::nullopt;
 }
 
 QStringList paths_of(const std::vector<LargeFile> &found)
@@ -95,14 +54,6 @@ class TestFileToolsLogic : public QObject
     Q_OBJECT
 
 private slots:
-    void fingerprint_text_data();
-    void fingerprint_text();
-    void fingerprint_of_several_blocks();
-    void fingerprint_refuses_data();
-    void fingerprint_refuses();
-    void group_digits_data();
-    void group_digits();
-
     void verdict_data();
     void verdict();
     void different_sizes_read_nothing();
@@ -119,114 +70,6 @@ private slots:
     void line();
     void status_text();
 };
-
-void TestFileToolsLogic::fingerprint_text_data()
-{
-    QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<QString>("size_text");
-    QTest::addRow("empty") << qsizetype(0) << QStringLiteral("0");
-    QTest::addRow("999 bytes") << qsizetype(999) << QStringLiteral("999");
-    QTest::addRow("one block exactly") << qsizetype(1048576) << QStringLiteral("1,048,576");
-}
-
-void TestFileToolsLogic::fingerprint_text()
-{
-    QFETCH(qsizetype, size);
-    QFETCH(QString, size_text);
-    QTemporaryDir dir;
-    const QByteArray content = random_bytes(size, 7);
-    const fs::path file = folder_path(dir) / "données.bin";
-    write_bytes(file, content);
-
-    const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
-
-    const QString expected =
-        QStringLiteral("Fichier : données.bin\nTaille : %1 octets\n\nSHA-256\n%2"
-                       "\n\nMD5\n%3")
-            .arg(size_text, hex_of(content, QCryptographicHash::Sha256),
-                 hex_of(content, QCryptographicHash::Md5));
-    QCOMPARE(result.text(), expected);
-    if (size == 0) {
-        QCOMPARE(result.sha256,
-                 std::string("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-        QCOMPARE(result.md5, std::string("d41d8cd98f00b204e9800998ecf8427e"));
-    }
-}
-
-void TestFileToolsLogic::fingerprint_of_several_blocks()
-{
-    // Blocks pass through the MD5 thread's buffers in turn: more blocks than buffers, a short
-    // last one, and a second file, whose name is not valid UTF-8, on the same fingerprinter.
-    Scratch scratch;
-    fingerprint::Fingerprinter fingerprinter;
-    const QByteArray large = random_bytes(19 * 1048576 + 12345, 1);
-    const QByteArray small = random_bytes(3000, 2);
-    const fs::path first = scratch.root / "large.bin";
-    const fs::path second = scratch.root / "petit\xE9.bin";
-    write_bytes(first, large);
-    write_bytes(second, small);
-
-    for (const auto &[file, content] : {std::pair{first, large}, std::pair{second, small}}) {
-        const fingerprint::Fingerprint result = fingerprinter.file(file);
-        QCOMPARE(result.size, std::uint64_t(content.size()));
-        QCOMPARE(QString::fromStdString(result.sha256),
-                 hex_of(content, QCryptographicHash::Sha256));
-        QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
-    }
-    QCOMPARE(fingerprinter.file(second).name, QStringLiteral("petit\uFFFD.bin"));
-}
-
-void TestFileToolsLogic::fingerprint_refuses_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addRow("missing") << QStringLiteral("missing");
-    QTest::addRow("folder") << QStringLiteral("folder");
-    QTest::addRow("named pipe") << QStringLiteral("fifo");
-    QTest::addRow("unreadable") << QStringLiteral("unreadable");
-}
-
-void TestFileToolsLogic::fingerprint_refuses()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    fs::path file = folder_path(dir) / "x";
-    if (kind == u"folder") {
-        fs::create_directory(file);
-    } else if (kind == u"fifo") {
-#ifdef _WIN32
-        QSKIP("no named pipes in the file system here");
-#else
-        // A pipe with no writer: opening or reading it for real would wait for ever.
-        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
-#endif
-    } else if (kind == u"unreadable") {
-        const auto unreadable = unreadable_file();
-        if (!unreadable)
-            QSKIP("no file that cannot be read on this system");
-        file = *unreadable;
-    }
-    QVERIFY_THROWS_EXCEPTION(std::system_error, fingerprint::fingerprint(file));
-}
-
-void TestFileToolsLogic::group_digits_data()
-{
-    QTest::addColumn<std::uint64_t>("number");
-    QTest::addColumn<QString>("text");
-    QTest::addRow("zero") << std::uint64_t(0) << QStringLiteral("0");
-    QTest::addRow("three digits") << std::uint64_t(999) << QStringLiteral("999");
-    QTest::addRow("four digits") << std::uint64_t(1000) << QStringLiteral("1,000");
-    QTest::addRow("one mebibyte") << std::uint64_t(1048576) << QStringLiteral("1,048,576");
-    QTest::addRow("six digits") << std::uint64_t(123456) << QStringLiteral("123,456");
-    QTest::addRow("largest") << std::numeric_limits<std::uint64_t>::max()
-                             << QStringLiteral("18,446,744,073,709,551,615");
-}
-
-void TestFileToolsLogic::group_digits()
-{
-    QFETCH(std::uint64_t, number);
-    QFETCH(QString, text);
-    QCOMPARE(fingerprint::group_digits(number), text);
-}
 
 void TestFileToolsLogic::verdict_data()
 {
@@ -253,9 +96,9 @@ void TestFileToolsLogic::verdict()
     // Names that are not valid UTF-8 are read like any other.
     const fs::path file_a = scratch.root / "a\xE9.bin";
     const fs::path file_b = scratch.root / "b\xFF.bin";
-    write_bytes(file_a, a);
+    write_file(file_a, a);
     if (!b.isNull())
-        write_bytes(file_b, b);
+        write_file(file_b, b);
     const auto verdict = files::compare_files(file_a, b.isNull() ? file_a : file_b);
     QCOMPARE(verdict, identical ? files::Verdict::Identical : files::Verdict::Different);
 }
@@ -265,8 +108,8 @@ void TestFileToolsLogic::different_sizes_read_nothing()
     QTemporaryDir dir;
     const fs::path one = folder_path(dir) / "one";
     const fs::path two = folder_path(dir) / "two";
-    write_bytes(one, "1");
-    write_bytes(two, "22");
+    write_file(one, "1");
+    write_file(two, "22");
     std::vector<fs::path> digested;
     const files::FileDigest recording = [&digested](const fs::path &file) {
         digested.push_back(file);
@@ -288,8 +131,8 @@ void TestFileToolsLogic::equal_sizes_digest_a_then_b()
     QTemporaryDir dir;
     const fs::path a = folder_path(dir) / "a";
     const fs::path b = folder_path(dir) / "b";
-    write_bytes(a, "same");
-    write_bytes(b, "size");
+    write_file(a, "same");
+    write_file(b, "size");
     std::vector<fs::path> digested;
     const files::FileDigest colliding = [&digested](const fs::path &file) {
         digested.push_back(file);
@@ -307,7 +150,7 @@ void TestFileToolsLogic::unreadable_content_fails()
         QSKIP("no file that cannot be read on this system");
     QTemporaryDir dir;
     const fs::path empty = folder_path(dir) / "empty";
-    write_bytes(empty, "");
+    write_file(empty, "");
     QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(empty, *unreadable));
     QVERIFY_THROWS_EXCEPTION(std::system_error,
                              files::compare_files(folder_path(dir) / "gone", empty));
@@ -381,7 +224,7 @@ void TestFileToolsLogic::search()
     QCOMPARE(all.found.size(), std::size_t(2));
 
     // Threshold 0 takes every file, empty ones included.
-    write_bytes(root / "elsewhere" / "empty", "");
+    write_file(root / "elsewhere" / "empty", "");
     QCOMPARE(files::find_large_files(root / "elsewhere", 0, Os::Other, method).found.size(),
              std::size_t(2));
 }
@@ -391,23 +234,23 @@ void TestFileToolsLogic::equal_sizes_order_data()
     QTest::addColumn<Os>("os");
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("descending path") << Os::Other << QStringList{"/d/a/y.iso", "/d/b/x.iso"}
-                                     << QStringList{"/d/b/x.iso", "/d/a/y.iso"};
+    QTest::addRow("descending path") << Os::Other << QStringList{QStringLiteral("/d/a/y.iso"), QStringLiteral("/d/b/x.iso")}
+                                     << QStringList{QStringLiteral("/d/b/x.iso"), QStringLiteral("/d/a/y.iso")};
     // By component: "a-b" comes after "a" although '-' sorts before '/'.
     QTest::addRow("component by component")
-        << Os::Other << QStringList{"/d/a-b/z", "/d/a/y", "/d/b/x"}
-        << QStringList{"/d/b/x", "/d/a-b/z", "/d/a/y"};
+        << Os::Other << QStringList{QStringLiteral("/d/a-b/z"), QStringLiteral("/d/a/y"), QStringLiteral("/d/b/x")}
+        << QStringList{QStringLiteral("/d/b/x"), QStringLiteral("/d/a-b/z"), QStringLiteral("/d/a/y")};
     QTest::addRow("code points, case counts")
-        << Os::Other << QStringList{"/d/B/x", "/d/a/y", "/d/é/w"}
-        << QStringList{"/d/é/w", "/d/a/y", "/d/B/x"};
-    QTest::addRow("windows") << Os::Windows << QStringList{"D:\\a\\y.iso", "D:\\b\\x.iso"}
-                             << QStringList{"D:\\b\\x.iso", "D:\\a\\y.iso"};
+        << Os::Other << QStringList{QStringLiteral("/d/B/x"), QStringLiteral("/d/a/y"), QStringLiteral("/d/é/w")}
+        << QStringList{QStringLiteral("/d/é/w"), QStringLiteral("/d/a/y"), QStringLiteral("/d/B/x")};
+    QTest::addRow("windows") << Os::Windows << QStringList{QStringLiteral("D:\\a\\y.iso"), QStringLiteral("D:\\b\\x.iso")}
+                             << QStringList{QStringLiteral("D:\\b\\x.iso"), QStringLiteral("D:\\a\\y.iso")};
     QTest::addRow("windows ignores case")
-        << Os::Windows << QStringList{"d:\\a\\y.iso", "D:\\B\\x.iso", "D:\\C\\z.iso"}
-        << QStringList{"D:\\C\\z.iso", "D:\\B\\x.iso", "d:\\a\\y.iso"};
+        << Os::Windows << QStringList{QStringLiteral("d:\\a\\y.iso"), QStringLiteral("D:\\B\\x.iso"), QStringLiteral("D:\\C\\z.iso")}
+        << QStringList{QStringLiteral("D:\\C\\z.iso"), QStringLiteral("D:\\B\\x.iso"), QStringLiteral("d:\\a\\y.iso")};
     QTest::addRow("windows by component")
-        << Os::Windows << QStringList{"D:\\a-b\\z", "D:/a/y", "D:\\b\\x"}
-        << QStringList{"D:\\b\\x", "D:\\a-b\\z", "D:/a/y"};
+        << Os::Windows << QStringList{QStringLiteral("D:\\a-b\\z"), QStringLiteral("D:/a/y"), QStringLiteral("D:\\b\\x")}
+        << QStringList{QStringLiteral("D:\\b\\x"), QStringLiteral("D:\\a-b\\z"), QStringLiteral("D:/a/y")};
 }
 
 void TestFileToolsLogic::equal_sizes_order()

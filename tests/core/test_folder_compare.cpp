@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using namespace folder_compare;
 
 Q_DECLARE_METATYPE(files::WalkMethod)
-Q_DECLARE_METATYPE(platform::Os)
 
 namespace {
 
@@ -89,14 +88,14 @@ private slots:
         fs::create_directory(a() / "empty_only_a"); // a folder is no row
         const Comparison result = work(a(), b(), method);
         QCOMPARE(outline(result), QStringList({
-                                      "Différent changed.txt",
-                                      "Identique empty.txt",
-                                      "Seulement dans B empty_only_b/keep",
-                                      "Seulement dans A only_a.txt",
-                                      "Seulement dans B only_b.txt",
-                                      "Différent resized.txt",
-                                      "Identique same.txt",
-                                      "Identique sub/deep.txt",
+                                      QStringLiteral("Différent changed.txt"),
+                                      QStringLiteral("Identique empty.txt"),
+                                      QStringLiteral("Seulement dans B empty_only_b/keep"),
+                                      QStringLiteral("Seulement dans A only_a.txt"),
+                                      QStringLiteral("Seulement dans B only_b.txt"),
+                                      QStringLiteral("Différent resized.txt"),
+                                      QStringLiteral("Identique same.txt"),
+                                      QStringLiteral("Identique sub/deep.txt"),
                                   }));
         QCOMPARE(result.errors_a, 0);
         QCOMPARE(result.errors_b, 0);
@@ -137,7 +136,7 @@ private slots:
             fs::permissions(a() / name, fs::perms::none);
         const Comparison result = work(a(), b());
         QCOMPARE(outline(result),
-                 QStringList({"Erreur de lecture locked.txt", "Différent locked_sized.txt"}));
+                 QStringList({QStringLiteral("Erreur de lecture locked.txt"), QStringLiteral("Différent locked_sized.txt")}));
         const Summary counts = summarize(result.rows, result.errors_a, result.errors_b);
         QCOMPARE(counts.different, 2);
         QCOMPARE(counts.errors, 0);
@@ -153,7 +152,7 @@ private slots:
         fs::create_symlink(a() / "nowhere", a() / "broken");
         const Comparison result = work(a(), b(), method);
         // The link to a folder adds nothing; the broken link is an error and no row.
-        QCOMPARE(outline(result), QStringList({"Identique sub/x.txt"}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Identique sub/x.txt")}));
         QCOMPARE(result.errors_a, 1);
         QCOMPARE(result.errors_b, 0);
         QCOMPARE(summarize(result.rows, result.errors_a, result.errors_b).errors, 1);
@@ -169,7 +168,7 @@ private slots:
         fs::permissions(a() / "locked", fs::perms::none);
         Comparison result = work(a(), b());
         QCOMPARE(outline(result),
-                 QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
+                 QStringList({QStringLiteral("Seulement dans B locked/x.txt"), QStringLiteral("Seulement dans B y.txt")}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
         fs::permissions(a() / "locked", fs::perms::owner_all);
         // The root itself.
@@ -177,7 +176,7 @@ private slots:
         result = work(a(), b());
         fs::permissions(a(), fs::perms::owner_all);
         QCOMPARE(outline(result),
-                 QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
+                 QStringList({QStringLiteral("Seulement dans B locked/x.txt"), QStringLiteral("Seulement dans B y.txt")}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
     }
 
@@ -206,7 +205,7 @@ private slots:
         QStringList rels;
         for (const ComparisonRow &row : result.rows)
             rels.append(row.rel);
-        QCOMPARE(rels, QStringList({"a.txt", "a/x.txt", "A/Y.txt", "a_b.txt", "ab.txt", "B.txt",
+        QCOMPARE(rels, QStringList({QStringLiteral("a.txt"), QStringLiteral("a/x.txt"), QStringLiteral("A/Y.txt"), QStringLiteral("a_b.txt"), QStringLiteral("ab.txt"), QStringLiteral("B.txt"),
                                     fullwidth, high}));
         // Full lower-case mapping: "İ" lowers to "i̇", so it sorts after "i" and before "j".
         QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) > sort_key("i"));
@@ -221,7 +220,7 @@ private slots:
         QCOMPARE(::mkfifo((b() / "pipe").c_str(), 0644), 0);
         // Both pipes have size 0: neither is opened, and the pair is unreadable.
         const Comparison result = work(a(), b());
-        QCOMPARE(outline(result), QStringList({"Erreur de lecture pipe"}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Erreur de lecture pipe")}));
     }
 
     void names_not_utf8()
@@ -247,8 +246,8 @@ private slots:
         write(a() / "top.txt", "t");
         const Comparison result = work(a(), inner);
         QCOMPARE(outline(result),
-                 QStringList({"Seulement dans A inner/x.txt", "Seulement dans A top.txt",
-                              "Seulement dans B x.txt"}));
+                 QStringList({QStringLiteral("Seulement dans A inner/x.txt"), QStringLiteral("Seulement dans A top.txt"),
+                              QStringLiteral("Seulement dans B x.txt")}));
     }
 
     void size_text_data()
@@ -306,21 +305,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         using platform::Os;
         QTest::addRow("windows") << Os::Windows << QStringLiteral("C:\\Docs\\a b.txt")
-                                 << QStringList({"explorer", "/select,", "C:\\Docs\\a b.txt"});
+                                 << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"), QStringLiteral("C:\\Docs\\a b.txt")});
         QTest::addRow("windows, relative") << Os::Windows << QStringLiteral("-x\\a.txt")
-                                           << QStringList({"explorer", "/select,", ".\\-x\\a.txt"});
+                                           << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"), QStringLiteral(".\\-x\\a.txt")});
         QTest::addRow("macos") << Os::MacOS << QStringLiteral("/Users/me/a.txt")
-                               << QStringList({"open", "-R", "/Users/me/a.txt"});
+                               << QStringList({QStringLiteral("open"), QStringLiteral("-R"), QStringLiteral("/Users/me/a.txt")});
         QTest::addRow("macos, relative")
-            << Os::MacOS << QStringLiteral("-x/a.txt") << QStringList({"open", "-R", "./-x/a.txt"});
+            << Os::MacOS << QStringLiteral("-x/a.txt") << QStringList({QStringLiteral("open"), QStringLiteral("-R"), QStringLiteral("./-x/a.txt")});
         QTest::addRow("other") << Os::Other << QStringLiteral("/home/me/d/a.txt")
-                               << QStringList({"xdg-open", "/home/me/d"});
+                               << QStringList({QStringLiteral("xdg-open"), QStringLiteral("/home/me/d")});
         QTest::addRow("other, relative")
-            << Os::Other << QStringLiteral("-x/a.txt") << QStringList({"xdg-open", "./-x"});
+            << Os::Other << QStringLiteral("-x/a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral("./-x")});
         QTest::addRow("other, bare name")
-            << Os::Other << QStringLiteral("a.txt") << QStringList({"xdg-open", "."});
+            << Os::Other << QStringLiteral("a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral(".")});
         QTest::addRow("other, at the root")
-            << Os::Other << QStringLiteral("/a.txt") << QStringList({"xdg-open", "/"});
+            << Os::Other << QStringLiteral("/a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral("/")});
     }
     void reveal_command()
     {

@@ -211,18 +211,18 @@ void TestRenamePlan::numbering_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<QStringList>("numbers"); // the first ones, then the last one
 
-    QTest::addRow("12 from 1") << 12 << qint64(1) << QStringList{"001", "002", "012"};
-    QTest::addRow("1000 from 1") << 1000 << qint64(1) << QStringList{"0001", "0002", "1000"};
-    QTest::addRow("2 from 99999") << 2 << qint64(99999) << QStringList{"099999", "100000"};
-    QTest::addRow("1 from 0") << 1 << qint64(0) << QStringList{"000"};
-    QTest::addRow("3 from -3") << 3 << qint64(-3) << QStringList{"-03", "-02", "-01"};
-    QTest::addRow("3 from -100") << 3 << qint64(-100) << QStringList{"-100", "-99", "-98"};
-    QTest::addRow("across zero") << 3 << qint64(-1) << QStringList{"-01", "000", "001"};
+    QTest::addRow("12 from 1") << 12 << qint64(1) << QStringList{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("012")};
+    QTest::addRow("1000 from 1") << 1000 << qint64(1) << QStringList{QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("1000")};
+    QTest::addRow("2 from 99999") << 2 << qint64(99999) << QStringList{QStringLiteral("099999"), QStringLiteral("100000")};
+    QTest::addRow("1 from 0") << 1 << qint64(0) << QStringList{QStringLiteral("000")};
+    QTest::addRow("3 from -3") << 3 << qint64(-3) << QStringList{QStringLiteral("-03"), QStringLiteral("-02"), QStringLiteral("-01")};
+    QTest::addRow("3 from -100") << 3 << qint64(-100) << QStringList{QStringLiteral("-100"), QStringLiteral("-99"), QStringLiteral("-98")};
+    QTest::addRow("across zero") << 3 << qint64(-1) << QStringList{QStringLiteral("-01"), QStringLiteral("000"), QStringLiteral("001")};
     QTest::addRow("from the limit") << 2 << qint64(rename_plan::START_LIMIT)
-                                    << QStringList{"0999999999999999999", "1000000000000000000"};
+                                    << QStringList{QStringLiteral("0999999999999999999"), QStringLiteral("1000000000000000000")};
     QTest::addRow("from minus the limit")
         << 2 << qint64(-rename_plan::START_LIMIT)
-        << QStringList{"-999999999999999999", "-999999999999999998"};
+        << QStringList{QStringLiteral("-999999999999999999"), QStringLiteral("-999999999999999998")};
 }
 
 void TestRenamePlan::numbering()
@@ -395,19 +395,19 @@ void TestRenamePlan::start_read_after_listing()
     };
 
     // No folder: the start value is never read, and the preview is simply empty.
-    auto preview = rename_plan::make_preview(folder_path(dir) / "missing", "F", no_number);
+    auto preview = rename_plan::make_preview(folder_path(dir) / "missing", QStringLiteral("F"), no_number);
     QCOMPARE(reads, 0);
     QVERIFY(!preview.stop);
     QVERIFY(preview.mapping.empty());
 
     // A folder without files: the start value is read, and its failure stops the preview.
-    preview = rename_plan::make_preview(folder_path(dir), "F", no_number);
+    preview = rename_plan::make_preview(folder_path(dir), QStringLiteral("F"), no_number);
     QCOMPARE(reads, 1);
     QCOMPARE(preview.stop, rename_plan::Stop::NoNumber);
 
     // A file, not a folder.
     make_files(folder_path(dir), {"a.txt"});
-    preview = rename_plan::make_preview(folder_path(dir) / "a.txt", "F", no_number);
+    preview = rename_plan::make_preview(folder_path(dir) / "a.txt", QStringLiteral("F"), no_number);
     QCOMPARE(reads, 1);
     QVERIFY(!preview.stop);
     QVERIFY(preview.mapping.empty());
@@ -483,10 +483,10 @@ void TestRenamePlan::temporary_name_form()
     QCOMPARE(draws, 2);
     QCOMPARE(used.size(), std::size_t(4));
     const QString first = QString::fromStdString(used[0].filename().native());
-    QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$").match(first).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$")).match(first).hasMatch(),
              qPrintable(first));
     const QString second = QString::fromStdString(used[1].filename().native());
-    QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$").match(second).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$")).match(second).hasMatch(),
              qPrintable(second));
     QCOMPARE(used[0].parent_path(), folder_path(dir));
 }
@@ -672,9 +672,9 @@ void TestRenamePlan::failure_in_phase()
     const fs::path folder = folder_path(dir);
     const QList<QByteArray> old_names{"a.JPG", "b.txt", "c"};
     const QList<QByteArray> new_names{"Fichier_001.jpg", "Fichier_002.txt", "Fichier_003"};
-    const QStringList temporary{"^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$",
-                                "^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$",
-                                "^\\.__tavrendo_tmp_2_[0-9a-f]{8}$"};
+    const QStringList temporary{QStringLiteral("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$"),
+                                QStringLiteral("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$"),
+                                QStringLiteral("^\\.__tavrendo_tmp_2_[0-9a-f]{8}$")};
     make_files(folder, old_names);
     const auto preview = preview_of(folder, QStringLiteral("Fichier_"), 1);
     QCOMPARE(target_names(preview.mapping), new_names);

@@ -1,5 +1,7 @@
 #include "fixtures.h"
-#include "tools/files/file_digest.h"
+#include "common/block_reader.h"
+#include "common/digest.h"
+#include "tools/files/content_compare.h"
 #include "tools/files/tree_walk.h"
 
 #include <QCryptographicHash>
@@ -267,7 +269,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addRow("empty") << QByteArray();
         QTest::addRow("abc") << QByteArray("abc");
-        QByteArray large(int(files::BLOCK_SIZE) * 2 + 17, '\0');
+        QByteArray large(int(blocks::BLOCK_SIZE) * 2 + 17, '\0');
         for (int i = 0; i < large.size(); ++i)
             large[i] = char(i * 7 + i / 1000);
         QTest::addRow("two blocks and more") << large;
@@ -278,8 +280,8 @@ private slots:
         write(root() / "f", bytes.toStdString());
         const QByteArray expected =
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-        QCOMPARE(QByteArray::fromStdString(files::sha256_file(root() / "f")), expected);
-        files::Sha256 reused;
+        QCOMPARE(QByteArray::fromStdString(digest::sha256_file(root() / "f")), expected);
+        digest::Sha256 reused;
         QCOMPARE(QByteArray::fromStdString(reused.file(root() / "f")), expected);
         QCOMPARE(QByteArray::fromStdString(reused.file(root() / "f")), expected);
     }
@@ -287,15 +289,15 @@ private slots:
     void digest_failures()
     {
         try {
-            files::sha256_file(root() / "absent");
+            digest::sha256_file(root() / "absent");
             QFAIL("a missing file has no digest");
         } catch (const std::system_error &error) {
             QCOMPARE(error.code().value(), ENOENT);
         }
         QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
-        QVERIFY_THROWS_EXCEPTION(std::system_error, files::sha256_file(root() / "pipe"));
+        QVERIFY_THROWS_EXCEPTION(std::system_error, digest::sha256_file(root() / "pipe"));
         fs::create_directory(root() / "folder");
-        QVERIFY_THROWS_EXCEPTION(std::system_error, files::sha256_file(root() / "folder"));
+        QVERIFY_THROWS_EXCEPTION(std::system_error, digest::sha256_file(root() / "folder"));
     }
 
     void content_compare_data()
@@ -305,7 +307,7 @@ private slots:
         QTest::addColumn<int>("result");
         const int same = int(files::ContentCompare::Result::Same);
         const int different = int(files::ContentCompare::Result::Different);
-        QByteArray large(int(files::BLOCK_SIZE) + 100, 'q');
+        QByteArray large(int(blocks::BLOCK_SIZE) + 100, 'q');
         QByteArray large_changed = large;
         large_changed[large.size() - 1] = 'r';
         QTest::addRow("empty") << QByteArray() << QByteArray() << same;

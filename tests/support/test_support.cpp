@@ -120,17 +120,4 @@ QList<QStringList> history()
     return entries;
 }
 
-QByteArray read_file(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return QByteArray::fromStdString(bytes);
-}
-
-void write_file(const std::filesystem::path &file, const QByteArray &bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-}
-
 } // namespace test_support

@@ -74,7 +74,4 @@ private:
 // (tool, detail) of every history entry, newest first; a missing member reads as "".
 QList<QStringList> history();
 
-QByteArray read_file(const std::filesystem::path &file);
-void write_file(const std::filesystem::path &file, const QByteArray &bytes);
-
 } // namespace test_support

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 
-Q_DECLARE_METATYPE(platform::Os)
 
 namespace {
 
@@ -118,8 +117,8 @@ private slots:
     {
         QCOMPARE(tool->windowTitle(), QStringLiteral("Comparer deux dossiers — Tavrendo"));
         QCOMPARE(tool->model->columnCount(), 6);
-        const QStringList headings = {"État",     "Chemin relatif", "Taille A",
-                                      "Taille B", "Modifié A",      "Modifié B"};
+        const QStringList headings = {QStringLiteral("État"),     QStringLiteral("Chemin relatif"), QStringLiteral("Taille A"),
+                                      QStringLiteral("Taille B"), QStringLiteral("Modifié A"),      QStringLiteral("Modifié B")};
         const int widths[] = {135, 390, 90, 90, 130, 130};
         for (int column = 0; column < 6; ++column) {
             QCOMPARE(tool->model->headerData(column, Qt::Horizontal).toString(), headings[column]);
@@ -189,7 +188,7 @@ private slots:
         write(at("A") / "d2.txt", "1");
         write(at("B") / "d2.txt", "22");
         write(at("A") / "only.txt", "o");
-        start(text(at("A")), text(at("B")) + "/");
+        start(text(at("A")), text(at("B")) + QStringLiteral("/"));
         QVERIFY(!compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("Analyse en cours…"));
         QTRY_VERIFY(compare_button()->isEnabled());
@@ -257,16 +256,16 @@ private slots:
         QCOMPARE(tool->model->rowCount(), 0);
         filter->setChecked(false);
         three_rows();
-        QCOMPARE(identifiers(), QStringList({"0", "1", "2"}));
+        QCOMPARE(identifiers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
         filter->setChecked(true);
-        QCOMPARE(identifiers(), QStringList({"1"}));
+        QCOMPARE(identifiers(), QStringList({QStringLiteral("1")}));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
         QCOMPARE(processes.detached().size(), std::size_t(1));
         QCOMPARE(strings(processes.detached()[0]).last(), text(at("A")));
         QCOMPARE(tool->results[1].a_path,
                  std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
-        QCOMPARE(identifiers(), QStringList({"0", "1", "2"}));
+        QCOMPARE(identifiers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     }
 
     void reveal_data()

@@ -142,13 +142,13 @@ void TestRenameTool::window_layout()
     open();
     QCOMPARE(tool->windowTitle(), QStringLiteral("Renommage de fichiers par lot — Tavrendo"));
     QCOMPARE(tool->size(), QSize(820, 590));
-    QCOMPARE(tool->findChild<QLabel *>("heading")->text(),
+    QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("heading"))->text(),
              QStringLiteral("Renommage de fichiers par lot"));
 
-    auto *folder_field = tool->findChild<QLineEdit *>("folder");
-    auto *prefix_field = tool->findChild<QLineEdit *>("prefix");
-    auto *start_field = tool->findChild<WholeNumberField *>("start");
-    auto *list = tool->findChild<QListView *>("preview");
+    auto *folder_field = tool->findChild<QLineEdit *>(QStringLiteral("folder"));
+    auto *prefix_field = tool->findChild<QLineEdit *>(QStringLiteral("prefix"));
+    auto *start_field = tool->findChild<WholeNumberField *>(QStringLiteral("start"));
+    auto *list = tool->findChild<QListView *>(QStringLiteral("preview"));
     QVERIFY(folder_field && prefix_field && start_field && list);
     QCOMPARE(folder_field->text(), QString());
     QCOMPARE(prefix_field->text(), QStringLiteral("Fichier_"));
@@ -161,9 +161,9 @@ void TestRenameTool::window_layout()
          {static_cast<QWidget *>(folder_field), static_cast<QWidget *>(prefix_field),
           static_cast<QWidget *>(start_field), static_cast<QWidget *>(list)})
         QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
-    QCOMPARE(tool->findChild<QPushButton *>("choose")->text(), QStringLiteral("Choisir"));
-    QCOMPARE(tool->findChild<QPushButton *>("show_preview")->text(), QStringLiteral("Aperçu"));
-    QCOMPARE(tool->findChild<QPushButton *>("rename")->text(), QStringLiteral("Renommer"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("choose"))->text(), QStringLiteral("Choisir"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("show_preview"))->text(), QStringLiteral("Aperçu"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("rename"))->text(), QStringLiteral("Renommer"));
 
     // Tab order follows the reading order.
     QStringList chain;
@@ -175,8 +175,8 @@ void TestRenameTool::window_layout()
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
                widget->objectName().startsWith(QStringLiteral("qt_")));
     }
-    QCOMPARE(chain, (QStringList{"folder", "choose", "prefix", "start", "preview", "show_preview",
-                                 "rename"}));
+    QCOMPARE(chain, (QStringList{QStringLiteral("folder"), QStringLiteral("choose"), QStringLiteral("prefix"), QStringLiteral("start"), QStringLiteral("preview"), QStringLiteral("show_preview"),
+                                 QStringLiteral("rename")}));
 }
 
 void TestRenameTool::preview_lists_the_plan()
@@ -188,8 +188,8 @@ void TestRenameTool::preview_lists_the_plan()
     tool->folder->setText(QString::fromStdString(folder.native()));
     click("show_preview");
     QCOMPARE(lines(),
-             (QStringList{".hidden  →  Fichier_001", "b.txt  →  Fichier_002.txt",
-                          "photo.JPG  →  Fichier_003.jpg", "\uFFFD.TXT  →  Fichier_004.txt"}));
+             (QStringList{QStringLiteral(".hidden  →  Fichier_001"), QStringLiteral("b.txt  →  Fichier_002.txt"),
+                          QStringLiteral("photo.JPG  →  Fichier_003.jpg"), QStringLiteral("\uFFFD.TXT  →  Fichier_004.txt")}));
     QCOMPARE(tool->mapping.size(), std::size_t(4));
     QVERIFY(dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing
@@ -204,14 +204,14 @@ void TestRenameTool::choose_previews_at_once()
     open();
     click("choose");
     QCOMPARE(tool->folder->text(), path);
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 
     // Cancelled: the field and the list stay as they were.
     click("choose");
     QCOMPARE(dialogs.count(Kind::ChooseFolder), 2);
     QCOMPARE(dialogs.calls.back().owner.data(), tool);
     QCOMPARE(tool->folder->text(), path);
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 }
 
 void TestRenameTool::fields_wait_for_a_preview()
@@ -222,9 +222,9 @@ void TestRenameTool::fields_wait_for_a_preview()
     click("show_preview");
     QTest::keyClicks(tool->prefix, QStringLiteral("X"));
     tool->start->set_text(QStringLiteral("5"));
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
     click("show_preview");
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_X005.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_X005.txt")});
 }
 
 void TestRenameTool::start_values_data()
@@ -232,18 +232,18 @@ void TestRenameTool::start_values_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("negative") << QStringLiteral("-3")
-                              << QStringList{"a  →  Fichier_-03", "b  →  Fichier_-02",
-                                             "c  →  Fichier_-01"};
+                              << QStringList{QStringLiteral("a  →  Fichier_-03"), QStringLiteral("b  →  Fichier_-02"),
+                                             QStringLiteral("c  →  Fichier_-01")};
     QTest::addRow("fraction cut") << QStringLiteral(" 7.9 ")
-                                  << QStringList{"a  →  Fichier_007", "b  →  Fichier_008",
-                                                 "c  →  Fichier_009"};
+                                  << QStringList{QStringLiteral("a  →  Fichier_007"), QStringLiteral("b  →  Fichier_008"),
+                                                 QStringLiteral("c  →  Fichier_009")};
     QTest::addRow("beyond the arrows")
         << QStringLiteral("250000")
-        << QStringList{"a  →  Fichier_250000", "b  →  Fichier_250001", "c  →  Fichier_250002"};
+        << QStringList{QStringLiteral("a  →  Fichier_250000"), QStringLiteral("b  →  Fichier_250001"), QStringLiteral("c  →  Fichier_250002")};
     QTest::addRow("18 digits") << QStringLiteral("999999999999999998")
-                               << QStringList{"a  →  Fichier_0999999999999999998",
-                                              "b  →  Fichier_0999999999999999999",
-                                              "c  →  Fichier_1000000000000000000"};
+                               << QStringList{QStringLiteral("a  →  Fichier_0999999999999999998"),
+                                              QStringLiteral("b  →  Fichier_0999999999999999999"),
+                                              QStringLiteral("c  →  Fichier_1000000000000000000")};
     QTest::addRow("19 digits") << QStringLiteral("1e18") << QStringList();
     QTest::addRow("no number") << QStringLiteral("abc") << QStringList();
 }
@@ -331,7 +331,7 @@ void TestRenameTool::empty_field_is_the_working_directory()
     test_support::DialogRecorder dialogs;
     open();
     click("show_preview");
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
     click("rename");
     QDir::setCurrent(before);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
@@ -351,7 +351,7 @@ void TestRenameTool::answer_no_renames_nothing()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}}));
     QVERIFY(history().isEmpty());
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 }
 
 void TestRenameTool::stops_before_renaming_data()
@@ -388,11 +388,11 @@ void TestRenameTool::stops_before_renaming()
     QFETCH(QStringList, messages);
 
     fs::path typed = folder;
-    if (place == "missing")
+    if (place == QStringLiteral("missing"))
         typed = folder / "absent";
-    if (place == "files")
+    if (place == QStringLiteral("files"))
         make_files(folder, {"a.txt", "b.txt"});
-    if (place == "file") {
+    if (place == QStringLiteral("file")) {
         make_files(folder, {"a.txt"});
         typed = folder / "a.txt";
     }
@@ -477,8 +477,8 @@ void TestRenameTool::failure_in_phase()
              qPrintable(dialogs.calls[1].text));
     QVERIFY(history().isEmpty());
     // The list still shows the plan made before the renaming.
-    QCOMPARE(lines(), (QStringList{"a.txt  →  Fichier_001.txt", "b.txt  →  Fichier_002.txt",
-                                   "c.txt  →  Fichier_003.txt"}));
+    QCOMPARE(lines(), (QStringList{QStringLiteral("a.txt  →  Fichier_001.txt"), QStringLiteral("b.txt  →  Fichier_002.txt"),
+                                   QStringLiteral("c.txt  →  Fichier_003.txt")}));
     const auto after = entries(folder);
     QCOMPARE(after.size(), 3);
     for (const auto &name : after.keys())
@@ -502,7 +502,7 @@ void TestRenameTool::failed_history_append()
     QVERIFY(dialogs.calls[1].text.size() > 9);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     // No new preview: the list still shows the old name.
-    QCOMPARE(lines(), QStringList{"a.txt  →  Fichier_001.txt"});
+    QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 }
 
 QTEST_MAIN(TestRenameTool)

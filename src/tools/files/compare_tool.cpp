@@ -1,8 +1,8 @@
 #include "tools/files/compare_tool.h"
 
+#include "common/digest.h"
 #include "common/paths.h"
 #include "tools/files/file_compare.h"
-#include "tools/files/file_digest.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 
@@ -69,7 +69,7 @@ void CompareTool::choose(QLineEdit *field)
 
 std::string CompareTool::digest(const std::filesystem::path &file)
 {
-    return files::sha256_file(file);
+    return digest::sha256_file(file);
 }
 
 void CompareTool::compare()

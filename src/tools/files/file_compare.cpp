@@ -1,6 +1,6 @@
 #include "tools/files/file_compare.h"
 
-#include "tools/files/file_digest.h"
+#include "common/digest.h"
 
 namespace fs = std::filesystem;
 
@@ -12,7 +12,7 @@ Verdict compare_files(const fs::path &a, const fs::path &b, const FileDigest &di
     const std::uintmax_t size_b = fs::file_size(b);
     if (size_a != size_b)
         return Verdict::Different;
-    const FileDigest &sha256 = digest ? digest : FileDigest(sha256_file);
+    const FileDigest &sha256 = digest ? digest : FileDigest(digest::sha256_file);
     const std::string digest_a = sha256(a);
     const std::string digest_b = sha256(b);
     return digest_a == digest_b ? Verdict::Identical : Verdict::Different;

@@ -1,7 +1,8 @@
 #include "tools/files/folder_compare_engine.h"
 
+#include "common/digest.h"
 #include "common/unicode_text.h"
-#include "tools/files/file_digest.h"
+#include "tools/files/content_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +268,7 @@ Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int erro
 
 std::string digest(const fs::path &file)
 {
-    return files::sha256_file(file);
+    return digest::sha256_file(file);
 }
 
 QString format_size(std::optional<std::uint64_t> bytes)

@@ -1,9 +1,7 @@
 #include "tools/files/rename_plan.h"
 
 #include "common/paths.h"
-
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include "common/secure_random.h"
 
 #include <algorithm>
 #include <numeric>
@@ -212,10 +210,7 @@ bool has_conflict(const Mapping &mapping, platform::Os os)
 RandomBytes secure_random()
 {
     RandomBytes bytes{};
-    if (RAND_bytes(bytes.data(), int(bytes.size())) != 1) {
-        const char *reason = ERR_reason_error_string(ERR_get_error());
-        throw std::runtime_error(reason ? reason : "random source unavailable");
-    }
+    secure::random_bytes(bytes);
     return bytes;
 }
 

@@ -1,17 +1,16 @@
 #include "tools/security/fingerprint.h"
 
+#include "common/block_reader.h"
+#include "common/digest.h"
 #include "common/paths.h"
-#include "tools/files/file_digest.h"
-
-#include <openssl/evp.h>
 
 #include <QStringList>
 
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -21,42 +20,6 @@ namespace fingerprint {
 
 namespace {
 
-// Fetched once for the whole process and never released: workers of several windows share them.
-const EVP_MD *algorithm(const char *name)
-{
-    const EVP_MD *md = EVP_MD_fetch(nullptr, name, nullptr);
-    if (!md)
-        throw std::runtime_error(std::string(name) + " unavailable");
-    return md;
-}
-
-const EVP_MD *sha256_algorithm()
-{
-    static const EVP_MD *const md = algorithm("SHA256");
-    return md;
-}
-
-const EVP_MD *md5_algorithm()
-{
-    static const EVP_MD *const md = algorithm("MD5");
-    return md;
-}
-
-void start(EVP_MD_CTX *context, const EVP_MD *md)
-{
-    if (EVP_DigestInit_ex2(context, md, nullptr) != 1)
-        throw std::runtime_error("digest unavailable");
-}
-
-std::string finish(EVP_MD_CTX *context)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context, digest, &length) != 1)
-        throw std::runtime_error("digest failed");
-    return files::hex(digest, length);
-}
-
 // Buffers of the MD5 thread: the reader fills one while that thread hashes another, and the
 // spare ones absorb the moments when a busy system leaves one of the two threads waiting.
 constexpr std::size_t SLOTS = 8;
@@ -65,9 +28,9 @@ constexpr std::size_t SLOTS = 8;
 
 struct Fingerprinter::State
 {
-    EVP_MD_CTX *sha256 = EVP_MD_CTX_new();
-    EVP_MD_CTX *md5 = EVP_MD_CTX_new();
-    std::vector<char> buffer = std::vector<char>(files::BLOCK_SIZE);
+    digest::Digest sha256{digest::Algorithm::Sha256};
+    digest::Digest md5{digest::Algorithm::Md5};
+    std::vector<char> buffer = std::vector<char>(blocks::BLOCK_SIZE);
     std::array<std::vector<char>, SLOTS> copies;
     std::array<std::size_t, SLOTS> lengths{};
 
@@ -77,16 +40,12 @@ struct Fingerprinter::State
     std::size_t tail = 0;   // next slot to hash
     std::size_t filled = 0; // copies waiting for the MD5 thread
     bool ended = false;     // no more blocks (end of file, or the read failed)
+    std::exception_ptr md5_failure;
 
     State()
     {
         for (auto &copy : copies)
-            copy.resize(files::BLOCK_SIZE);
-    }
-    ~State()
-    {
-        EVP_MD_CTX_free(sha256);
-        EVP_MD_CTX_free(md5);
+            copy.resize(blocks::BLOCK_SIZE);
     }
 
     void hash_md5_blocks()
@@ -98,7 +57,12 @@ struct Fingerprinter::State
                 return;
             const std::size_t slot = tail;
             lock.unlock();
-            EVP_DigestUpdate(md5, copies[slot].data(), lengths[slot]);
+            try {
+                if (!md5_failure)
+                    md5.update(copies[slot].data(), lengths[slot]);
+            } catch (...) {
+                md5_failure = std::current_exception(); // raised again once the thread is joined
+            }
             lock.lock();
             tail = (tail + 1) % SLOTS;
             --filled;
@@ -130,8 +94,6 @@ struct Fingerprinter::State
 
 Fingerprinter::Fingerprinter() : state_(std::make_unique<State>())
 {
-    if (!state_->sha256 || !state_->md5)
-        throw std::runtime_error("digest unavailable");
 }
 
 Fingerprinter::~Fingerprinter() = default;
@@ -139,10 +101,11 @@ Fingerprinter::~Fingerprinter() = default;
 Fingerprint Fingerprinter::file(const fs::path &path)
 {
     State &state = *state_;
-    start(state.sha256, sha256_algorithm());
-    start(state.md5, md5_algorithm());
+    state.sha256.start();
+    state.md5.start();
     state.head = state.tail = state.filled = 0;
     state.ended = false;
+    state.md5_failure = nullptr;
 
     std::thread md5_thread([&state] { state.hash_md5_blocks(); });
     // Whatever happens to the read, the MD5 thread is told the end and joined before leaving.
@@ -159,18 +122,20 @@ Fingerprint Fingerprinter::file(const fs::path &path)
         }
     } join{state, md5_thread};
 
-    files::for_each_block(path, state.buffer, [&state](const char *data, std::size_t size) {
-        EVP_DigestUpdate(state.sha256, data, size);
+    blocks::for_each_block(path, state.buffer, [&state](const char *data, std::size_t size) {
+        state.sha256.update(data, size);
         state.hand_over(data, size);
     });
     state.end_blocks();
     md5_thread.join();
+    if (state.md5_failure)
+        std::rethrow_exception(state.md5_failure);
 
     Fingerprint result;
     result.name = paths::display(path.filename());
     result.size = fs::file_size(path); // after the reading, as the user sees it now
-    result.sha256 = finish(state.sha256);
-    result.md5 = finish(state.md5);
+    result.sha256 = state.sha256.finish();
+    result.md5 = state.md5.finish();
     return result;
 }
 

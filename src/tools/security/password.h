@@ -24,7 +24,4 @@ QString alphabet(const Classes &classes);
 // system's cryptographically secure source (rejection sampling: no modulo bias).
 QString generate(const QString &alphabet, int length);
 
-// A uniform whole number in [0, bound) from the secure source; bound must be above 0.
-std::uint32_t secure_below(std::uint32_t bound);
-
 } // namespace password

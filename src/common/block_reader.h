@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#ifdef _WIN32
+#include <fstream>
+#endif
+
+// Reading a file block by block.
+namespace blocks {
+
+inline constexpr std::size_t BLOCK_SIZE = 1024 * 1024;
+
+// One file opened for reading its blocks. Only a regular file is accepted (links followed):
+// a pipe or a device would block or never end. Failures throw std::system_error with the
+// system's error; the file is closed in every case.
+class Reader
+{
+public:
+    enum class Until { End, SizeAtOpen };
+
+    // `folder`: a descriptor of the folder that `file` is relative to (POSIX systems).
+    // Until::SizeAtOpen stops once the size seen at opening is read, which spares the read that
+    // would only find the end.
+    explicit Reader(const std::filesystem::path::value_type *file, Until until = Until::End,
+                    int folder = -1);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Fills the buffer as far as the file goes; 0 at its end.
+    std::size_t read(std::span<char> buffer);
+
+private:
+#ifndef _WIN32
+    static constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
+    int fd_ = -1;
+    bool ended_ = false;
+    std::uint64_t left_ = NO_LIMIT;
+#else
+    std::ifstream in_;
+#endif
+};
+
+// Feeds the file's content to `consume`, one block of at most buffer.size() bytes at a time.
+void for_each_block(const std::filesystem::path &file, std::span<char> buffer,
+                    const std::function<void(const char *data, std::size_t size)> &consume);
+
+} // namespace blocks

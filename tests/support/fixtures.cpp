@@ -1,0 +1,103 @@
+#include "fixtures.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+fs::path folder_path(const QTemporaryDir &dir)
+{
+    return fs::path(dir.path().toStdString());
+}
+
+bool running_as_root()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+Scratch::Scratch() : root(folder_path(dir))
+{
+}
+
+Scratch::~Scratch()
+{
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(root, error))
+        fs::remove_all(entry.path(), error);
+}
+
+QByteArray read_file(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
+void write_file(const fs::path &file, const QByteArray &bytes)
+{
+    std::error_code ignored; // a missing parent shows as a failed write below
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), ignored);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+void write_sparse(const fs::path &file, std::uint64_t size)
+{
+    write_file(file, {});
+    fs::resize_file(file, size);
+}
+
+std::optional<fs::path> unreadable_file()
+{
+#ifdef __linux__
+    std::error_code error;
+    if (fs::is_regular_file("/proc/self/mem", error))
+        return fs::path("/proc/self/mem");
+#endif
+    return std::nullopt;
+}
+
+namespace {
+
+QString text_of(const std::string &argument)
+{
+    return QString::fromStdString(argument);
+}
+
+[[maybe_unused]] QString text_of(const std::wstring &argument)
+{
+    return QString::fromStdWString(argument);
+}
+
+} // namespace
+
+QStringList texts_of(const platform::Arguments &arguments)
+{
+    QStringList texts;
+    for (const auto &argument : arguments)
+        texts.append(text_of(argument));
+    return texts;
+}
+
+platform::RunResult finished(const QByteArray &out, const QByteArray &err)
+{
+    platform::RunResult run;
+    run.out = out;
+    run.err = err;
+    run.exit_code = 0;
+    return run;
+}
+
+} // namespace test_support
