@@ -264,10 +264,10 @@ void App::render_tools()
         old->deleteLater();
     }
 
-    QStringList known;
+    QStringList tool_ids;
     for (const ToolDescriptor &tool : tools)
-        known.append(tool.id);
-    favorites.removeIf([&known](const QString &id) { return !known.contains(id); });
+        tool_ids.append(tool.id);
+    favorites = known_favorites(favorites, tool_ids);
     save_favorites_or_notify();
 
     const auto shown = filtered_tools();

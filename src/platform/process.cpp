@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <thread>
 
 #ifndef _WIN32
@@ -31,9 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The system's text for an errno value. Runs on worker threads: std::strerror may share one
+// buffer between threads, the error category's message does not.
 QString system_message(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(std::generic_category().message(error));
 }
 
 #ifndef _WIN32

@@ -34,3 +34,12 @@ void save_favorites(const QStringList &favorites)
         array.push_back(id.toStdString());
     store::write_atomically(FAVORITES_FILE, store::layout(array));
 }
+
+QStringList known_favorites(const QStringList &favorites, const QStringList &tool_ids)
+{
+    QStringList known;
+    for (const QString &id : favorites)
+        if (tool_ids.contains(id))
+            known.append(id);
+    return known;
+}

@@ -1,5 +1,6 @@
 #include "ui/history_record.h"
 
+#include "common/failure.h"
 #include "store/data_file.h"
 #include "store/history.h"
 #include "ui/worker.h"
@@ -19,9 +20,11 @@ bool record_history(const QString &tool, const QString &detail)
     try {
         add_history(tool, detail);
         return true;
-    } catch (const store::StoreError &failure) {
-        report_store_failure(failure.message());
+    } catch (const store::StoreError &error) {
+        failure::log("history");
+        report_store_failure(error.message());
     } catch (...) {
+        failure::log("history");
     }
     return false;
 }

@@ -1,9 +1,12 @@
 #include "ui/tool_window.h"
 
+#include "common/failure.h"
 #include "store/app_paths.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,10 +34,12 @@ QHBoxLayout *bare_row(QWidget *frame, int spacing)
 
 void run_guarded(const std::function<void()> &handler)
 {
-    // Exceptions never cross the event loop: a handler that fails ends here, quietly.
+    // Exceptions never cross the event loop: a handler that fails ends here, quietly for the
+    // user, with a line in the log.
     try {
         handler();
     } catch (...) {
+        failure::log("event handler");
     }
 }
 
@@ -90,6 +95,33 @@ QLineEdit *ToolWindow::entry(const QString &object_name, const QString &accessib
     field->setTextMargins(4, pad_y, 4, pad_y);
     theme::style_field(field);
     return field;
+}
+
+QCheckBox *ToolWindow::check_box(const QString &object_name, const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent ? parent : container);
+    box->setObjectName(object_name);
+    box->setFont(theme::font(theme::UI_FAMILY, 10));
+    box->setCursor(Qt::PointingHandCursor);
+    theme::style_check_box(box);
+    return box;
+}
+
+QListView *ToolWindow::list_view(const QString &object_name, const QString &accessible_name,
+                                 QAbstractItemModel *model, const QFont &font, QWidget *parent)
+{
+    auto *view = new QListView(parent ? parent : container);
+    view->setObjectName(object_name);
+    view->setAccessibleName(accessible_name);
+    view->setModel(model);
+    view->setFont(font);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setUniformItemSizes(true);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::style_field(view);
+    return view;
 }
 
 QPlainTextEdit *ToolWindow::text_area(const QString &object_name, const QString &accessible_name,

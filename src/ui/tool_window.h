@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemModel;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -25,7 +28,7 @@ struct LabelOptions
 };
 
 // The frame of every tool window and of the history window: an owned top-level window with a
-// padded content area headed by the tool's title, and two factories for styled widgets.
+// padded content area headed by the tool's title, and the factories of its styled widgets.
 class ToolWindow : public QWidget
 {
     Q_OBJECT
@@ -47,6 +50,14 @@ public:
     // A flat multi-line text area in PANEL2 with TEXT, in `font`.
     QPlainTextEdit *text_area(const QString &object_name, const QString &accessible_name,
                               const QFont &font, QWidget *parent = nullptr);
+
+    // A check button in "Segoe UI" 10, TEXT on BG, its indicator in PANEL2; hand cursor.
+    QCheckBox *check_box(const QString &object_name, const QString &text,
+                         QWidget *parent = nullptr);
+    // A read-only flat list over `model`, one height for every line (the view then never
+    // measures thousands of rows one by one), without scrollbars, in PANEL2.
+    QListView *list_view(const QString &object_name, const QString &accessible_name,
+                         QAbstractItemModel *model, const QFont &font, QWidget *parent = nullptr);
 
     // The content area: the title header first, then the tool's own widgets, top to bottom.
     QWidget *container = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,7 +36,7 @@ bool window_alive(const QPointer<QWidget> &window);
 // nothing when it failed (then nothing is posted and `after_post` does not run). `done` gets
 // the result on the UI thread; `after_post` runs on the worker right after the posting (the
 // history entries that must be written even when the window was closed meanwhile). An
-// exception in any of them ends that step quietly.
+// exception in any of them ends that step quietly for the user, with a line in the log.
 template <class Result>
 void run_worker(QWidget *window, std::function<std::optional<Result>()> work,
                 std::function<void(const Result &)> done,
@@ -55,6 +57,7 @@ void run_worker(QWidget *window, std::function<std::optional<Result>()> work,
                 return;
             result = std::make_shared<const Result>(std::move(*outcome));
         } catch (...) {
+            failure::log("worker");
             return;
         }
         worker::post_to_ui([target, done, result] {
@@ -65,6 +68,7 @@ void run_worker(QWidget *window, std::function<std::optional<Result>()> work,
             try {
                 after_post(*result);
             } catch (...) {
+                failure::log("worker, after posting");
             }
         }
     }).detach();

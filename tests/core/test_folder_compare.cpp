@@ -32,7 +32,7 @@ QStringList outline(const Comparison &comparison)
 {
     QStringList lines;
     for (const ComparisonRow &row : comparison.rows)
-        lines.append(row.state + u' ' + row.rel);
+        lines.append(state_text(row.state) + u' ' + row.rel);
     return lines;
 }
 
@@ -186,9 +186,8 @@ private slots:
         write(b() / "docs/a.txt", "a");
         const Comparison result = work(a(), b());
         QCOMPARE(result.rows.size(), std::size_t(2));
-        QStringList states{result.rows[0].state, result.rows[1].state};
-        states.sort();
-        QCOMPARE(states, QStringList({ONLY_A, ONLY_B}));
+        QCOMPARE(result.rows[0].state, RowState::OnlyA);
+        QCOMPARE(result.rows[1].state, RowState::OnlyB);
     }
 
     void code_point_order()
@@ -232,7 +231,7 @@ private slots:
         const Comparison result = work(a(), b());
         QCOMPARE(result.rows.size(), std::size_t(2));
         const ComparisonRow &row =
-            result.rows[0].state == IDENTICAL ? result.rows[0] : result.rows[1];
+            result.rows[0].state == RowState::Identical ? result.rows[0] : result.rows[1];
         QCOMPARE(row.rel, QString::fromUtf8("caf\xef\xbf\xbd.txt")); // U+FFFD for display
         QCOMPARE(*row.a_path, (a() / name).native());
         QCOMPARE(*row.b_path, (b() / name).native());
@@ -248,6 +247,29 @@ private slots:
         QCOMPARE(outline(result),
                  QStringList({QStringLiteral("Seulement dans A inner/x.txt"), QStringLiteral("Seulement dans A top.txt"),
                               QStringLiteral("Seulement dans B x.txt")}));
+    }
+
+    void same_folder_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<bool>("same");
+        QTest::addRow("itself") << QStringLiteral("A") << platform::Os::Other << true;
+        QTest::addRow("through a link") << QStringLiteral("link_to_A") << platform::Os::Other << true;
+        QTest::addRow("trailing separator") << QStringLiteral("A/") << platform::Os::Other << true;
+        QTest::addRow("dot segments") << QStringLiteral("B/../A") << platform::Os::Other << true;
+        QTest::addRow("another folder") << QStringLiteral("B") << platform::Os::Other << false;
+        QTest::addRow("letter case") << QStringLiteral("a") << platform::Os::Other << false;
+        QTest::addRow("letter case on Windows") << QStringLiteral("a") << platform::Os::Windows << true;
+    }
+    void same_folder()
+    {
+        QFETCH(QString, other);
+        QFETCH(platform::Os, os);
+        QFETCH(bool, same);
+        const fs::path root = fs::path(dir->path().toStdString());
+        fs::create_directory_symlink(a(), root / "link_to_A");
+        QCOMPARE(folder_compare::same_folder(a(), root / other.toStdString(), os), same);
     }
 
     void size_text_data()

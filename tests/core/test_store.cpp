@@ -110,6 +110,18 @@ private slots:
                                                 QStringLiteral("hash")}));
     }
 
+    void unknown_favorites_are_dropped()
+    {
+        const QStringList tools{QStringLiteral("hash"), QStringLiteral("text"),
+                                QStringLiteral("ping")};
+        QCOMPARE(known_favorites({QStringLiteral("text"), QStringLiteral("nope"),
+                                  QStringLiteral("hash")},
+                                 tools),
+                 (QStringList{QStringLiteral("text"), QStringLiteral("hash")}));
+        QCOMPARE(known_favorites({QStringLiteral("gone")}, tools), QStringList());
+        QCOMPARE(known_favorites({}, tools), QStringList());
+    }
+
     void history_layout_data()
     {
         QTest::addColumn<int>("line_end");

@@ -141,10 +141,6 @@ private slots:
                                     << "" << same;
         QTest::addRow("through a link") << "A"
                                         << "link_to_A" << same;
-        QTest::addRow("trailing separator") << "A"
-                                            << "A/" << same;
-        QTest::addRow("dot segments") << "A"
-                                      << "B/../A" << same;
         QTest::addRow("a file") << "A"
                                 << "file.txt" << invalid;
         QTest::addRow("missing") << "missing"
@@ -239,7 +235,7 @@ private slots:
         QCOMPARE(cell(0, 1, Qt::ForegroundRole).value<QColor>(), QColor(0x73C991));
         QCOMPARE(cell(1, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xFFB454));
         QCOMPARE(cell(2, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xF07178));
-        QCOMPARE(FolderCompareModel::tag(folder_compare::READ_ERROR), QStringLiteral("absent"));
+        QCOMPARE(FolderCompareModel::tag(folder_compare::RowState::ReadError), QStringLiteral("absent"));
         QCOMPARE(Qt::Alignment(cell(0, 2, Qt::TextAlignmentRole).toInt()) &
                      Qt::AlignHorizontal_Mask,
                  Qt::AlignRight);

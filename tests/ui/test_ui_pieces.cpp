@@ -1,4 +1,6 @@
 #include "test_support.h"
+#include "store/app_paths.h"
+#include "ui/history_record.h"
 #include "ui/dialogs.h"
 #include "ui/number_field.h"
 #include "ui/tool_window.h"
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -186,6 +189,30 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!shown);
         QVERIFY(!recorded);
+    }
+
+    void failures_are_logged()
+    {
+        // The user sees nothing of these failures; the log keeps a line of each.
+        QTest::ignoreMessage(QtWarningMsg, "event handler: handler failed");
+        run_guarded([] { throw std::runtime_error("handler failed"); });
+
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        window.show();
+        QTest::ignoreMessage(QtWarningMsg, "worker: work failed");
+        run_worker<int>(
+            &window, []() -> std::optional<int> { throw std::runtime_error("work failed"); },
+            [](const int &) {});
+        QTest::ignoreMessage(QtWarningMsg, "worker, after posting: entry failed");
+        run_worker<int>(
+            &window, [] { return std::optional<int>(1); }, [](const int &) {},
+            [](const int &) { throw std::runtime_error("entry failed"); });
+        QTRY_COMPARE(worker::live_workers(), 0);
+
+        test_support::TempData data;
+        std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: .+")));
+        QVERIFY(!record_history(QStringLiteral("Texte"), QStringLiteral("x")));
     }
 };
 

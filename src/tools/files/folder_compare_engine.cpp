@@ -1,6 +1,7 @@
 #include "tools/files/folder_compare_engine.h"
 
 #include "common/digest.h"
+#include "common/paths.h"
 #include "common/unicode_text.h"
 #include "tools/files/content_compare.h"
 
@@ -130,21 +131,21 @@ void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &fil
 // Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
 // digests would, without the cost of hashing: both are still read to their ends, and a file
 // that cannot be opened or read makes the pair unreadable.
-const QString &content_state(const ComparisonRow &row, bool regular,
+RowState content_state(const ComparisonRow &row, bool regular,
                              files::ContentCompare &contents)
 {
     // A pipe, socket or device has no content to compare, and opening one may block or act.
     if (!regular)
-        return READ_ERROR;
+        return RowState::ReadError;
     switch (contents.compare(row.a_path->c_str(), row.b_path->c_str())) {
     case files::ContentCompare::Result::Same:
-        return IDENTICAL;
+        return RowState::Identical;
     case files::ContentCompare::Result::Different:
-        return DIFFERENT;
+        return RowState::Different;
     case files::ContentCompare::Result::Unreadable:
         break;
     }
-    return READ_ERROR;
+    return RowState::ReadError;
 }
 
 } // namespace
@@ -231,7 +232,7 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMetho
         ComparisonRow &row = result.rows.emplace_back();
         if (side > 0) {
             const ScannedFile &file_b = b.files[order_b[j++]];
-            row.state = ONLY_B;
+            row.state = RowState::OnlyB;
             row.rel = rel_text(file_b.rel);
             set_side(row, b, file_b, false);
             continue;
@@ -240,24 +241,41 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMetho
         row.rel = rel_text(file_a.rel);
         set_side(row, a, file_a, true);
         if (side < 0) {
-            row.state = ONLY_A;
+            row.state = RowState::OnlyA;
             continue;
         }
         const ScannedFile &file_b = b.files[order_b[j++]];
         set_side(row, b, file_b, false);
         // Sizes decide first: files of different sizes are never opened.
         row.state = file_a.size != file_b.size
-                        ? DIFFERENT
+                        ? RowState::Different
                         : content_state(row, file_a.regular && file_b.regular, contents);
     }
     return result;
+}
+
+bool same_folder(const fs::path &a, const fs::path &b, platform::Os os)
+{
+    std::error_code error_a, error_b;
+    const fs::path real_a = fs::weakly_canonical(a, error_a);
+    const fs::path real_b = fs::weakly_canonical(b, error_b);
+    if (error_a || error_b)
+        return false;
+    if (os == platform::Os::Windows)
+        return paths::same_path_text(paths::display(real_a), paths::display(real_b), os);
+    return real_a.native() == real_b.native();
+}
+
+QString state_text(RowState state)
+{
+    return QString::fromUtf16(look(state).text);
 }
 
 Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int errors_b)
 {
     Summary summary;
     for (const ComparisonRow &row : rows) {
-        if (row.state == IDENTICAL)
+        if (row.state == RowState::Identical)
             ++summary.identical;
         else
             ++summary.different;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/os.h"
 #include "tools/files/tree_walk.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,11 +16,34 @@
 // relative path of two trees, and the texts of the result table.
 namespace folder_compare {
 
-inline const QString ONLY_B = QStringLiteral("Seulement dans B");
-inline const QString ONLY_A = QStringLiteral("Seulement dans A");
-inline const QString DIFFERENT = QStringLiteral("Différent");
-inline const QString IDENTICAL = QStringLiteral("Identique");
-inline const QString READ_ERROR = QStringLiteral("Erreur de lecture");
+// What a relative path is in the two trees, in the order the rules are tried.
+enum class RowState : std::uint8_t { OnlyB, OnlyA, Different, Identical, ReadError };
+
+// How a state shows in the result table: its text, the tag of its row and the tag's text
+// colour (0xRRGGBB).
+struct StateLook
+{
+    RowState state;
+    const char16_t *text;
+    const char *tag;
+    std::uint32_t color;
+};
+
+inline constexpr StateLook STATE_LOOKS[] = {
+    {RowState::OnlyB, u"Seulement dans B", "absent", 0xF07178},
+    {RowState::OnlyA, u"Seulement dans A", "absent", 0xF07178},
+    {RowState::Different, u"Différent", "different", 0xFFB454},
+    {RowState::Identical, u"Identique", "identique", 0x73C991},
+    {RowState::ReadError, u"Erreur de lecture", "absent", 0xF07178},
+};
+
+constexpr const StateLook &look(RowState state)
+{
+    return STATE_LOOKS[static_cast<std::size_t>(state)];
+}
+
+// "Seulement dans B", "Seulement dans A", "Différent", "Identique", "Erreur de lecture".
+QString state_text(RowState state);
 
 // A full path in the system's native form (bytes on Linux, so a name that is not UTF-8 keeps
 // its bytes). Kept as its native text: a std::filesystem::path also holds each of its
@@ -28,7 +53,7 @@ using NativePath = std::filesystem::path::string_type;
 // One relative path found in A, in B or in both. The fields of a side are present together.
 struct ComparisonRow
 {
-    QString state;
+    RowState state = RowState::ReadError;
     // Components joined by '/', letter case as on disk; bytes that are not UTF-8 show as U+FFFD
     // (the full paths keep the native bytes).
     QString rel;
@@ -74,6 +99,10 @@ struct Summary
     int different = 0;
     int errors = 0;
 };
+
+// Both folders are the same once every link is resolved; letter case does not count on Windows.
+bool same_folder(const std::filesystem::path &a, const std::filesystem::path &b,
+                 platform::Os os = platform::current_os());
 
 FileTable scan(const std::filesystem::path &root, files::WalkMethod method = files::native_walk());
 

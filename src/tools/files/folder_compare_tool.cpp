@@ -37,35 +37,6 @@ const Column COLUMNS[FolderCompareModel::COLUMN_COUNT] = {
     {u"Modifié A", 130, Qt::AlignHCenter}, {u"Modifié B", 130, Qt::AlignHCenter},
 };
 
-// Both folders are the same once every link is resolved; letter case does not count on Windows.
-bool same_folder(const fs::path &a, const fs::path &b, platform::Os os)
-{
-    std::error_code error_a, error_b;
-    const fs::path real_a = fs::weakly_canonical(a, error_a);
-    const fs::path real_b = fs::weakly_canonical(b, error_b);
-    if (error_a || error_b)
-        return false;
-    if (os == platform::Os::Windows)
-        return paths::same_path_text(paths::display(real_a), paths::display(real_b), os);
-    return real_a.native() == real_b.native();
-}
-
-QCheckBox *filter_box(const QString &text, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setFont(theme::font(theme::UI_FAMILY, 10));
-    box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(
-        QStringLiteral("QCheckBox { color: %1; background: %2; }"
-                       "QCheckBox::indicator { background: %3; border: 1px solid %4;"
-                       " width: 13px; height: 13px; }"
-                       "QCheckBox::indicator:checked { image: none; background: %5; }"
-                       "QCheckBox:focus { color: %6; }")
-            .arg(theme::css(theme::TEXT), theme::css(theme::BG), theme::css(theme::PANEL2),
-                 theme::css(theme::MUTED), theme::css(theme::ACCENT), theme::css(theme::WHITE)));
-    return box;
-}
-
 } // namespace
 
 FolderCompareModel::FolderCompareModel(QObject *parent) : QAbstractTableModel(parent)
@@ -80,7 +51,7 @@ void FolderCompareModel::fill(const std::vector<ComparisonRow> *rows, bool only_
     if (rows) {
         shown_.reserve(rows->size());
         for (std::size_t i = 0; i < rows->size(); ++i)
-            if (!only_differences || (*rows)[i].state != folder_compare::IDENTICAL)
+            if (!only_differences || (*rows)[i].state != folder_compare::RowState::Identical)
                 shown_.push_back(int(i));
     }
     shown_.shrink_to_fit();
@@ -98,22 +69,14 @@ QString FolderCompareModel::identifier(int row) const
     return i < 0 ? QString() : QString::number(i);
 }
 
-QString FolderCompareModel::tag(const QString &state)
+QString FolderCompareModel::tag(folder_compare::RowState state)
 {
-    if (state == folder_compare::IDENTICAL)
-        return QStringLiteral("identique");
-    if (state == folder_compare::DIFFERENT)
-        return QStringLiteral("different");
-    return QStringLiteral("absent");
+    return QString::fromLatin1(folder_compare::look(state).tag);
 }
 
-QColor FolderCompareModel::tag_color(const QString &tag)
+QColor FolderCompareModel::tag_color(folder_compare::RowState state)
 {
-    if (tag == u"identique")
-        return QColor(0x73, 0xC9, 0x91);
-    if (tag == u"different")
-        return QColor(0xFF, 0xB4, 0x54);
-    return QColor(0xF0, 0x71, 0x78);
+    return QColor::fromRgb(folder_compare::look(state).color);
 }
 
 int FolderCompareModel::rowCount(const QModelIndex &parent) const
@@ -136,7 +99,7 @@ QVariant FolderCompareModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case Etat:
-            return row.state;
+            return folder_compare::state_text(row.state);
         case Chemin:
             return row.rel;
         case TailleA:
@@ -150,7 +113,7 @@ QVariant FolderCompareModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ForegroundRole:
-        return tag_color(tag(row.state));
+        return tag_color(row.state);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(COLUMNS[index.column()].alignment | Qt::AlignVCenter);
     case IdentifierRole:
@@ -233,8 +196,8 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     compare_button = button(
         QStringLiteral("Comparer"), [this] { compare(); }, actions);
     compare_button->setObjectName(QStringLiteral("compare"));
-    only_differences = filter_box(QStringLiteral("Afficher uniquement les différences"), actions);
-    only_differences->setObjectName(QStringLiteral("only_differences"));
+    only_differences = check_box(QStringLiteral("only_differences"),
+                                 QStringLiteral("Afficher uniquement les différences"), actions);
     connect(only_differences, &QCheckBox::toggled, this,
             [this] { run_guarded([this] { refresh_tree(); }); });
     LabelOptions muted;
@@ -315,7 +278,7 @@ void FolderCompareTool::compare()
         dialogs::error(this, QStringLiteral("Sélectionne deux dossiers valides."));
         return;
     }
-    if (same_folder(root_a, root_b, os)) {
+    if (folder_compare::same_folder(root_a, root_b, os)) {
         dialogs::warning(this, QStringLiteral("Sélectionne deux dossiers différents."));
         return;
     }

@@ -34,8 +34,8 @@ public:
     // Position in the full list of the shown row `row`.
     int position(int row) const;
     QString identifier(int row) const;
-    static QString tag(const QString &state);
-    static QColor tag_color(const QString &tag);
+    static QString tag(folder_compare::RowState state);
+    static QColor tag_color(folder_compare::RowState state);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

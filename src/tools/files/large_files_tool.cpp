@@ -64,17 +64,8 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     content->addWidget(status);
 
     lines = new QStringListModel(this);
-    list = new QListView(container);
-    list->setObjectName(QStringLiteral("list"));
-    list->setAccessibleName(QStringLiteral("Fichiers trouvés"));
-    list->setModel(lines);
-    list->setFont(theme::font(theme::MONO_FAMILY, 9));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setUniformItemSizes(true); // many lines of one height: no per-line measuring
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::style_field(list);
+    list = list_view(QStringLiteral("list"), QStringLiteral("Fichiers trouvés"), lines,
+                     theme::font(theme::MONO_FAMILY, 9));
     content->addWidget(list, 1);
 
     setTabOrder(folder, choose_button);

@@ -74,18 +74,8 @@ RenameTool::RenameTool(QWidget *master)
     content->addWidget(form);
 
     lines = new QStringListModel(this);
-    preview = new QListView(container);
-    preview->setObjectName(QStringLiteral("preview"));
-    preview->setAccessibleName(QStringLiteral("Aperçu du renommage"));
-    preview->setModel(lines);
-    preview->setFont(theme::font(theme::MONO_FAMILY, 10));
-    preview->setFrameShape(QFrame::NoFrame);
-    preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One height for every line: the view then never measures 10,000 rows one by one.
-    preview->setUniformItemSizes(true);
-    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::style_field(preview);
+    preview = list_view(QStringLiteral("preview"), QStringLiteral("Aperçu du renommage"), lines,
+                        theme::font(theme::MONO_FAMILY, 10));
     content->addSpacing(15);
     content->addWidget(preview, 1);
     content->addSpacing(15);

@@ -16,20 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QCheckBox *class_box(const QString &text, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setChecked(true);
-    box->setFont(theme::font(theme::UI_FAMILY, 10));
-    box->setCursor(Qt::PointingHandCursor);
-    theme::style_check_box(box);
-    return box;
-}
-
-} // namespace
-
 PasswordTool::PasswordTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Générateur de mots de passe"), QStringLiteral("680x470"))
 {
@@ -51,12 +37,13 @@ PasswordTool::PasswordTool(QWidget *master)
     grid->addLayout(length_box, 0, 1, Qt::AlignLeft);
     length_label->setBuddy(length);
 
-    upper = class_box(QStringLiteral("Majuscules"), options);
-    lower = class_box(QStringLiteral("Minuscules"), options);
-    digits = class_box(QStringLiteral("Chiffres"), options);
-    symbols = class_box(QStringLiteral("Symboles"), options);
+    upper = check_box(QStringLiteral("upper"), QStringLiteral("Majuscules"), options);
+    lower = check_box(QStringLiteral("lower"), QStringLiteral("Minuscules"), options);
+    digits = check_box(QStringLiteral("digits"), QStringLiteral("Chiffres"), options);
+    symbols = check_box(QStringLiteral("symbols"), QStringLiteral("Symboles"), options);
     int row = 1;
     for (QCheckBox *box : {upper, lower, digits, symbols}) {
+        box->setChecked(true);
         box->setContentsMargins(0, 3, 0, 3);
         grid->addWidget(box, row++, 0, 1, 2, Qt::AlignLeft);
     }
