@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 
