@@ -197,19 +197,23 @@ void TestHashCheckTool::checksum_files()
     write_file(dir_ / checksum_name.toStdString(), content);
     dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
-    auto *label = tool_->findChild<QLabel *>(QStringLiteral("expected_label"));
+    auto *note = tool_->findChild<QLabel *>(QStringLiteral("expected_source"));
     QCOMPARE(tool_->expected->text(), expected);
-    QCOMPARE(label->text(), expected.isEmpty() ? QStringLiteral("Empreinte attendue")
-                                               : QStringLiteral("Empreinte attendue (lue dans %1)")
-                                                     .arg(QString::fromLatin1(checksum_name)));
-    QCOMPARE(tool_->verdict->text(), QString()); // nothing fingerprinted yet
+    QCOMPARE(note->text(),
+             expected.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Lue dans %1").arg(QString::fromLatin1(checksum_name)));
+    QCOMPARE(tool_->findChild<QLabel *>(QStringLiteral("expected_label"))->text(),
+             QStringLiteral("Empreinte attendue"));
+    QCOMPARE(tool_->expected->cursorPosition(), 0); // the start of the hash in view
+    QCOMPARE(tool_->verdict->text(), QString());    // nothing fingerprinted yet
     calculate();
     QCOMPARE(tool_->verdict->text(), verdict);
     // Edited by hand, the hash no longer comes from the file.
     if (!expected.isEmpty()) {
         QTest::keyClick(tool_->expected, Qt::Key_End);
         QTest::keyClick(tool_->expected, Qt::Key_Space);
-        QCOMPARE(label->text(), QStringLiteral("Empreinte attendue"));
+        QCOMPARE(note->text(), QString());
         QCOMPARE(tool_->verdict->text(), verdict);
     }
 }

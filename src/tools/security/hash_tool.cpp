@@ -94,11 +94,20 @@ void HashTool::build_check_controls()
     content->addSpacing(10);
     content->addWidget(row);
 
-    verdict = label(QString(), container,
+    // The verdict on the left; on the right, under the field, where the hash was read.
+    auto *verdict_row = new QWidget(container);
+    auto *verdict_layout = bare_row(verdict_row);
+    verdict = label(QString(), verdict_row,
                     {std::nullopt, std::nullopt, theme::font(theme::TITLE_FAMILY, 14)});
     verdict->setObjectName(QStringLiteral("verdict"));
-    verdict->setContentsMargins(0, 6, 0, 0);
-    content->addWidget(verdict);
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    expected_note = label(QString(), verdict_row, muted);
+    expected_note->setObjectName(QStringLiteral("expected_source"));
+    verdict_layout->addWidget(verdict, 1);
+    verdict_layout->addWidget(expected_note, 0, Qt::AlignTop);
+    verdict_row->setContentsMargins(0, 6, 0, 0);
+    content->addWidget(verdict_row);
 
     connect(expected, &QLineEdit::textChanged, this, [this] { show_verdict(); });
     // Typed by the user: the hash no longer comes from a checksum file.
@@ -127,15 +136,15 @@ void HashTool::fill_expected_from_checksum(const std::filesystem::path &file)
         return;
     }
     expected->setText(QString::fromStdString(found->expected.hex));
+    expected->setCursorPosition(0);
     set_expected_source(found->source);
 }
 
 void HashTool::set_expected_source(const QString &source)
 {
     expected_source = source;
-    expected_label->setText(source.isEmpty()
-                                ? QStringLiteral("Empreinte attendue")
-                                : QStringLiteral("Empreinte attendue (lue dans %1)").arg(source));
+    expected_note->setText(source.isEmpty() ? QString()
+                                            : QStringLiteral("Lue dans %1").arg(source));
 }
 
 void HashTool::remember_fingerprint(const Fingerprint &result)

@@ -29,6 +29,7 @@ public:
     QLabel *expected_label = nullptr;
     QLineEdit *expected = nullptr;
     QLabel *verdict = nullptr;
+    QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
 
 private:
     void build_check_controls();
