@@ -57,6 +57,12 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
             answer.path = QDir::toNativeSeparators(path);
         break;
     }
+    case Kind::SaveFile: {
+        const QString path = QFileDialog::getSaveFileName(owner, QString(), text);
+        if (!path.isEmpty())
+            answer.path = QDir::toNativeSeparators(path);
+        break;
+    }
     case Kind::ChooseFolder: {
         const QString path = QFileDialog::getExistingDirectory(owner);
         if (!path.isEmpty())
@@ -97,6 +103,11 @@ std::optional<QString> choose_file(QWidget *owner)
 std::optional<QString> choose_folder(QWidget *owner)
 {
     return ask(Kind::ChooseFolder, owner, QString()).path;
+}
+
+std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name)
+{
+    return ask(Kind::SaveFile, owner, suggested_name).path;
 }
 
 void set_handler(Handler installed)

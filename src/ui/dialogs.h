@@ -12,13 +12,13 @@
 // modal dialog ever blocks them.
 namespace dialogs {
 
-enum class Kind { Information, Warning, Error, Question, OpenFile, ChooseFolder };
+enum class Kind { Information, Warning, Error, Question, OpenFile, ChooseFolder, SaveFile };
 
 struct Call
 {
     Kind kind;
     QPointer<QWidget> owner;
-    QString text; // empty for the choosers
+    QString text; // empty for the choosers, the suggested file name for the save chooser
 };
 
 struct Answer
@@ -37,6 +37,9 @@ bool ask_yes_no(QWidget *owner, const QString &text);
 // The system's choosers with their defaults: no title, no filter, no initial folder.
 std::optional<QString> choose_file(QWidget *owner);
 std::optional<QString> choose_folder(QWidget *owner);
+// The system's save chooser, offering `suggested_name` in its last folder; it asks before an
+// existing file is replaced.
+std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name);
 
 // Replaces the real dialogs (tests); an empty handler restores them.
 void set_handler(Handler handler);

@@ -136,6 +136,10 @@ private slots:
     void failure_in_phase_data();
     void failure_in_phase();
     void name_too_long_fails_in_phase_two();
+    void failed_put_back_is_named_data();
+    void failed_put_back_is_named();
+    void unfit_names_data();
+    void unfit_names();
     void foreign_entry_at_target_is_never_replaced();
     void exclusive_renames_refuse_taken_names_data();
     void exclusive_renames_refuse_taken_names();
@@ -682,10 +686,12 @@ void TestRenamePlan::failure_in_phase()
     rename_plan::Renamer renamer;
     const int call = (phase == 1 ? 0 : 3) + failing;
     renamer.rename = FailingRename{call, std::make_error_code(std::errc::io_error)};
+    bool failure_strays_empty = false;
     try {
         rename_plan::carry_out(preview.mapping, renamer);
         QFAIL("the failure was not reported");
     } catch (const rename_plan::RenameFailure &failure) {
+        failure_strays_empty = failure.strays.empty();
         QCOMPARE(failure.code(), std::make_error_code(std::errc::io_error));
         const QString text = QString::fromUtf8(failure.what());
         QVERIFY2(text.startsWith(QStringLiteral("Input/output error : ")), qPrintable(text));
@@ -694,20 +700,12 @@ void TestRenamePlan::failure_in_phase()
             qPrintable(text));
     }
 
-    // Every file is still there, each under exactly the name its position says.
-    const auto after = entries(folder);
-    QCOMPARE(after.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const bool moved = i < failing;
-        const QByteArray name = after.key(old_names[i]);
-        if (phase == 1 && !moved)
-            QCOMPARE(name, old_names[i]);
-        else if (phase == 2 && moved)
-            QCOMPARE(name, new_names[i]);
-        else
-            QVERIFY2(QRegularExpression(temporary[i]).match(QString::fromUtf8(name)).hasMatch(),
-                     name.constData());
-    }
+    // All or nothing: every file is back under its name from before, content with it.
+    QVERIFY(failure_strays_empty);
+    QMap<QByteArray, QByteArray> original;
+    for (const auto &name : old_names)
+        original[name] = name;
+    QCOMPARE(entries(folder), original);
 }
 
 void TestRenamePlan::name_too_long_fails_in_phase_two()
@@ -718,17 +716,134 @@ void TestRenamePlan::name_too_long_fails_in_phase_two()
     const auto preview = preview_of(folder, QString(300, u'x'), 1);
     QCOMPARE(preview.mapping.size(), std::size_t(2));
     QVERIFY(!rename_plan::has_conflict(preview.mapping, Os::Other));
+    // The check made before phase 1 knows the limit of the folder's file system.
+    const auto reason = rename_plan::unfit_name(preview.mapping, Os::Other);
+    QVERIFY(reason);
+    QVERIFY2(reason->startsWith(QStringLiteral("nom trop long pour le système de fichiers (255 au "
+                                               "plus) : xxx")),
+             qPrintable(*reason));
+    // Carried out all the same, phase 2 fails and every file gets its name back.
     try {
         rename_plan::carry_out(preview.mapping);
         QFAIL("a name of 307 bytes was accepted");
     } catch (const rename_plan::RenameFailure &failure) {
         QCOMPARE(failure.code(), std::make_error_code(std::errc::filename_too_long));
         QVERIFY(QString::fromUtf8(failure.what()).startsWith(QStringLiteral("File name too long")));
+        QVERIFY(failure.strays.empty());
     }
-    const auto after = entries(folder);
-    QCOMPARE(after.size(), 2);
-    QVERIFY(after.key("a.txt").startsWith(".__tavrendo_tmp_0_"));
-    QVERIFY(after.key("b.txt").startsWith(".__tavrendo_tmp_1_"));
+    QCOMPARE(entries(folder),
+             (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
+}
+
+void TestRenamePlan::failed_put_back_is_named_data()
+{
+    QTest::addColumn<int>("failing");        // the call that breaks the batch
+    QTest::addColumn<int>("stuck");          // the call of the putting back that fails too
+    QTest::addColumn<QByteArray>("present"); // where the stuck file stays
+    // Phase 2 (calls 3 to 5) fails on c: a and b go back to temporary names (calls 6, 7), then
+    // every file to its old name (calls 8, 9, 10).
+    QTest::addRow("at its new name") << 5 << 7 << QByteArray("Fichier_002.txt");
+    QTest::addRow("at its temporary name") << 5 << 9 << QByteArray(".__tavrendo_tmp_1_");
+    // Phase 1 fails on c: a and b go back (calls 3, 4).
+    QTest::addRow("phase 1") << 2 << 3 << QByteArray(".__tavrendo_tmp_0_");
+}
+
+void TestRenamePlan::failed_put_back_is_named()
+{
+    QFETCH(int, failing);
+    QFETCH(int, stuck);
+    QFETCH(QByteArray, present);
+
+    QTemporaryDir dir;
+    const fs::path folder = folder_path(dir);
+    const QList<QByteArray> old_names{"a.txt", "b.txt", "c.txt"};
+    make_files(folder, old_names);
+    const auto preview = preview_of(folder, QStringLiteral("Fichier_"), 1);
+    rename_plan::Renamer renamer;
+    auto calls = std::make_shared<int>(0);
+    renamer.rename = [calls, failing, stuck](const fs::path &from, const fs::path &to) {
+        const int call = (*calls)++;
+        if (call == failing || call == stuck)
+            return std::make_error_code(std::errc::permission_denied);
+        return rename_plan::exclusive_rename(from, to);
+    };
+    try {
+        rename_plan::carry_out(preview.mapping, renamer);
+        QFAIL("the failure was not reported");
+    } catch (const rename_plan::RenameFailure &failure) {
+        QCOMPARE(failure.strays.size(), std::size_t(1));
+        const std::string name = failure.strays[0].present.filename().native();
+        QVERIFY2(QByteArray::fromStdString(name).startsWith(present), name.c_str());
+        QVERIFY(fs::exists(failure.strays[0].present));
+        const QByteArray original =
+            QByteArray::fromStdString(failure.strays[0].original.filename().native());
+        // The stuck file is the only one away from its name.
+        const auto after = entries(folder);
+        QCOMPARE(after.size(), 3);
+        for (const auto &old_name : old_names)
+            QCOMPARE(after.key(old_name),
+                     old_name == original ? QByteArray::fromStdString(name) : old_name);
+    }
+}
+
+void TestRenamePlan::unfit_names_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QByteArray>("source"); // one file
+    QTest::addColumn<int>("os");
+    QTest::addColumn<int>("limit");      // 0: no limit known
+    QTest::addColumn<QString>("reason"); // empty: every name fits
+    const int windows = int(Os::Windows);
+    const int other = int(Os::Other);
+    QTest::addRow("fits") << "F_" << QByteArray("a.txt") << other << 255 << QString();
+    QTest::addRow("exactly the limit")
+        << QString(248, u'x') << QByteArray("a.txt") << other << 255 << QString();
+    QTest::addRow("one byte over")
+        << QString(249, u'x') << QByteArray("a.txt") << other << 255
+        << QStringLiteral("nom trop long pour le système de fichiers (255 au plus) : ") +
+               QString(249, u'x') + QStringLiteral("001.txt");
+    // é is two bytes in UTF-8 but one UTF-16 unit.
+    QTest::addRow("bytes on POSIX")
+        << QString(127, u'é') << QByteArray("a") << other << 255
+        << QStringLiteral("nom trop long pour le système de fichiers (255 au plus) : ") +
+               QString(127, u'é') + QStringLiteral("001");
+    QTest::addRow("UTF-16 units on Windows")
+        << QString(127, u'é') << QByteArray("a") << windows << 255 << QString();
+    QTest::addRow("no limit known")
+        << QString(400, u'x') << QByteArray("a") << other << 0 << QString();
+    QTest::addRow("temporary name too long")
+        << "F" << (QByteArray("a.") + QByteArray(240, 'e')) << other << 255
+        << QStringLiteral("nom temporaire trop long pour le système de fichiers (255 au plus) : "
+                          "a.%1")
+               .arg(QString(240, u'e'));
+    QTest::addRow("forbidden character on Windows")
+        << "a?b" << QByteArray("f") << windows << 255
+        << QStringLiteral("nom refusé par Windows : a?b001");
+    QTest::addRow("the same elsewhere") << "a?b" << QByteArray("f") << other << 255 << QString();
+}
+
+void TestRenamePlan::unfit_names()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QByteArray, source);
+    QFETCH(int, os);
+    QFETCH(int, limit);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const fs::path folder = folder_path(dir);
+    make_files(folder, {source});
+    const auto preview = preview_of(folder, prefix, 1, Os::Other);
+    QCOMPARE(preview.mapping.size(), std::size_t(1));
+    std::vector<fs::path> asked;
+    const auto found = rename_plan::unfit_name(
+        preview.mapping, Os(os), [&](const fs::path &where) -> std::optional<std::size_t> {
+            asked.push_back(where);
+            return limit ? std::optional<std::size_t>(std::size_t(limit)) : std::nullopt;
+        });
+    QCOMPARE(found.value_or(QString()), reason);
+    if (os != int(Os::Windows) || reason.isEmpty())
+        QCOMPARE(asked, std::vector<fs::path>{folder});
 }
 
 void TestRenamePlan::foreign_entry_at_target_is_never_replaced()
@@ -749,11 +864,10 @@ void TestRenamePlan::foreign_entry_at_target_is_never_replaced()
     };
     QVERIFY_THROWS_EXCEPTION(rename_plan::RenameFailure,
                              rename_plan::carry_out(preview.mapping, renamer));
-    const auto after = entries(folder);
-    QCOMPARE(after.value("F001.txt"), QByteArray("F001.txt"));
-    QVERIFY(after.key("a.txt").startsWith(".__tavrendo_tmp_0_"));
-    QVERIFY(after.key("b.txt").startsWith(".__tavrendo_tmp_1_"));
-    QCOMPARE(after.size(), 3);
+    // The foreign file stays as it is, and both files are back under their names.
+    QCOMPARE(entries(folder),
+             (QMap<QByteArray, QByteArray>{
+                 {"F001.txt", "F001.txt"}, {"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
 }
 
 void TestRenamePlan::exclusive_renames_refuse_taken_names_data()

@@ -31,7 +31,8 @@ DialogRecorder::DialogRecorder()
             answer.yes = answers.front();
             answers.pop_front();
         }
-        if ((call.kind == dialogs::Kind::OpenFile || call.kind == dialogs::Kind::ChooseFolder) &&
+        if ((call.kind == dialogs::Kind::OpenFile || call.kind == dialogs::Kind::ChooseFolder ||
+             call.kind == dialogs::Kind::SaveFile) &&
             !paths.empty()) {
             answer.path = paths.front();
             paths.pop_front();

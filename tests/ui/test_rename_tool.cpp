@@ -80,6 +80,17 @@ private slots:
     void failure_in_phase_data();
     void failure_in_phase();
     void failed_history_append();
+    void file_that_cannot_go_back_is_named();
+    void names_too_long_are_refused();
+    void undo_data();
+    void undo();
+    void undo_answer_no();
+    void undo_file_moved_away_data();
+    void undo_file_moved_away();
+    void undo_conflict_appearing();
+    void undo_failure_in_phase_data();
+    void undo_failure_in_phase();
+    void undo_ends_with_a_folder_change();
 
 private:
     RenameTool *open();
@@ -448,18 +459,17 @@ void TestRenameTool::second_run_records_again()
 
 void TestRenameTool::failure_in_phase_data()
 {
-    QTest::addColumn<int>("failing_call");
-    QTest::addColumn<QList<QByteArray>>("kept"); // names still there, temporary ones aside
-    QTest::addRow("phase 1, second file") << 1 << QList<QByteArray>{"b.txt", "c.txt"};
-    QTest::addRow("phase 2, second file") << 4 << QList<QByteArray>{"Fichier_001.txt"};
+    QTest::addColumn<int>("failing_call"); // 0 to 2: phase 1, 3 to 5: phase 2
+    for (int call = 0; call < 6; ++call)
+        QTest::addRow("phase %d, file %d", call / 3 + 1, call % 3) << call;
 }
 
 void TestRenameTool::failure_in_phase()
 {
     QFETCH(int, failing_call);
-    QFETCH(QList<QByteArray>, kept);
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
+    const auto before = entries(folder);
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(QString::fromStdString(folder.native()));
@@ -473,18 +483,228 @@ void TestRenameTool::failure_in_phase()
 
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     QCOMPARE(dialogs.calls[1].kind, Kind::Error);
-    QVERIFY2(dialogs.calls[1].text.startsWith(QStringLiteral("Erreur : Permission denied : ")),
-             qPrintable(dialogs.calls[1].text));
+    const QString text = dialogs.calls[1].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Erreur : Permission denied : ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")), qPrintable(text));
+    // All or nothing: every file is back under its own name.
+    QCOMPARE(entries(folder), before);
     QVERIFY(history().isEmpty());
+    QVERIFY(tool->undo_button->isHidden());
     // The list still shows the plan made before the renaming.
     QCOMPARE(lines(), (QStringList{QStringLiteral("a.txt  →  Fichier_001.txt"), QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("c.txt  →  Fichier_003.txt")}));
-    const auto after = entries(folder);
-    QCOMPARE(after.size(), 3);
-    for (const auto &name : after.keys())
-        QVERIFY2(kept.contains(name) || name.startsWith(".__tavrendo_tmp_"), name.constData());
-    for (const auto &name : kept)
-        QVERIFY(after.contains(name));
+}
+
+void TestRenameTool::file_that_cannot_go_back_is_named()
+{
+    make_files(folder, {"a.txt", "b.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    // Phase 2 fails on b; a cannot leave its new name again.
+    int calls = 0;
+    tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
+        const int call = calls++;
+        if (call == 3 || call == 4)
+            return std::make_error_code(std::errc::permission_denied);
+        return rename_plan::exclusive_rename(from, to);
+    };
+    click("rename");
+    QCOMPARE(dialogs.calls.size(), std::size_t(2));
+    const QString text = dialogs.calls[1].text;
+    QVERIFY2(text.endsWith(QStringLiteral(
+                 "\nLes autres fichiers ont repris leur nom ; fichier(s) resté(s) sous un autre "
+                 "nom :\nFichier_001.txt (nom d’origine : a.txt)")),
+             qPrintable(text));
+    QCOMPARE(entries(folder),
+             (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}, {"b.txt", "b.txt"}}));
+    QVERIFY(history().isEmpty());
+}
+
+void TestRenameTool::names_too_long_are_refused()
+{
+    make_files(folder, {"a.txt", "b.txt"});
+    const auto before = entries(folder);
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->prefix->setText(QString(300, u'x'));
+    int calls = 0;
+    tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
+        ++calls;
+        return rename_plan::exclusive_rename(from, to);
+    };
+    click("rename");
+    QCOMPARE(dialogs.texts(),
+             (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
+                          QStringLiteral("Erreur : nom trop long pour le système de fichiers (255 "
+                                         "au plus) : ") +
+                              QString(300, u'x') + QStringLiteral("001.txt")}));
+    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QCOMPARE(calls, 0);
+    QCOMPARE(entries(folder), before);
+    QVERIFY(history().isEmpty());
+}
+
+void TestRenameTool::undo_data()
+{
+    rename_data();
+}
+
+void TestRenameTool::undo()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QString, typed_suffix);
+    QFETCH(QString, detail);
+
+    make_files(folder, names);
+    const auto before = entries(folder);
+    test_support::DialogRecorder dialogs;
+    open();
+    QVERIFY(tool->undo_button->isHidden());
+    tool->folder->setText(QString::fromStdString(folder.native()) + typed_suffix);
+    click("show_preview");
+    const QStringList planned = lines();
+    click("rename");
+    QVERIFY(tool->undo_button->isVisible());
+    QCOMPARE(tool->undo_button->text(), QStringLiteral("Annuler le renommage"));
+    dialogs.calls.clear();
+
+    click("undo");
+    QCOMPARE(dialogs.texts(),
+             (QStringList{QStringLiteral("Rétablir les %1 noms d'origine ?").arg(names.size()),
+                          QStringLiteral("Annulation terminée.")}));
+    QCOMPARE(dialogs.calls[0].kind, Kind::Question);
+    QCOMPARE(entries(folder), before);
+    QCOMPARE(history(), (QList<std::pair<QString, QString>>{
+                            {QStringLiteral("Renommage"), QStringLiteral("Annulation : ") + detail},
+                            {QStringLiteral("Renommage"), detail}}));
+    // Previewed again: the plan starts from the names given back.
+    QCOMPARE(lines(), planned);
+    QVERIFY(tool->undo_button->isHidden());
+}
+
+void TestRenameTool::undo_answer_no()
+{
+    make_files(folder, {"a.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    click("rename");
+    dialogs.answers = {false};
+    click("undo");
+    QCOMPARE(dialogs.texts().last(), QStringLiteral("Rétablir les 1 noms d'origine ?"));
+    QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
+    QVERIFY(tool->undo_button->isVisible());
+    QCOMPARE(history().size(), 1);
+}
+
+void TestRenameTool::undo_file_moved_away_data()
+{
+    QTest::addColumn<bool>("wait_for_the_window"); // else the button is pressed at once
+    QTest::addRow("noticed by the window") << true;
+    QTest::addRow("noticed at the press") << false;
+}
+
+void TestRenameTool::undo_file_moved_away()
+{
+    QFETCH(bool, wait_for_the_window);
+
+    make_files(folder, {"a.txt", "b.txt", "c.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    click("rename");
+    QVERIFY(tool->undo_button->isVisible());
+    fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
+    const QString note = QStringLiteral(
+        "Annulation impossible : Fichier_002.txt n’est plus là où le renommage l’a laissé.");
+    if (wait_for_the_window) {
+        QTRY_VERIFY(tool->undo_button->isHidden());
+    } else {
+        dialogs.calls.clear();
+        click("undo");
+        QVERIFY(dialogs.calls.empty()); // nothing asked
+    }
+    QVERIFY(tool->undo_button->isHidden());
+    QVERIFY(tool->undo_note->isVisible());
+    QCOMPARE(tool->undo_note->text(), note);
+    QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
+                                                            {"Fichier_003.txt", "c.txt"}}));
+    QCOMPARE(history().size(), 1);
+}
+
+void TestRenameTool::undo_conflict_appearing()
+{
+    make_files(folder, {"a.txt", "b.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    click("rename");
+    make_files(folder, {"b.txt"}); // another program takes back an old name meanwhile
+    const auto before = entries(folder);
+    dialogs.calls.clear();
+    click("undo");
+    QCOMPARE(dialogs.texts(),
+             (QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?"),
+                          QStringLiteral("Conflit de noms détecté. Opération annulée.")}));
+    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QCOMPARE(entries(folder), before);
+    QCOMPARE(history().size(), 1);
+}
+
+void TestRenameTool::undo_failure_in_phase_data()
+{
+    QTest::addColumn<int>("failing_call"); // counted from the first rename of the undo
+    for (int call = 0; call < 6; ++call)
+        QTest::addRow("phase %d, file %d", call / 3 + 1, call % 3) << call;
+}
+
+void TestRenameTool::undo_failure_in_phase()
+{
+    QFETCH(int, failing_call);
+
+    make_files(folder, {"a.txt", "b.txt", "c.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    click("rename");
+    const auto renamed = entries(folder);
+    int calls = 0;
+    tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
+        if (calls++ == failing_call)
+            return std::make_error_code(std::errc::permission_denied);
+        return rename_plan::exclusive_rename(from, to);
+    };
+    dialogs.calls.clear();
+    click("undo");
+    QCOMPARE(dialogs.calls.size(), std::size_t(2));
+    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QVERIFY2(dialogs.calls[1].text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")),
+             qPrintable(dialogs.calls[1].text));
+    // Every file keeps the name the batch gave it, and the undo is still offered.
+    QCOMPARE(entries(folder), renamed);
+    QCOMPARE(history().size(), 1);
+    QVERIFY(tool->undo_button->isVisible());
+}
+
+void TestRenameTool::undo_ends_with_a_folder_change()
+{
+    make_files(folder, {"a.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    click("rename");
+    QVERIFY(tool->undo_button->isVisible());
+    tool->folder->setText(QString::fromStdString(folder.parent_path().native()));
+    QVERIFY(tool->undo_button->isHidden());
+    QVERIFY(tool->undo_note->isHidden());
+    // A second batch is the one offered, never the first.
+    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->prefix->setText(QStringLiteral("X"));
+    click("rename");
+    click("undo");
+    QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
 }
 
 void TestRenameTool::failed_history_append()

@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
+#include "tools/files/csv_export.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 #include "ui/worker.h"
@@ -208,6 +209,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     action_layout->addSpacing(16);
     action_layout->addWidget(only_differences);
     action_layout->addSpacing(16);
+    build_export_button(action_layout);
     action_layout->addStretch(1);
     action_layout->addWidget(status);
     content->addSpacing(10);
@@ -219,6 +221,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     tree->setObjectName(QStringLiteral("tree"));
     tree->setAccessibleName(QStringLiteral("Résultat de la comparaison"));
     tree->setModel(model);
+    follow_rows_for_export();
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true); // 100,000 rows lay out without measuring each one
@@ -253,7 +256,8 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(folder_b, choose_buttons[1]);
     setTabOrder(choose_buttons[1], compare_button);
     setTabOrder(compare_button, only_differences);
-    setTabOrder(only_differences, tree);
+    setTabOrder(only_differences, export_button);
+    setTabOrder(export_button, tree);
 }
 
 FolderCompareTool::~FolderCompareTool()
@@ -347,4 +351,40 @@ void FolderCompareTool::open_selected_location(QEvent *)
             platform::processes().start_detached(platform::reveal_command(fs::path(*file), os)))
         dialogs::error(this,
                        QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
+}
+
+void FolderCompareTool::build_export_button(QHBoxLayout *row)
+{
+    export_button = button(
+        QStringLiteral("Exporter…"), [this] { export_rows(); }, row->parentWidget());
+    export_button->setObjectName(QStringLiteral("export"));
+    export_button->setEnabled(false);
+    row->addWidget(export_button);
+}
+
+void FolderCompareTool::follow_rows_for_export()
+{
+    // Every refill of the table goes through a reset of its model.
+    connect(model, &QAbstractItemModel::modelReset, this,
+            [this] { export_button->setEnabled(model->rowCount() > 0); });
+}
+
+void FolderCompareTool::export_rows()
+{
+    if (model->rowCount() == 0)
+        return;
+    const auto path = dialogs::choose_save_file(this, QStringLiteral("comparaison.csv"));
+    if (!path)
+        return;
+    int shown = 0;
+    const int count = model->rowCount();
+    const auto failure =
+        csv::save(*path, csv::comparison_header(), [this, &shown, count](QByteArray &out) {
+            if (shown >= count)
+                return false;
+            csv::append_comparison_row(out, results[std::size_t(model->position(shown++))]);
+            return true;
+        });
+    if (failure)
+        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -81,6 +82,8 @@ public:
               const QString &typed_b);
     void refresh_tree();
     void open_selected_location(QEvent *event = nullptr);
+    // Saves the rows the table shows as CSV, through the system's save chooser.
+    void export_rows();
 
     static std::string digest(const std::filesystem::path &file)
     {
@@ -105,4 +108,9 @@ public:
     FolderCompareModel *model = nullptr;
     // The system whose file manager reveals a file; tests set the other two.
     platform::Os os = platform::current_os();
+    QPushButton *export_button = nullptr; // enabled while the table shows rows
+
+private:
+    void build_export_button(QHBoxLayout *row);
+    void follow_rows_for_export();
 };

@@ -1,6 +1,9 @@
 #include "tools/files/large_files_tool.h"
 
 #include "common/paths.h"
+#include "platform/file_manager.h"
+#include "platform/process.h"
+#include "tools/files/csv_export.h"
 #include "tools/files/large_files.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
@@ -19,6 +22,7 @@ namespace {
 
 struct Search
 {
+    std::vector<files::LargeFile> found;
     QStringList lines;
     QString status;
     std::size_t count = 0;
@@ -68,10 +72,13 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
                      theme::font(theme::MONO_FAMILY, 9));
     content->addWidget(list, 1);
 
+    build_export_and_reveal(row);
+
     setTabOrder(folder, choose_button);
     setTabOrder(choose_button, limit);
     setTabOrder(limit, scan_button);
-    setTabOrder(scan_button, list);
+    setTabOrder(scan_button, export_button);
+    setTabOrder(export_button, list);
 }
 
 void LargeFilesTool::choose()
@@ -102,17 +109,73 @@ void LargeFilesTool::scan()
         this,
         [root, minimum]() -> std::optional<Search> {
             const files::LargeFileSearch search = files::find_large_files(root, minimum);
-            return Search{files::large_file_lines(search.found),
+            return Search{search.found, files::large_file_lines(search.found),
                           files::large_files_status(search.found.size(), search.errors),
                           search.found.size()};
         },
         [this](const Search &search) {
             if (!search.lines.isEmpty())
                 lines->setStringList(lines->stringList() + search.lines);
+            add_shown(search.found);
             status->setText(search.status);
         },
         [](const Search &search) {
             record_history(QStringLiteral("Fichiers volumineux"),
                            QStringLiteral("%1 résultat(s)").arg(search.count));
         });
+}
+
+void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)
+{
+    row->addSpacing(8);
+    export_button = button(
+        QStringLiteral("Exporter…"), [this] { export_list(); }, row->parentWidget());
+    export_button->setObjectName(QStringLiteral("export"));
+    export_button->setEnabled(false);
+    row->addWidget(export_button);
+    // A search empties the list when it starts.
+    connect(lines, &QAbstractItemModel::modelReset, this, [this] {
+        if (lines->rowCount() == 0) {
+            shown.clear();
+            export_button->setEnabled(false);
+        }
+    });
+    connect(list, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &line) { run_guarded([this, line] { reveal(line); }); });
+}
+
+void LargeFilesTool::add_shown(const std::vector<files::LargeFile> &found)
+{
+    shown.insert(shown.end(), found.begin(), found.end());
+    export_button->setEnabled(!shown.empty());
+}
+
+void LargeFilesTool::export_list()
+{
+    if (shown.empty())
+        return;
+    const auto path = dialogs::choose_save_file(this, QStringLiteral("fichiers-volumineux.csv"));
+    if (!path)
+        return;
+    std::size_t next = 0;
+    const auto failure =
+        csv::save(*path, csv::large_files_header(), [this, &next](QByteArray &out) {
+            if (next >= shown.size())
+                return false;
+            csv::append_large_file_row(out, shown[next++]);
+            return true;
+        });
+    if (failure)
+        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
+}
+
+void LargeFilesTool::reveal(const QModelIndex &line)
+{
+    if (!line.isValid() || std::size_t(line.row()) >= shown.size())
+        return;
+    const auto &file = shown[std::size_t(line.row())];
+    if (const auto failure =
+            platform::processes().start_detached(platform::reveal_command(file.path, os)))
+        dialogs::error(this,
+                       QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
 }

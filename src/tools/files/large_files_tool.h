@@ -1,10 +1,17 @@
 #pragma once
 
+#include "platform/os.h"
+#include "tools/files/large_files.h"
 #include "ui/tool_window.h"
 
+#include <vector>
+
+class QHBoxLayout;
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QListView;
+class QPushButton;
 class QStringListModel;
 class WholeNumberField;
 
@@ -25,4 +32,19 @@ public:
     QLabel *status = nullptr;
     QListView *list = nullptr;
     QStringListModel *lines = nullptr; // the list's content, one line per file found
+
+    // Saves the list as CSV, through the system's save chooser.
+    void export_list();
+    // Shows the file of a line in the system's file manager.
+    void reveal(const QModelIndex &line);
+
+    QPushButton *export_button = nullptr; // enabled while the list shows files
+    // The files behind the lines of the list, in the same order.
+    std::vector<files::LargeFile> shown;
+    // The system whose file manager reveals a file; tests set the other two.
+    platform::Os os = platform::current_os();
+
+private:
+    void build_export_and_reveal(QHBoxLayout *row);
+    void add_shown(const std::vector<files::LargeFile> &found);
 };

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace rename_plan {
@@ -300,6 +301,112 @@ RenameFailure::RenameFailure(const std::error_code &error, const fs::path &from,
 {
 }
 
+RenameFailure::RenameFailure(const std::error_code &error, const std::string &message)
+    : std::runtime_error(message), error_(error)
+{
+}
+
+std::optional<std::size_t> name_limit(const fs::path &folder)
+{
+#ifdef _WIN32
+    (void)folder;
+    return std::size_t(255);
+#else
+    errno = 0;
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        return std::nullopt;
+    return std::size_t(limit);
+#endif
+}
+
+namespace {
+
+// A name's length as its file system counts it: UTF-16 units on Windows, bytes elsewhere.
+std::size_t name_length(const Native &name, platform::Os os)
+{
+    if (os != platform::Os::Windows)
+        return name.size();
+    return std::size_t(paths::display(fs::path(name)).size());
+}
+
+QString name_text(const Native &name)
+{
+    return paths::display(fs::path(name));
+}
+
+} // namespace
+
+std::optional<QString> unfit_name(const Mapping &mapping, platform::Os os, const NameLimit &limit)
+{
+    std::optional<std::optional<std::size_t>> known; // every target lies in one folder
+    for (std::size_t i = 0; i < mapping.size(); ++i) {
+        const Native target = mapping[i].target.filename().native();
+        if (os == platform::Os::Windows &&
+            !allowed_on_windows(paths::display(fs::path(target)).toStdWString()))
+            return QStringLiteral("nom refusé par Windows : %1").arg(name_text(target));
+        if (!known)
+            known = limit(mapping[i].target.parent_path());
+        if (!*known)
+            continue;
+        const std::size_t most = **known;
+        if (name_length(target, os) > most)
+            return QStringLiteral("nom trop long pour le système de fichiers (%1 au plus) : %2")
+                .arg(QString::number(most), name_text(target));
+        // The temporary name with the highest digits this file could draw.
+        const Native temporary = temporary_name(i, RandomBytes{0xff, 0xff, 0xff, 0xff},
+                                                mapping[i].source.filename().native());
+        if (name_length(temporary, os) > most)
+            return QStringLiteral("nom temporaire trop long pour le système de fichiers (%1 au "
+                                  "plus) : %2")
+                .arg(QString::number(most), name_text(mapping[i].source.filename().native()));
+    }
+    return std::nullopt;
+}
+
+Mapping reversed(const Mapping &mapping)
+{
+    Mapping back;
+    back.reserve(mapping.size());
+    for (const auto &pair : mapping)
+        back.push_back({pair.target, pair.source});
+    return back;
+}
+
+std::optional<std::size_t> first_missing_target(const Mapping &mapping)
+{
+    for (std::size_t i = 0; i < mapping.size(); ++i)
+        if (!entry_exists(mapping[i].target))
+            return i;
+    return std::nullopt;
+}
+
+namespace {
+
+// Puts a failed batch back. Files [0, at_target) are at their targets, the others up to
+// `temporaries.size()` at their temporary names, the rest never moved. The files at their
+// targets go back to their temporary names first, so that no target stands in the way of a
+// source; then every temporary file takes its source's name.
+std::vector<Stray> put_back(const Mapping &mapping, const std::vector<fs::path> &temporaries,
+                            std::size_t at_target, const Renamer &renamer)
+{
+    std::vector<Stray> strays;
+    std::vector<bool> stuck(temporaries.size(), false);
+    for (std::size_t i = 0; i < at_target; ++i) {
+        if (renamer.rename(mapping[i].target, temporaries[i])) {
+            stuck[i] = true;
+            strays.push_back({mapping[i].target, mapping[i].source});
+        }
+    }
+    for (std::size_t i = 0; i < temporaries.size(); ++i) {
+        if (!stuck[i] && renamer.rename(temporaries[i], mapping[i].source))
+            strays.push_back({temporaries[i], mapping[i].source});
+    }
+    return strays;
+}
+
+} // namespace
+
 void carry_out(const Mapping &mapping, const Renamer &renamer)
 {
     // A temporary name must not be a target either, or phase 2 would find it taken.
@@ -311,27 +418,41 @@ void carry_out(const Mapping &mapping, const Renamer &renamer)
     constexpr int DRAWS = 64;
     std::vector<fs::path> temporaries;
     temporaries.reserve(mapping.size());
-    for (std::size_t i = 0; i < mapping.size(); ++i) {
-        const fs::path &source = mapping[i].source;
-        const Native source_name = source.filename().native();
-        for (int draw = 1;; ++draw) {
-            fs::path temporary = beside(source, temporary_name(i, renamer.random(), source_name));
-            if (targets.count(lower(temporary.native())) && draw < DRAWS)
-                continue;
-            const std::error_code error = renamer.rename(source, temporary);
-            if (!error) {
-                temporaries.push_back(std::move(temporary));
-                break;
+    std::size_t at_target = 0;
+    try {
+        for (std::size_t i = 0; i < mapping.size(); ++i) {
+            const fs::path &source = mapping[i].source;
+            const Native source_name = source.filename().native();
+            for (int draw = 1;; ++draw) {
+                fs::path temporary =
+                    beside(source, temporary_name(i, renamer.random(), source_name));
+                if (targets.count(lower(temporary.native())) && draw < DRAWS)
+                    continue;
+                const std::error_code error = renamer.rename(source, temporary);
+                if (!error) {
+                    temporaries.push_back(std::move(temporary));
+                    break;
+                }
+                if (error == std::errc::file_exists && draw < DRAWS)
+                    continue;
+                throw RenameFailure(error, source, temporary);
             }
-            if (error == std::errc::file_exists && draw < DRAWS)
-                continue;
-            throw RenameFailure(error, source, temporary);
         }
-    }
-    for (std::size_t i = 0; i < mapping.size(); ++i) {
-        const std::error_code error = renamer.rename(temporaries[i], mapping[i].target);
-        if (error)
-            throw RenameFailure(error, temporaries[i], mapping[i].target);
+        for (; at_target < mapping.size(); ++at_target) {
+            const std::error_code error =
+                renamer.rename(temporaries[at_target], mapping[at_target].target);
+            if (error)
+                throw RenameFailure(error, temporaries[at_target], mapping[at_target].target);
+        }
+    } catch (RenameFailure &failure) {
+        failure.strays = put_back(mapping, temporaries, at_target, renamer);
+        throw;
+    } catch (const std::exception &failure) {
+        // The random source failed: nothing of the system's rename to report, but the same
+        // promise holds.
+        RenameFailure wrapped(std::make_error_code(std::errc::io_error), failure.what());
+        wrapped.strays = put_back(mapping, temporaries, at_target, renamer);
+        throw wrapped;
     }
 }
 

@@ -108,16 +108,43 @@ std::error_code checked_rename(const fs::path &from, const fs::path &to);
 // characters, a trailing dot or space.
 bool allowed_on_windows(const std::wstring &name);
 
+// A file that a failed batch could not put back: where it is now, and its name before.
+struct Stray
+{
+    fs::path present;
+    fs::path original;
+};
+
 // A rename that failed; what() is the system's message with the paths concerned.
 class RenameFailure : public std::runtime_error
 {
 public:
     RenameFailure(const std::error_code &error, const fs::path &from, const fs::path &to);
+    RenameFailure(const std::error_code &error, const std::string &message);
     std::error_code code() const { return error_; }
+
+    // After a failed batch: the files that could not take their old name back.
+    std::vector<Stray> strays;
 
 private:
     std::error_code error_;
 };
+
+// The longest name the folder's file system holds, in the units it counts: bytes from
+// pathconf(_PC_NAME_MAX) on POSIX systems, 255 UTF-16 units on Windows; nothing when unknown.
+using NameLimit = std::function<std::optional<std::size_t>(const fs::path &folder)>;
+std::optional<std::size_t> name_limit(const fs::path &folder);
+
+// Why the file system cannot hold a name of the plan (a new name, or the longest temporary
+// name it would draw): too long for the folder's limit, or a name Windows refuses. Nothing
+// when every name fits.
+std::optional<QString> unfit_name(const Mapping &mapping, platform::Os os = platform::current_os(),
+                                  const NameLimit &limit = name_limit);
+
+// The plan that puts every target back under its source's name.
+Mapping reversed(const Mapping &mapping);
+// The first pair whose target no longer names an entry of the file system.
+std::optional<std::size_t> first_missing_target(const Mapping &mapping);
 
 struct Renamer
 {
@@ -127,8 +154,9 @@ struct Renamer
 
 // Phase 1 renames every source, in plan order, to a fresh temporary name in its folder (drawn
 // again while it names an existing entry or a target of the plan); phase 2 renames every
-// temporary file to its target. Throws RenameFailure at the first failure and undoes nothing:
-// every file is then under its old, temporary or new name.
+// temporary file to its target. All or nothing: at the first failure every file is put back
+// under its source's name (those already at their target included), then RenameFailure is
+// thrown with the first failure's text and, in `strays`, any file that could not be put back.
 void carry_out(const Mapping &mapping, const Renamer &renamer = {});
 
 } // namespace rename_plan

@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 #include "ui/number_field.h"
 
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,6 +93,7 @@ RenameTool::RenameTool(QWidget *master)
     row->addLayout(padded(preview_button, 5));
     row->addLayout(padded(rename_button, 5));
     content->addWidget(buttons, 0, Qt::AlignHCenter);
+    build_undo_controls(buttons, row);
 
     setTabOrder(folder, choose_button);
     setTabOrder(choose_button, prefix);
@@ -98,6 +101,7 @@ RenameTool::RenameTool(QWidget *master)
     setTabOrder(start, preview);
     setTabOrder(preview, preview_button);
     setTabOrder(preview_button, rename_button);
+    setTabOrder(rename_button, undo_button);
 }
 
 void RenameTool::choose()
@@ -146,8 +150,12 @@ void RenameTool::rename()
         dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));
         return;
     }
+    if (refuse_unfit_names(mapping))
+        return;
     try {
-        rename_plan::carry_out(mapping, renamer);
+        if (!carry_out_all_or_nothing(mapping))
+            return;
+        remember_batch(mapping);
         add_history(QStringLiteral("Renommage"), QStringLiteral("%1 fichiers dans %2")
                                                      .arg(count)
                                                      .arg(paths::last_component(folder->text())));
@@ -155,6 +163,127 @@ void RenameTool::rename()
         make_preview();
     } catch (const std::exception &failure) {
         // StoreError and RenameFailure both carry the system's message, in UTF-8.
+        dialogs::error(this, QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what()));
+    }
+}
+
+bool RenameTool::refuse_unfit_names(const rename_plan::Mapping &plan)
+{
+    const auto reason = rename_plan::unfit_name(plan, os, name_limit);
+    if (reason)
+        dialogs::error(this, QStringLiteral("Erreur : ") + *reason);
+    return bool(reason);
+}
+
+bool RenameTool::carry_out_all_or_nothing(const rename_plan::Mapping &plan)
+{
+    try {
+        rename_plan::carry_out(plan, renamer);
+        return true;
+    } catch (const rename_plan::RenameFailure &failure) {
+        // carry_out has put every file it could back under its name from before.
+        QString text = QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what());
+        if (failure.strays.empty()) {
+            text += QStringLiteral("\nAucun fichier n’a été renommé.");
+        } else {
+            text +=
+                QStringLiteral("\nLes autres fichiers ont repris leur nom ; fichier(s) resté(s) "
+                               "sous un autre nom :");
+            for (const auto &stray : failure.strays)
+                text += QStringLiteral("\n%1 (nom d’origine : %2)")
+                            .arg(paths::display(stray.present.filename()),
+                                 paths::display(stray.original.filename()));
+        }
+        dialogs::error(this, text);
+        return false;
+    }
+}
+
+void RenameTool::build_undo_controls(QWidget *buttons, QHBoxLayout *row)
+{
+    undo_button = button(
+        QStringLiteral("Annuler le renommage"), [this] { undo(); }, buttons);
+    undo_button->setObjectName(QStringLiteral("undo"));
+    undo_button->hide();
+    row->addLayout(padded(undo_button, 5));
+
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    undo_note = label(QString(), container, muted);
+    undo_note->setObjectName(QStringLiteral("undo_note"));
+    undo_note->setContentsMargins(0, 6, 0, 0);
+    undo_note->hide();
+    content->addWidget(undo_note, 0, Qt::AlignHCenter);
+
+    // Any edit of the folder field, a chosen folder included, ends the offer.
+    connect(folder, &QLineEdit::textChanged, this, [this] { forget_batch(); });
+    // Files moved away by another program: checked shortly after the folder changes on disk.
+    watcher = new QFileSystemWatcher(this);
+    recheck = new QTimer(this);
+    recheck->setSingleShot(true);
+    recheck->setInterval(200);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, recheck, qOverload<>(&QTimer::start));
+    connect(recheck, &QTimer::timeout, this, [this] { run_guarded([this] { batch_in_place(); }); });
+}
+
+void RenameTool::remember_batch(const rename_plan::Mapping &plan)
+{
+    forget_batch();
+    last_batch = Batch{plan, folder->text()};
+    if (!plan.empty())
+        watcher->addPath(paths::display(plan.front().target.parent_path()));
+    undo_button->show();
+}
+
+void RenameTool::forget_batch(const QString &note)
+{
+    last_batch.reset();
+    if (const QStringList watched = watcher->directories(); !watched.isEmpty())
+        watcher->removePaths(watched);
+    recheck->stop();
+    undo_button->hide();
+    undo_note->setText(note);
+    undo_note->setVisible(!note.isEmpty());
+}
+
+bool RenameTool::batch_in_place()
+{
+    if (!last_batch)
+        return false;
+    const auto missing = rename_plan::first_missing_target(last_batch->done);
+    if (!missing)
+        return true;
+    forget_batch(QStringLiteral("Annulation impossible : %1 n’est plus là où le renommage l’a "
+                                "laissé.")
+                     .arg(paths::display(last_batch->done[*missing].target.filename())));
+    return false;
+}
+
+void RenameTool::undo()
+{
+    if (!batch_in_place())
+        return;
+    const rename_plan::Mapping back = rename_plan::reversed(last_batch->done);
+    const auto count = qulonglong(back.size());
+    if (!dialogs::ask_yes_no(this, QStringLiteral("Rétablir les %1 noms d'origine ?").arg(count)))
+        return;
+    if (rename_plan::has_conflict(back)) {
+        dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));
+        return;
+    }
+    if (refuse_unfit_names(back))
+        return;
+    try {
+        if (!carry_out_all_or_nothing(back))
+            return;
+        const QString folder_text = last_batch->folder_text;
+        forget_batch();
+        add_history(QStringLiteral("Renommage"),
+                    QStringLiteral("Annulation : %1 fichiers dans %2")
+                        .arg(QString::number(count), paths::last_component(folder_text)));
+        dialogs::info(this, QStringLiteral("Annulation terminée."));
+        make_preview();
+    } catch (const std::exception &failure) {
         dialogs::error(this, QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what()));
     }
 }

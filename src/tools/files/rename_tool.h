@@ -3,7 +3,12 @@
 #include "tools/files/rename_plan.h"
 #include "ui/tool_window.h"
 
+class QFileSystemWatcher;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 class QListView;
 class QStringListModel;
 class WholeNumberField;
@@ -21,6 +26,8 @@ public:
     void choose();
     void show_preview();
     void rename();
+    // Puts the files of the last batch of this window back under their names from before.
+    void undo();
 
     QLineEdit *folder = nullptr;
     QLineEdit *prefix = nullptr;
@@ -28,12 +35,41 @@ public:
     QListView *preview = nullptr;
     rename_plan::Mapping mapping;
 
+    // Shown while the last batch of this window can be taken back; the note says why it no
+    // longer can.
+    QPushButton *undo_button = nullptr;
+    QLabel *undo_note = nullptr;
+
     // How the files are renamed and the temporary names drawn; tests put failures here.
     rename_plan::Renamer renamer;
+    // The system whose name rules apply, and the folder's longest name; tests set both.
+    platform::Os os = platform::current_os();
+    rename_plan::NameLimit name_limit = rename_plan::name_limit;
 
 private:
     // Rebuilds the plan and the list; false when the preview stopped with a failure.
     bool make_preview();
+    // A plan whose names the file system cannot hold is refused before anything moves; true
+    // when it was.
+    bool refuse_unfit_names(const rename_plan::Mapping &plan);
+    // Both phases; on a failure every file is back under its name and the error shown.
+    bool carry_out_all_or_nothing(const rename_plan::Mapping &plan);
+
+    void build_undo_controls(QWidget *buttons, QHBoxLayout *row);
+    void remember_batch(const rename_plan::Mapping &plan);
+    // Drops the batch and its button; `note` says why, when it is not a change of folder.
+    void forget_batch(const QString &note = QString());
+    // False (and the batch forgotten) when a file of the batch is no longer where it was left.
+    bool batch_in_place();
+
+    struct Batch
+    {
+        rename_plan::Mapping done; // (name before, name after) for every file
+        QString folder_text;       // the folder field as it read
+    };
+    std::optional<Batch> last_batch;
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer *recheck = nullptr;
 
     QStringListModel *lines = nullptr;
 };

@@ -2,11 +2,13 @@
 
 #include "common/paths.h"
 #include "tools/security/fingerprint.h"
+#include "tools/security/hash_check.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,12 +46,15 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(path, choose_button);
     setTabOrder(choose_button, calculate_button);
     setTabOrder(calculate_button, output);
+    build_check_controls();
 }
 
 void HashTool::choose()
 {
-    if (const auto picked = dialogs::choose_file(this))
+    if (const auto picked = dialogs::choose_file(this)) {
         path->setText(*picked);
+        fill_expected_from_checksum(paths::field_path(*picked));
+    }
 }
 
 void HashTool::calculate()
@@ -61,10 +66,108 @@ void HashTool::calculate()
         return;
     }
     output->setPlainText(QStringLiteral("Calcul en cours…"));
+    forget_fingerprint();
+    fill_expected_from_checksum(file);
     run_worker<Fingerprint>(
         this, [file]() -> std::optional<Fingerprint> { return fingerprint::fingerprint(file); },
-        [this](const Fingerprint &result) { output->setPlainText(result.text()); },
+        [this](const Fingerprint &result) {
+            output->setPlainText(result.text());
+            remember_fingerprint(result);
+        },
         [](const Fingerprint &result) {
             record_history(QStringLiteral("Empreinte"), result.name);
         });
+}
+
+void HashTool::build_check_controls()
+{
+    auto *row = new QWidget(container);
+    auto *row_layout = bare_row(row);
+    expected_label = label(QStringLiteral("Empreinte attendue"), row);
+    expected_label->setObjectName(QStringLiteral("expected_label"));
+    expected = entry(QStringLiteral("expected"), QStringLiteral("Empreinte attendue"), 6, row,
+                     theme::font(theme::MONO_FAMILY, 10));
+    expected_label->setBuddy(expected);
+    row_layout->addWidget(expected_label);
+    row_layout->addSpacing(10);
+    row_layout->addWidget(expected, 1);
+    content->addSpacing(10);
+    content->addWidget(row);
+
+    // The verdict on the left; on the right, under the field, where the hash was read.
+    auto *verdict_row = new QWidget(container);
+    auto *verdict_layout = bare_row(verdict_row);
+    verdict = label(QString(), verdict_row,
+                    {std::nullopt, std::nullopt, theme::font(theme::TITLE_FAMILY, 14)});
+    verdict->setObjectName(QStringLiteral("verdict"));
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    expected_note = label(QString(), verdict_row, muted);
+    expected_note->setObjectName(QStringLiteral("expected_source"));
+    verdict_layout->addWidget(verdict, 1);
+    verdict_layout->addWidget(expected_note, 0, Qt::AlignTop);
+    verdict_row->setContentsMargins(0, 6, 0, 0);
+    content->addWidget(verdict_row);
+
+    connect(expected, &QLineEdit::textChanged, this, [this] { show_verdict(); });
+    // Typed by the user: the hash no longer comes from a checksum file.
+    connect(expected, &QLineEdit::textEdited, this, [this] { set_expected_source(QString()); });
+    // Another file: the fingerprint shown and a hash read for the previous file no longer apply.
+    connect(path, &QLineEdit::textChanged, this, [this] {
+        forget_fingerprint();
+        if (!expected_source.isEmpty()) {
+            set_expected_source(QString());
+            expected->clear();
+        }
+    });
+    setTabOrder(output, expected);
+}
+
+void HashTool::fill_expected_from_checksum(const std::filesystem::path &file)
+{
+    if (!expected->text().isEmpty() && expected_source.isEmpty())
+        return; // typed or pasted by the user
+    const auto found = hash_check::find_checksum(file);
+    if (!found) {
+        if (!expected_source.isEmpty()) {
+            set_expected_source(QString());
+            expected->clear();
+        }
+        return;
+    }
+    expected->setText(QString::fromStdString(found->expected.hex));
+    expected->setCursorPosition(0);
+    set_expected_source(found->source);
+}
+
+void HashTool::set_expected_source(const QString &source)
+{
+    expected_source = source;
+    expected_note->setText(source.isEmpty() ? QString()
+                                            : QStringLiteral("Lue dans %1").arg(source));
+}
+
+void HashTool::remember_fingerprint(const Fingerprint &result)
+{
+    shown = result;
+    show_verdict();
+}
+
+void HashTool::forget_fingerprint()
+{
+    shown.reset();
+    show_verdict();
+}
+
+void HashTool::show_verdict()
+{
+    const auto outcome = hash_check::check(expected->text(), shown ? &shown->sha256 : nullptr,
+                                           shown ? &shown->md5 : nullptr);
+    const QColor color = outcome.verdict == hash_check::Verdict::Match      ? theme::SUCCESS
+                         : outcome.verdict == hash_check::Verdict::Mismatch ? theme::DANGER
+                                                                            : theme::WARNING;
+    QPalette palette = verdict->palette();
+    palette.setColor(QPalette::WindowText, color);
+    verdict->setPalette(palette);
+    verdict->setText(hash_check::verdict_text(outcome));
 }

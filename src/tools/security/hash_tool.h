@@ -1,7 +1,12 @@
 #pragma once
 
+#include "tools/security/fingerprint.h"
 #include "ui/tool_window.h"
 
+#include <filesystem>
+#include <optional>
+
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -19,4 +24,23 @@ public:
 
     QLineEdit *path = nullptr;
     QPlainTextEdit *output = nullptr;
+
+    // The check against an expected hash, below the result.
+    QLabel *expected_label = nullptr;
+    QLineEdit *expected = nullptr;
+    QLabel *verdict = nullptr;
+    QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
+
+private:
+    void build_check_controls();
+    // Fills the expected hash from a checksum file beside `file`, unless the user typed one.
+    void fill_expected_from_checksum(const std::filesystem::path &file);
+    void set_expected_source(const QString &source);
+    // The fingerprint shown in the output, which the verdict compares with.
+    void remember_fingerprint(const fingerprint::Fingerprint &result);
+    void forget_fingerprint();
+    void show_verdict();
+
+    std::optional<fingerprint::Fingerprint> shown;
+    QString expected_source; // the checksum file's name when the hash came from one
 };

@@ -1,0 +1,183 @@
+#include "tools/files/csv_export.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace csv {
+
+namespace {
+
+constexpr QByteArrayView LINE_END = "\r\n";
+// Rows go to the file in blocks of about this size: memory stays flat whatever the count.
+constexpr qsizetype BLOCK = 1 << 20;
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+void append_number(QByteArray &out, std::uint64_t number)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + number % 10);
+        number /= 10;
+    } while (number);
+    while (n)
+        out.append(digits[--n]);
+}
+
+void append_size(QByteArray &out, std::optional<std::uint64_t> bytes)
+{
+    if (bytes)
+        append_number(out, *bytes);
+}
+
+} // namespace
+
+void append_field(QByteArray &line, QByteArrayView utf8)
+{
+    bool quoted = false;
+    for (char c : utf8)
+        if (c == SEPARATOR || c == '"' || c == '\n' || c == '\r') {
+            quoted = true;
+            break;
+        }
+    if (!quoted) {
+        line.append(utf8);
+        return;
+    }
+    line.append('"');
+    for (char c : utf8) {
+        if (c == '"')
+            line.append('"');
+        line.append(c);
+    }
+    line.append('"');
+}
+
+QByteArray iso_date(std::optional<double> seconds)
+{
+    if (!seconds || !std::isfinite(*seconds))
+        return {};
+    const double whole = std::floor(*seconds);
+    if (whole < double(std::numeric_limits<std::time_t>::min()) ||
+        whole >= double(std::numeric_limits<std::time_t>::max()))
+        return {};
+    const std::time_t time = std::time_t(whole);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &time) != 0)
+        return {};
+#else
+    if (!localtime_r(&time, &local))
+        return {};
+#endif
+    // The offset is what separates the local clock from UTC at that moment.
+    const std::int64_t local_seconds =
+        days_from_civil(std::int64_t(local.tm_year) + 1900, unsigned(local.tm_mon + 1),
+                        unsigned(local.tm_mday)) *
+            86400 +
+        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    const std::int64_t offset_minutes = (local_seconds - std::int64_t(time)) / 60;
+    const std::int64_t magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    char text[48];
+    const int n = std::snprintf(
+        text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+        offset_minutes < 0 ? '-' : '+', int(magnitude / 60), int(magnitude % 60));
+    return QByteArray(text, n);
+}
+
+QByteArray path_text(const folder_compare::NativePath &path)
+{
+#ifdef _WIN32
+    return QString::fromStdWString(path).toUtf8();
+#else
+    const QByteArrayView bytes(path.data(), qsizetype(path.size()));
+    // Valid UTF-8 goes as it is; anything else through the replacement character.
+    if (bytes.isValidUtf8())
+        return bytes.toByteArray();
+    return QString::fromUtf8(bytes).toUtf8();
+#endif
+}
+
+QByteArray comparison_header()
+{
+    return QStringLiteral("État;Chemin relatif;Taille A (octets);Taille B (octets);Modifié A;"
+                          "Modifié B;Chemin A;Chemin B")
+        .toUtf8();
+}
+
+void append_comparison_row(QByteArray &out, const folder_compare::ComparisonRow &row)
+{
+    append_field(out, folder_compare::state_text(row.state).toUtf8());
+    out.append(SEPARATOR);
+    append_field(out, row.rel.toUtf8());
+    out.append(SEPARATOR);
+    append_size(out, row.a_size);
+    out.append(SEPARATOR);
+    append_size(out, row.b_size);
+    out.append(SEPARATOR);
+    out.append(iso_date(row.a_date));
+    out.append(SEPARATOR);
+    out.append(iso_date(row.b_date));
+    out.append(SEPARATOR);
+    if (row.a_path)
+        append_field(out, path_text(*row.a_path));
+    out.append(SEPARATOR);
+    if (row.b_path)
+        append_field(out, path_text(*row.b_path));
+}
+
+QByteArray large_files_header()
+{
+    return QByteArrayLiteral("Taille (octets);Chemin");
+}
+
+void append_large_file_row(QByteArray &out, const files::LargeFile &file)
+{
+    append_number(out, file.size);
+    out.append(SEPARATOR);
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(file.path, error);
+    append_field(out, path_text((error ? file.path : full).native()));
+}
+
+std::optional<QString> save(const QString &path, const QByteArray &header, const RowSource &rows)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QByteArray block;
+    block.reserve(BLOCK + 4096);
+    block.append(BOM);
+    block.append(header);
+    block.append(LINE_END);
+    while (rows(block)) {
+        block.append(LINE_END);
+        if (block.size() >= BLOCK) {
+            if (file.write(block) != block.size())
+                break;
+            block.clear();
+        }
+    }
+    if (file.error() == QFileDevice::NoError && !block.isEmpty())
+        file.write(block);
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return file.errorString(); // the temporary file is removed; `path` is as it was
+    return std::nullopt;
+}
+
+} // namespace csv

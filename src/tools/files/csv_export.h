@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tools/files/folder_compare_engine.h"
+#include "tools/files/large_files.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What a comparison or a search found, as CSV that a French spreadsheet opens directly: UTF-8
+// with a byte-order mark, ';' between fields, a header row, CR LF after every row, sizes as
+// whole numbers of bytes, dates in ISO 8601 with the local offset, full paths.
+namespace csv {
+
+inline constexpr char SEPARATOR = ';';
+inline constexpr QByteArrayView BOM = "\xEF\xBB\xBF";
+
+// Appends a field: quoted when it holds the separator, a quotation mark or a line break, the
+// quotation marks doubled inside.
+void append_field(QByteArray &line, QByteArrayView utf8);
+
+// "2025-03-05T14:07:09+01:00": local time, whole seconds; empty when absent or out of range.
+QByteArray iso_date(std::optional<double> seconds);
+
+// A full path as UTF-8 (a byte sequence that is not UTF-8 shows as U+FFFD).
+QByteArray path_text(const folder_compare::NativePath &path);
+
+QByteArray comparison_header();
+void append_comparison_row(QByteArray &out, const folder_compare::ComparisonRow &row);
+
+QByteArray large_files_header();
+void append_large_file_row(QByteArray &out, const files::LargeFile &file);
+
+// Gives the next row each time it is called, or false when there is none left.
+using RowSource = std::function<bool(QByteArray &out)>;
+
+// Writes the byte-order mark, the header and every row to `path`, in one step: a temporary
+// file beside it takes the rows as they come and replaces `path` at the end, so a failure
+// leaves no partial file. The system's message on failure.
+std::optional<QString> save(const QString &path, const QByteArray &header, const RowSource &rows);
+
+} // namespace csv

@@ -1,0 +1,100 @@
+#include "fixtures.h"
+#include "tools/files/csv_export.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestCsvExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void field_data();
+    void field();
+    void iso_date_data();
+    void iso_date();
+    void path_text();
+    void save_streams_every_row();
+};
+
+void TestCsvExport::field_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("plain") << QByteArray("a b.txt") << QByteArray("a b.txt");
+    QTest::addRow("empty") << QByteArray() << QByteArray();
+    QTest::addRow("separator") << QByteArray("a;b") << QByteArray("\"a;b\"");
+    QTest::addRow("quotation marks")
+        << QByteArray("dit \"oui\"") << QByteArray("\"dit \"\"oui\"\"\"");
+    QTest::addRow("line feed") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+    QTest::addRow("carriage return") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
+    QTest::addRow("comma stays bare") << QByteArray("1,5") << QByteArray("1,5");
+    QTest::addRow("accents") << QByteArray("été") << QByteArray("été");
+}
+
+void TestCsvExport::field()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    QByteArray line = "x;";
+    csv::append_field(line, text);
+    QCOMPARE(line, "x;" + written);
+}
+
+void TestCsvExport::iso_date_data()
+{
+    QTest::addColumn<std::optional<double>>("seconds");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addRow("winter") << std::optional<double>(1741180029.75)
+                            << QByteArray("2025-03-05T14:07:09+01:00");
+    QTest::addRow("summer") << std::optional<double>(1751371200)
+                            << QByteArray("2025-07-01T14:00:00+02:00");
+    QTest::addRow("epoch") << std::optional<double>(0) << QByteArray("1970-01-01T01:00:00+01:00");
+    QTest::addRow("before 1970") << std::optional<double>(-0.5)
+                                 << QByteArray("1970-01-01T00:59:59+01:00");
+    QTest::addRow("absent") << std::optional<double>() << QByteArray();
+    QTest::addRow("not finite") << std::optional<double>(std::numeric_limits<double>::infinity())
+                                << QByteArray();
+}
+
+void TestCsvExport::iso_date()
+{
+    QFETCH(std::optional<double>, seconds);
+    QFETCH(QByteArray, text);
+    QCOMPARE(csv::iso_date(seconds), text);
+}
+
+void TestCsvExport::path_text()
+{
+    QCOMPARE(csv::path_text("/données/a.txt"), QByteArray("/données/a.txt"));
+    QCOMPARE(csv::path_text("/x/\xff.txt"), QByteArray("/x/\xEF\xBF\xBD.txt"));
+}
+
+void TestCsvExport::save_streams_every_row()
+{
+    // More rows than one block holds: every one of them arrives, in order, and only once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lignes.csv"));
+    int next = 0;
+    const int count = 200000;
+    const auto failure = csv::save(path, "n", [&next](QByteArray &out) {
+        if (next >= count)
+            return false;
+        out.append(QByteArray::number(next++));
+        return true;
+    });
+    QVERIFY(!failure);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.startsWith("\xEF\xBB\xBFn\r\n0\r\n1\r\n"));
+    const QList<QByteArray> lines = content.mid(3).split('\n');
+    QCOMPARE(lines.size(), count + 2); // the header, the rows, and nothing after the last CR LF
+    QCOMPARE(lines[count], QByteArray("199999\r"));
+    QCOMPARE(lines.last(), QByteArray());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lignes.csv")});
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "test_csv_export.moc"

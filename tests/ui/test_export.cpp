@@ -1,0 +1,348 @@
+// Saving what the folder comparison and the large-file finder found, and revealing a file of
+// the large-file list, driven as a user would.
+#include "test_support.h"
+
+#include "platform/file_manager.h"
+#include "tools/files/folder_compare_tool.h"
+#include "tools/files/large_files_tool.h"
+#include "ui/number_field.h"
+#include "ui/worker.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using dialogs::Kind;
+using test_support::DialogRecorder;
+using test_support::FakeProcesses;
+using test_support::history;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+// 05/03/2025 14:07:09 in Paris, where the tests run.
+constexpr std::int64_t MOMENT = 1741180029;
+const QByteArray DATE = "2025-03-05T14:07:09+01:00";
+
+void write_dated(const fs::path &file, const QByteArray &bytes)
+{
+    fs::create_directories(file.parent_path());
+    write_file(file, bytes);
+    fs::last_write_time(file, fs::file_time_type::clock::from_sys(
+                                  std::chrono::sys_seconds(std::chrono::seconds(MOMENT))));
+}
+
+QString text(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QByteArray bytes(const fs::path &path)
+{
+    return QByteArray::fromStdString(path.string());
+}
+
+QStringList folder_names(const fs::path &folder)
+{
+    QStringList names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.append(QString::fromStdString(entry.path().filename().string()));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void comparison_bytes_data();
+    void comparison_bytes();
+    void comparison_export_disabled_without_rows();
+    void write_failure_data();
+    void write_failure();
+    void cancelled_chooser_writes_nothing();
+    void large_files_bytes();
+    void reveal_from_large_files_data();
+    void reveal_from_large_files();
+    void reveal_failure_from_large_files();
+
+private:
+    FolderCompareTool *compared();
+    LargeFilesTool *searched();
+
+    fs::path at(const char *name) const { return dir_ / name; }
+
+    std::unique_ptr<test_support::TempData> data_;
+    std::unique_ptr<DialogRecorder> dialogs_;
+    std::unique_ptr<QTemporaryDir> files_;
+    fs::path dir_;
+    std::unique_ptr<QWidget> window_;
+};
+
+void TestExport::init()
+{
+    data_ = std::make_unique<test_support::TempData>();
+    dialogs_ = std::make_unique<DialogRecorder>();
+    files_ = std::make_unique<QTemporaryDir>();
+    dir_ = test_support::folder_path(*files_);
+}
+
+void TestExport::cleanup()
+{
+    QTRY_COMPARE(worker::live_workers(), 0);
+    window_.reset();
+    files_.reset();
+    dialogs_.reset();
+    data_.reset();
+}
+
+// A: diff.txt (2 bytes), only "a;"b".txt", same.txt; B: diff.txt (1 byte), only o.txt, same.txt.
+FolderCompareTool *TestExport::compared()
+{
+    write_dated(at("A") / "diff.txt", "aa");
+    write_dated(at("B") / "diff.txt", "b");
+    write_dated(at("A") / "a;\"b\".txt", "x");
+    write_dated(at("B") / "o.txt", "");
+    write_dated(at("A") / "same.txt", "s");
+    write_dated(at("B") / "same.txt", "s");
+    auto *tool = new FolderCompareTool(nullptr);
+    window_.reset(tool);
+    tool->show();
+    tool->folder_a->setText(text(at("A")));
+    tool->folder_b->setText(text(at("B")));
+    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
+    if (!QTest::qWaitFor([tool] { return tool->compare_button->isEnabled(); }))
+        qWarning("the comparison did not end");
+    return tool;
+}
+
+void TestExport::comparison_bytes_data()
+{
+    QTest::addColumn<bool>("only_differences");
+    QTest::addRow("every row") << false;
+    QTest::addRow("differences only") << true;
+}
+
+void TestExport::comparison_bytes()
+{
+    QFETCH(bool, only_differences);
+    FolderCompareTool *tool = compared();
+    QCOMPARE(tool->model->rowCount(), 4);
+    tool->only_differences->setChecked(only_differences);
+    auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
+    QVERIFY(button && button->isEnabled());
+    QCOMPARE(button->text(), QStringLiteral("Exporter…"));
+    const auto before = history();
+
+    const fs::path saved = at("résultat.csv");
+    dialogs_->paths.push_back(text(saved));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
+    QCOMPARE(dialogs_->calls[0].kind, Kind::SaveFile);
+    QCOMPARE(dialogs_->calls[0].owner.data(), static_cast<QWidget *>(tool));
+    QCOMPARE(dialogs_->calls[0].text, QStringLiteral("comparaison.csv"));
+
+    const QByteArray a = bytes(at("A")), b = bytes(at("B"));
+    QByteArray expected = "\xEF\xBB\xBF"
+                          "\xC3\x89tat;Chemin relatif;Taille A (octets);Taille B (octets);"
+                          "Modifi\xC3\xA9 A;Modifi\xC3\xA9 B;Chemin A;Chemin B\r\n";
+    expected +=
+        "Seulement dans A;\"a;\"\"b\"\".txt\";1;;" + DATE + ";;\"" + a + "/a;\"\"b\"\".txt\";\r\n";
+    expected += "Diff\xC3\xA9rent;diff.txt;2;1;" + DATE + ";" + DATE + ";" + a + "/diff.txt;" + b +
+                "/diff.txt\r\n";
+    expected += "Seulement dans B;o.txt;;0;;" + DATE + ";;" + b + "/o.txt\r\n";
+    if (!only_differences)
+        expected += "Identique;same.txt;1;1;" + DATE + ";" + DATE + ";" + a + "/same.txt;" + b +
+                    "/same.txt\r\n";
+    QCOMPARE(read_file(saved), expected);
+    QCOMPARE(dialogs_->calls.size(), std::size_t(1)); // no message after a success
+    QCOMPARE(history(), before);
+}
+
+void TestExport::comparison_export_disabled_without_rows()
+{
+    fs::create_directories(at("A"));
+    fs::create_directories(at("B"));
+    auto *tool = new FolderCompareTool(nullptr);
+    window_.reset(tool);
+    tool->show();
+    auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
+    QVERIFY(!button->isEnabled());
+    tool->folder_a->setText(text(at("A")));
+    tool->folder_b->setText(text(at("B")));
+    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
+    QTRY_VERIFY(tool->compare_button->isEnabled());
+    QVERIFY(!button->isEnabled());
+    // Only identical rows, hidden by the filter: nothing shown, nothing to export.
+    write_dated(at("A") / "same.txt", "s");
+    write_dated(at("B") / "same.txt", "s");
+    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
+    QTRY_VERIFY(tool->compare_button->isEnabled());
+    QVERIFY(button->isEnabled());
+    tool->only_differences->setChecked(true);
+    QVERIFY(!button->isEnabled());
+    tool->only_differences->setChecked(false);
+    QVERIFY(button->isEnabled());
+}
+
+void TestExport::write_failure_data()
+{
+    QTest::addColumn<QByteArray>("target"); // under the test folder
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing folder")
+        << QByteArray("absent/export.csv") << QStringLiteral("No such file or directory");
+    QTest::addRow("a folder in the way") << QByteArray("dossier") << QString();
+}
+
+void TestExport::write_failure()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, message);
+    FolderCompareTool *tool = compared();
+    fs::create_directory(at("dossier"));
+    const QStringList before = folder_names(dir_);
+    const auto history_before = history();
+    dialogs_->paths.push_back(text(dir_ / target.toStdString()));
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("export")), Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), std::size_t(2));
+    QCOMPARE(dialogs_->calls[1].kind, Kind::Error);
+    const QString shown = dialogs_->calls[1].text;
+    QVERIFY2(shown.startsWith(QStringLiteral("Erreur : ")) && shown.size() > 9, qPrintable(shown));
+    if (!message.isEmpty())
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+    // No partial file, no temporary file left beside it.
+    QCOMPARE(folder_names(dir_), before);
+    QVERIFY(fs::is_empty(at("dossier")));
+    QCOMPARE(history(), history_before);
+}
+
+void TestExport::cancelled_chooser_writes_nothing()
+{
+    FolderCompareTool *tool = compared();
+    const QStringList before = folder_names(dir_);
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("export")), Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
+    QCOMPARE(folder_names(dir_), before);
+}
+
+LargeFilesTool *TestExport::searched()
+{
+    write_dated(at("T") / "petit.bin", "ab");
+    write_dated(at("T") / "sous" / "grand.bin", "abcde");
+    write_dated(at("T") / "vide.bin", "");
+    auto *tool = new LargeFilesTool(nullptr);
+    window_.reset(tool);
+    tool->show();
+    tool->folder->setText(text(at("T")));
+    tool->limit->set_text(QStringLiteral("0"));
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
+    if (!QTest::qWaitFor([tool] { return tool->lines->rowCount() == 3; }))
+        qWarning("the search did not end");
+    return tool;
+}
+
+void TestExport::large_files_bytes()
+{
+    auto *tool = new LargeFilesTool(nullptr);
+    window_.reset(tool);
+    auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
+    QVERIFY(button && !button->isEnabled());
+    QCOMPARE(button->text(), QStringLiteral("Exporter…"));
+    tool = searched();
+    button = tool->findChild<QPushButton *>(QStringLiteral("export"));
+    QVERIFY(button->isEnabled());
+    const auto before = history();
+
+    const fs::path saved = at("liste.csv");
+    dialogs_->paths.push_back(text(saved));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
+    QCOMPARE(dialogs_->calls[0].kind, Kind::SaveFile);
+    QCOMPARE(dialogs_->calls[0].text, QStringLiteral("fichiers-volumineux.csv"));
+    const QByteArray t = bytes(at("T"));
+    QCOMPARE(read_file(saved), "\xEF\xBB\xBFTaille (octets);Chemin\r\n"
+                               "5;" +
+                                   t +
+                                   "/sous/grand.bin\r\n"
+                                   "2;" +
+                                   t +
+                                   "/petit.bin\r\n"
+                                   "0;" +
+                                   t + "/vide.bin\r\n");
+    QCOMPARE(history(), before);
+
+    // A new search empties the list: nothing to export until it ends.
+    tool->folder->setText(text(at("T") / "sous"));
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
+    QVERIFY(!button->isEnabled());
+    QTRY_COMPARE(tool->lines->rowCount(), 1);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(tool->shown.size(), std::size_t(1));
+}
+
+void TestExport::reveal_from_large_files_data()
+{
+    QTest::addColumn<platform::Os>("os");
+    QTest::addRow("windows") << platform::Os::Windows;
+    QTest::addRow("macos") << platform::Os::MacOS;
+    QTest::addRow("other") << platform::Os::Other;
+}
+
+void TestExport::reveal_from_large_files()
+{
+    QFETCH(platform::Os, os);
+    FakeProcesses processes;
+    LargeFilesTool *tool = searched();
+    tool->os = os;
+    auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
+    const QPoint second = list->visualRect(tool->lines->index(1, 0)).center();
+    // Pressed, then double-clicked, as the system sends it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    const auto started = processes.detached();
+    QCOMPARE(started.size(), std::size_t(1));
+    const fs::path file = at("T") / "petit.bin";
+    QCOMPARE(started[0], platform::reveal_command(file, os));
+    // The folder comparison's command for that file; spelt out where the path reads the same.
+    const platform::Arguments spelt = os == platform::Os::MacOS
+                                          ? platform::Arguments{"open", "-R", file.native()}
+                                          : platform::Arguments{"xdg-open", at("T").native()};
+    if (os == platform::Os::Windows)
+        QCOMPARE(QString::fromStdString(started[0][0]), QStringLiteral("explorer"));
+    else
+        QCOMPARE(started[0], spelt);
+    QVERIFY(dialogs_->calls.empty());
+}
+
+void TestExport::reveal_failure_from_large_files()
+{
+    FakeProcesses processes;
+    processes.start_failure = QStringLiteral("No such file or directory");
+    LargeFilesTool *tool = searched();
+    auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
+    const QPoint first = list->visualRect(tool->lines->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(dialogs_->texts(),
+             QStringList{
+                 QStringLiteral("Impossible d’ouvrir l’emplacement :\nNo such file or directory")});
+    QCOMPARE(dialogs_->calls[0].kind, Kind::Error);
+}
+
+QTEST_MAIN(TestExport)
+#include "test_export.moc"

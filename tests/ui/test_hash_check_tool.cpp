@@ -1,0 +1,259 @@
+// The fingerprint window's check against an expected hash, driven as a user would.
+#include "test_support.h"
+
+#include "tools/security/hash_tool.h"
+#include "ui/theme.h"
+#include "ui/worker.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using test_support::history;
+using test_support::write_file;
+
+namespace {
+
+// The digests of "abc".
+const QString SHA =
+    QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+const QString MD5 = QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+const QString UNRECOGNISED =
+    QStringLiteral("Empreinte non reconnue (32 ou 64 chiffres hexadécimaux).");
+
+QColor text_color(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class TestHashCheckTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout();
+    void verdicts_data();
+    void verdicts();
+    void verdict_follows_typing();
+    void checksum_files_data();
+    void checksum_files();
+    void typed_hash_is_kept();
+    void new_file_clears_the_verdict();
+
+private:
+    HashTool *open_with(const QByteArray &content);
+    void calculate();
+
+    std::unique_ptr<test_support::TempData> data_;
+    std::unique_ptr<test_support::DialogRecorder> dialogs_;
+    std::unique_ptr<QTemporaryDir> files_;
+    fs::path dir_;
+    std::unique_ptr<HashTool> tool_;
+};
+
+void TestHashCheckTool::init()
+{
+    data_ = std::make_unique<test_support::TempData>();
+    dialogs_ = std::make_unique<test_support::DialogRecorder>();
+    files_ = std::make_unique<QTemporaryDir>();
+    dir_ = test_support::folder_path(*files_);
+}
+
+void TestHashCheckTool::cleanup()
+{
+    QTRY_COMPARE(worker::live_workers(), 0);
+    tool_.reset();
+    files_.reset();
+    dialogs_.reset();
+    data_.reset();
+}
+
+HashTool *TestHashCheckTool::open_with(const QByteArray &content)
+{
+    write_file(dir_ / "image.iso", content);
+    tool_ = std::make_unique<HashTool>(nullptr);
+    tool_->show();
+    return tool_.get();
+}
+
+void TestHashCheckTool::calculate()
+{
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
+    QTRY_VERIFY(tool_->output->toPlainText().startsWith(QStringLiteral("Fichier : ")));
+}
+
+void TestHashCheckTool::layout()
+{
+    open_with("abc");
+    // Below the result, which keeps the room that is left.
+    QCOMPARE(tool_->size(), QSize(760, 560));
+    auto *label = tool_->findChild<QLabel *>(QStringLiteral("expected_label"));
+    QVERIFY(label && tool_->expected && tool_->verdict);
+    QCOMPARE(label->text(), QStringLiteral("Empreinte attendue"));
+    QCOMPARE(tool_->expected->accessibleName(), QStringLiteral("Empreinte attendue"));
+    QVERIFY(tool_->expected->mapTo(tool_.get(), QPoint()).y() >
+            tool_->output->mapTo(tool_.get(), QPoint(0, tool_->output->height())).y());
+    QVERIFY(tool_->verdict->mapTo(tool_.get(), QPoint()).y() >
+            tool_->expected->mapTo(tool_.get(), QPoint()).y());
+    QVERIFY(tool_->verdict->geometry().bottom() < tool_->height());
+    QVERIFY(tool_->output->height() > 250);
+    QCOMPARE(tool_->verdict->text(), QString());
+}
+
+void TestHashCheckTool::verdicts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QColor>("color");
+    QTest::addRow("SHA-256 matches") << QStringLiteral("sha256:") + SHA.toUpper()
+                                     << QStringLiteral("✔ Correspond (SHA-256)") << theme::SUCCESS;
+    QTest::addRow("MD5 matches") << MD5 << QStringLiteral("✔ Correspond (MD5)") << theme::SUCCESS;
+    QTest::addRow("SHA-256 differs")
+        << QString(64, u'a') << QStringLiteral("✘ Ne correspond pas") << theme::DANGER;
+    QTest::addRow("MD5 differs") << QString(32, u'a') << QStringLiteral("✘ Ne correspond pas")
+                                 << theme::DANGER;
+    QTest::addRow("unrecognised") << SHA.left(40) << UNRECOGNISED << theme::WARNING;
+}
+
+void TestHashCheckTool::verdicts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, verdict);
+    QFETCH(QColor, color);
+    open_with("abc");
+    tool_->path->setText(QString::fromStdString((dir_ / "image.iso").string()));
+    calculate();
+    tool_->expected->setText(typed);
+    QCOMPARE(tool_->verdict->text(), verdict);
+    QCOMPARE(text_color(tool_->verdict), color);
+    // The fingerprint's entry is the only one.
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("image.iso")}}));
+    QVERIFY(dialogs_->calls.empty());
+}
+
+void TestHashCheckTool::verdict_follows_typing()
+{
+    open_with("abc");
+    tool_->path->setText(QString::fromStdString((dir_ / "image.iso").string()));
+    // Before any fingerprint, only text that is no hash has a verdict.
+    QTest::keyClicks(tool_->expected, MD5.left(31));
+    QCOMPARE(tool_->verdict->text(), UNRECOGNISED);
+    QTest::keyClicks(tool_->expected, MD5.right(1));
+    QCOMPARE(tool_->verdict->text(), QString());
+    calculate();
+    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (MD5)"));
+    QTest::keyClick(tool_->expected, Qt::Key_Backspace);
+    QCOMPARE(tool_->verdict->text(), UNRECOGNISED);
+    QTest::keyClicks(tool_->expected, QStringLiteral("0"));
+    QCOMPARE(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
+    tool_->expected->clear();
+    QCOMPARE(tool_->verdict->text(), QString());
+}
+
+void TestHashCheckTool::checksum_files_data()
+{
+    QTest::addColumn<QByteArray>("checksum_name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // empty: no hash was read
+    QTest::addColumn<QString>("verdict");
+    const QByteArray sha = SHA.toLatin1();
+    const QByteArray md5 = MD5.toLatin1();
+    const QString match = QStringLiteral("✔ Correspond (SHA-256)");
+    QTest::addRow("NAME.sha256, GNU") << QByteArray("image.iso.sha256") << sha + "  image.iso\n"
+                                      << SHA << match;
+    QTest::addRow("NAME.md5, binary mark") << QByteArray("image.iso.md5") << md5 + " *image.iso"
+                                           << MD5 << QStringLiteral("✔ Correspond (MD5)");
+    QTest::addRow("SHA256SUMS, BSD")
+        << QByteArray("SHA256SUMS")
+        << "SHA256 (autre.iso) = " + QByteArray(64, '0') + "\nSHA256 (image.iso) = " + sha + "\n"
+        << SHA << match;
+    QTest::addRow("MD5SUMS, another file's hash")
+        << QByteArray("MD5SUMS") << QByteArray(32, 'f') + "  image.iso" << QString(32, u'f')
+        << QStringLiteral("✘ Ne correspond pas");
+    QTest::addRow("names other files only")
+        << QByteArray("SHA256SUMS") << sha + "  autre.iso\n" + sha + "  image.iso.bak\n"
+        << QString() << QString();
+}
+
+void TestHashCheckTool::checksum_files()
+{
+    QFETCH(QByteArray, checksum_name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(QString, verdict);
+    open_with("abc");
+    write_file(dir_ / checksum_name.toStdString(), content);
+    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
+    auto *note = tool_->findChild<QLabel *>(QStringLiteral("expected_source"));
+    QCOMPARE(tool_->expected->text(), expected);
+    QCOMPARE(note->text(),
+             expected.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Lue dans %1").arg(QString::fromLatin1(checksum_name)));
+    QCOMPARE(tool_->findChild<QLabel *>(QStringLiteral("expected_label"))->text(),
+             QStringLiteral("Empreinte attendue"));
+    QCOMPARE(tool_->expected->cursorPosition(), 0); // the start of the hash in view
+    QCOMPARE(tool_->verdict->text(), QString());    // nothing fingerprinted yet
+    calculate();
+    QCOMPARE(tool_->verdict->text(), verdict);
+    // Edited by hand, the hash no longer comes from the file.
+    if (!expected.isEmpty()) {
+        QTest::keyClick(tool_->expected, Qt::Key_End);
+        QTest::keyClick(tool_->expected, Qt::Key_Space);
+        QCOMPARE(note->text(), QString());
+        QCOMPARE(tool_->verdict->text(), verdict);
+    }
+}
+
+void TestHashCheckTool::typed_hash_is_kept()
+{
+    open_with("abc");
+    write_file(dir_ / "SHA256SUMS", QByteArray(64, '0') + "  image.iso");
+    tool_->expected->setFocus();
+    QTest::keyClicks(tool_->expected, SHA);
+    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
+    QCOMPARE(tool_->expected->text(), SHA);
+    calculate();
+    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (SHA-256)"));
+}
+
+void TestHashCheckTool::new_file_clears_the_verdict()
+{
+    open_with("abc");
+    write_file(dir_ / "image.iso.md5", MD5.toLatin1());
+    write_file(dir_ / "autre.iso", "abd");
+    write_file(dir_ / "autre.iso.sha256", SHA.toLatin1() + "  autre.iso");
+    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
+    calculate();
+    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (MD5)"));
+    // A new file: its own checksum file's hash, and no verdict until it is fingerprinted.
+    dialogs_->paths.push_back(QString::fromStdString((dir_ / "autre.iso").string()));
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
+    QCOMPARE(tool_->expected->text(), SHA);
+    QCOMPARE(tool_->verdict->text(), QString());
+    QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
+    QTRY_COMPARE(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
+    // A file without a checksum file: the hash read for the previous one goes.
+    write_file(dir_ / "seul.iso", "abc");
+    tool_->path->setText(QString::fromStdString((dir_ / "seul.iso").string()));
+    QCOMPARE(tool_->expected->text(), QString());
+    QCOMPARE(tool_->verdict->text(), QString());
+}
+
+QTEST_MAIN(TestHashCheckTool)
+#include "test_hash_check_tool.moc"
