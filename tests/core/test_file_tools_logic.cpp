@@ -1,5 +1,6 @@
 // The logic behind the two-file comparison and the large-file finder.
 #include "fixtures.h"
+#include "walk_methods.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 
@@ -23,21 +24,13 @@ using platform::Os;
 
 using test_support::folder_path;
 
+using test_support::random_bytes;
 using test_support::Scratch;
 using test_support::unreadable_file;
 using test_support::write_file;
 using test_support::write_sparse;
 
 namespace {
-
-QByteArray random_bytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator() & 0xFF);
-    return bytes;
-}
 
 QStringList paths_of(const std::vector<LargeFile> &found)
 {
@@ -182,9 +175,7 @@ void TestFileToolsLogic::threshold()
 
 void TestFileToolsLogic::search_data()
 {
-    QTest::addColumn<files::WalkMethod>("method");
-    QTest::addRow("posix walk") << files::WalkMethod::Posix;
-    QTest::addRow("portable walk") << files::WalkMethod::Portable;
+    test_support::add_walk_methods();
 }
 
 void TestFileToolsLogic::search()

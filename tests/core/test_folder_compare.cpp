@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "walk_methods.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
 
@@ -15,17 +16,10 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using test_support::write_file;
 using namespace folder_compare;
 
-Q_DECLARE_METATYPE(files::WalkMethod)
-
 namespace {
-
-void write(const fs::path &file, const std::string &bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // "state rel" of every row, in order.
 QStringList outline(const Comparison &comparison)
@@ -42,49 +36,39 @@ class TestFolderCompare : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    fs::path a() const { return fs::path(dir->path().toStdString()) / "A"; }
-    fs::path b() const { return fs::path(dir->path().toStdString()) / "B"; }
-
-    static void methods()
-    {
-        QTest::addColumn<files::WalkMethod>("method");
-        QTest::addRow("posix walk") << files::WalkMethod::Posix;
-        QTest::addRow("portable walk") << files::WalkMethod::Portable;
-    }
+    std::unique_ptr<test_support::Scratch> dir;
+    fs::path a() const { return dir->root / "A"; }
+    fs::path b() const { return dir->root / "B"; }
 
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        dir = std::make_unique<test_support::Scratch>();
+        QVERIFY(dir->dir.isValid());
         fs::create_directory(a());
         fs::create_directory(b());
     }
     void cleanup()
     {
-        // Qt cannot name the files whose names are not UTF-8: remove them by their bytes.
-        std::error_code ignored;
-        fs::remove_all(fs::path(dir->path().toStdString()), ignored);
         dir.reset();
     }
 
-    void every_state_data() { methods(); }
+    void every_state_data() { test_support::add_walk_methods(); }
     void every_state()
     {
         QFETCH(files::WalkMethod, method);
         for (const fs::path &side : {a(), b()}) {
-            write(side / "same.txt", "abc");
-            write(side / "empty.txt", "");
-            write(side / "sub/deep.txt", "deep");
+            write_file(side / "same.txt", "abc");
+            write_file(side / "empty.txt", "");
+            write_file(side / "sub/deep.txt", "deep");
         }
-        write(a() / "changed.txt", "abc");
-        write(b() / "changed.txt", "abd");
-        write(a() / "resized.txt", "ab");
-        write(b() / "resized.txt", "abc");
-        write(a() / "only_a.txt", "a");
-        write(b() / "only_b.txt", "b");
-        write(b() / "empty_only_b/keep", "");
+        write_file(a() / "changed.txt", "abc");
+        write_file(b() / "changed.txt", "abd");
+        write_file(a() / "resized.txt", "ab");
+        write_file(b() / "resized.txt", "abc");
+        write_file(a() / "only_a.txt", "a");
+        write_file(b() / "only_b.txt", "b");
+        write_file(b() / "empty_only_b/keep", "");
         fs::create_directory(a() / "empty_only_a"); // a folder is no row
         const Comparison result = work(a(), b(), method);
         QCOMPARE(outline(result), QStringList({
@@ -128,10 +112,10 @@ private slots:
     {
         if (test_support::running_as_root())
             QSKIP("root reads a file of mode 000");
-        write(a() / "locked.txt", "abc");
-        write(b() / "locked.txt", "abc");
-        write(a() / "locked_sized.txt", "abc");
-        write(b() / "locked_sized.txt", "abcd");
+        write_file(a() / "locked.txt", "abc");
+        write_file(b() / "locked.txt", "abc");
+        write_file(a() / "locked_sized.txt", "abc");
+        write_file(b() / "locked_sized.txt", "abcd");
         for (const char *name : {"locked.txt", "locked_sized.txt"})
             fs::permissions(a() / name, fs::perms::none);
         const Comparison result = work(a(), b());
@@ -142,12 +126,12 @@ private slots:
         QCOMPARE(counts.errors, 0);
     }
 
-    void links_data() { methods(); }
+    void links_data() { test_support::add_walk_methods(); }
     void links()
     {
         QFETCH(files::WalkMethod, method);
-        write(a() / "sub/x.txt", "x");
-        write(b() / "sub/x.txt", "x");
+        write_file(a() / "sub/x.txt", "x");
+        write_file(b() / "sub/x.txt", "x");
         fs::create_directory_symlink(a() / "sub", a() / "to_sub");
         fs::create_symlink(a() / "nowhere", a() / "broken");
         const Comparison result = work(a(), b(), method);
@@ -162,9 +146,9 @@ private slots:
     {
         if (test_support::running_as_root())
             QSKIP("root lists a folder of mode 000");
-        write(a() / "locked/x.txt", "x");
-        write(b() / "locked/x.txt", "x");
-        write(b() / "y.txt", "y");
+        write_file(a() / "locked/x.txt", "x");
+        write_file(b() / "locked/x.txt", "x");
+        write_file(b() / "y.txt", "y");
         fs::permissions(a() / "locked", fs::perms::none);
         Comparison result = work(a(), b());
         QCOMPARE(outline(result),
@@ -182,8 +166,8 @@ private slots:
 
     void letter_case()
     {
-        write(a() / "Docs/a.txt", "a");
-        write(b() / "docs/a.txt", "a");
+        write_file(a() / "Docs/a.txt", "a");
+        write_file(b() / "docs/a.txt", "a");
         const Comparison result = work(a(), b());
         QCOMPARE(result.rows.size(), std::size_t(2));
         QCOMPARE(result.rows[0].state, RowState::OnlyA);
@@ -196,10 +180,10 @@ private slots:
         const QString high = QString::fromUcs4(U"\U0001F600.txt");
         const QString fullwidth = QString::fromUcs4(U"\uFF01.txt");
         for (const QString &name : {high, fullwidth})
-            write(a() / name.toStdString(), "x");
+            write_file(a() / name.toStdString(), "x");
         // a.txt, a/x.txt, A/Y.txt, a_b.txt, ab.txt, B.txt
         for (const char *name : {"B.txt", "ab.txt", "a_b.txt", "A/Y.txt", "a/x.txt", "a.txt"})
-            write(b() / name, "y");
+            write_file(b() / name, "y");
         const Comparison result = work(a(), b());
         QStringList rels;
         for (const ComparisonRow &row : result.rows)
@@ -225,9 +209,9 @@ private slots:
     void names_not_utf8()
     {
         const std::string name = "caf\xe9.txt";
-        write(a() / name, "same");
-        write(b() / name, "same");
-        write(b() / "caf\xe8.txt", "other");
+        write_file(a() / name, "same");
+        write_file(b() / name, "same");
+        write_file(b() / "caf\xe8.txt", "other");
         const Comparison result = work(a(), b());
         QCOMPARE(result.rows.size(), std::size_t(2));
         const ComparisonRow &row =
@@ -241,8 +225,8 @@ private slots:
     {
         fs::remove(b());
         const fs::path inner = a() / "inner";
-        write(inner / "x.txt", "x");
-        write(a() / "top.txt", "t");
+        write_file(inner / "x.txt", "x");
+        write_file(a() / "top.txt", "t");
         const Comparison result = work(a(), inner);
         QCOMPARE(outline(result),
                  QStringList({QStringLiteral("Seulement dans A inner/x.txt"), QStringLiteral("Seulement dans A top.txt"),
@@ -267,7 +251,7 @@ private slots:
         QFETCH(QString, other);
         QFETCH(platform::Os, os);
         QFETCH(bool, same);
-        const fs::path root = fs::path(dir->path().toStdString());
+        const fs::path root = dir->root;
         fs::create_directory_symlink(a(), root / "link_to_A");
         QCOMPARE(folder_compare::same_folder(a(), root / other.toStdString(), os), same);
     }

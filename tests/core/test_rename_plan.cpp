@@ -16,42 +16,15 @@ namespace fs = std::filesystem;
 using platform::Os;
 using rename_plan::Native;
 
+using test_support::entries;
 using test_support::folder_path;
+using test_support::make_files;
 
 namespace {
 
 Native bytes(const QByteArray &text)
 {
     return Native(text.constData(), std::size_t(text.size()));
-}
-
-// Every file holds its own first name, so that it can be followed through its renames.
-void make_files(const fs::path &folder, const QList<QByteArray> &names)
-{
-    for (const auto &name : names) {
-        std::ofstream out(folder / bytes(name), std::ios::binary);
-        out << name.toStdString();
-    }
-}
-
-// What the folder holds: name → content for files, "<folder>" and "<link>" for the others.
-QMap<QByteArray, QByteArray> entries(const fs::path &folder)
-{
-    QMap<QByteArray, QByteArray> found;
-    for (const auto &entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().native();
-        const QByteArray key(name.data(), qsizetype(name.size()));
-        if (entry.is_symlink()) {
-            found[key] = "<link>";
-        } else if (entry.is_directory()) {
-            found[key] = "<folder>";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            found[key] = QByteArray::fromStdString(
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-    }
-    return found;
 }
 
 QList<QByteArray> target_names(const rename_plan::Mapping &mapping)

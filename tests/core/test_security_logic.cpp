@@ -18,20 +18,12 @@
 namespace fs = std::filesystem;
 
 using test_support::folder_path;
+using test_support::random_bytes;
 using test_support::Scratch;
 using test_support::unreadable_file;
 using test_support::write_file;
 
 namespace {
-
-QByteArray random_bytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator() & 0xFF);
-    return bytes;
-}
 
 QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
 {

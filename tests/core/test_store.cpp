@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/favorites.h"
@@ -12,21 +13,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace {
-
-QByteArray read_all(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return QByteArray::fromStdString(
-        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-}
-
-void write_all(const fs::path &file, const QByteArray &bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-}
 
 QByteArray history_of(int count, const char *first_detail = "old")
 {
@@ -71,7 +61,7 @@ private slots:
     void data_dir_failure_is_reported()
     {
         fs::remove_all(DATA_DIR);
-        write_all(DATA_DIR, "not a folder");
+        write_file(DATA_DIR, "not a folder");
         const auto error = create_data_dir();
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
@@ -98,14 +88,14 @@ private slots:
     void favorites_are_saved_sorted_once_each()
     {
         save_favorites({QStringLiteral("text"), QStringLiteral("hash"), QStringLiteral("text")});
-        QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
         save_favorites({});
-        QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[]"));
+        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
     }
 
     void favorites_read_strings_once_in_file_order()
     {
-        write_all(FAVORITES_FILE, "[\"text\", 5, \"nope\", \"hash\", \"text\", null, {\"a\": 1}]");
+        write_file(FAVORITES_FILE, "[\"text\", 5, \"nope\", \"hash\", \"text\", null, {\"a\": 1}]");
         QCOMPARE(load_favorites(), (QStringList{QStringLiteral("text"), QStringLiteral("nope"),
                                                 QStringLiteral("hash")}));
     }
@@ -180,7 +170,7 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QByteArray, written);
         add_history(QStringLiteral("Empreinte"), detail);
-        const QByteArray bytes = read_all(HISTORY_FILE);
+        const QByteArray bytes = read_file(HISTORY_FILE);
         QVERIFY2(bytes.contains("    \"detail\": \"" + written + "\"\n  }\n]"), bytes.constData());
         QVERIFY(!bytes.endsWith('\n'));
         QCOMPARE(load_history().front()["detail"].get<std::string>(), detail.toStdString());
@@ -202,8 +192,8 @@ private slots:
     void unusable_files_read_as_empty()
     {
         QFETCH(QByteArray, bytes);
-        write_all(FAVORITES_FILE, bytes);
-        write_all(HISTORY_FILE, bytes);
+        write_file(FAVORITES_FILE, bytes);
+        write_file(HISTORY_FILE, bytes);
         QVERIFY(load_favorites().isEmpty());
         QVERIFY(load_history().empty());
     }
@@ -239,7 +229,7 @@ private slots:
     void history_keeps_the_250_newest()
     {
         QFETCH(int, before);
-        write_all(HISTORY_FILE, history_of(before, "first old"));
+        write_file(HISTORY_FILE, history_of(before, "first old"));
         QCOMPARE(load_history().size(), size_t(before)); // reading never shortens
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         const auto history = load_history();
@@ -254,21 +244,21 @@ private slots:
         const QByteArray hand_edited =
             "[{\"zeta\": 1, \"alpha\": [true, null], \"date\": \"x\"}, \"loose text\", 7, "
             "{\"outil\": {\"nested\": \"é\"}}]";
-        write_all(HISTORY_FILE, hand_edited);
+        write_file(HISTORY_FILE, hand_edited);
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         auto history = load_history();
         QCOMPARE(history.size(), size_t(5));
         history.erase(history.begin());
         QCOMPARE(store::Json(history).dump(), store::Json::parse(hand_edited.toStdString()).dump());
         QVERIFY(
-            read_all(HISTORY_FILE)
+            read_file(HISTORY_FILE)
                 .contains(
                     "  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
     }
 
     void unreadable_history_is_set_aside_before_replacement()
     {
-        write_all(HISTORY_FILE, "{\"not\": \"an array\"}");
+        write_file(HISTORY_FILE, "{\"not\": \"an array\"}");
         QVERIFY(load_history().empty());
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         const auto history = load_history();
@@ -281,13 +271,13 @@ private slots:
                 aside.append(QString::fromStdString(item.path().filename().string()));
         QCOMPARE(aside.size(), 1);
         QVERIFY(aside[0].endsWith(QStringLiteral(".json")));
-        QCOMPARE(read_all(DATA_DIR / aside[0].toStdString()),
+        QCOMPARE(read_file(DATA_DIR / aside[0].toStdString()),
                  QByteArray("{\"not\": \"an array\"}"));
     }
 
     void empty_history_file_is_not_set_aside()
     {
-        write_all(HISTORY_FILE, "");
+        write_file(HISTORY_FILE, "");
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         int files = 0;
         for ([[maybe_unused]] const auto &item : fs::directory_iterator(DATA_DIR))
@@ -334,7 +324,7 @@ private slots:
     {
         add_history(QStringLiteral("Texte"), QStringLiteral("x"));
         clear_history();
-        QCOMPARE(read_all(HISTORY_FILE), QByteArray("[]"));
+        QCOMPARE(read_file(HISTORY_FILE), QByteArray("[]"));
     }
 
     void failed_writes_throw_with_the_system_message_data()

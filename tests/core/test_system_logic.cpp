@@ -20,24 +20,10 @@ using platform::Os;
 
 Q_DECLARE_METATYPE(platform::RunResult)
 
+using test_support::finished;
+using test_support::texts_of;
+
 namespace {
-
-QStringList texts_of(const platform::Arguments &arguments)
-{
-    QStringList texts;
-    for (const auto &argument : arguments)
-        texts.append(QString::fromStdString(argument));
-    return texts;
-}
-
-platform::RunResult finished(const QByteArray &out, const QByteArray &err)
-{
-    platform::RunResult run;
-    run.out = out;
-    run.err = err;
-    run.exit_code = 0;
-    return run;
-}
 
 // Puts a folder of our own programs in front of PATH for one test.
 class PathFront

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "walk_methods.h"
 #include "common/block_reader.h"
 #include "common/digest.h"
 #include "tools/files/content_compare.h"
@@ -21,16 +22,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-Q_DECLARE_METATYPE(files::WalkMethod)
+using test_support::write_file;
 
 namespace {
-
-void write(const fs::path &file, const std::string &bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 struct Seen
 {
@@ -69,39 +63,29 @@ class TestTreeWalk : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    fs::path root() const { return fs::path(dir->path().toStdString()); }
-
-    static void methods()
-    {
-        QTest::addColumn<files::WalkMethod>("method");
-        QTest::addRow("posix") << files::WalkMethod::Posix;
-        QTest::addRow("portable") << files::WalkMethod::Portable;
-    }
+    std::unique_ptr<test_support::Scratch> dir;
+    fs::path root() const { return dir->root; }
 
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        dir = std::make_unique<test_support::Scratch>();
+        QVERIFY(dir->dir.isValid());
     }
     void cleanup()
     {
-        // Qt cannot name the files whose names are not UTF-8: remove them by their bytes.
-        std::error_code ignored;
-        fs::remove_all(fs::path(dir->path().toStdString()), ignored);
         dir.reset();
     }
 
-    void top_down_order_data() { methods(); }
+    void top_down_order_data() { test_support::add_walk_methods(); }
     void top_down_order()
     {
         QFETCH(files::WalkMethod, method);
-        write(root() / "x.txt", "12345");
-        write(root() / "sub/y.txt", "");
-        write(root() / "sub/deep/z.txt", "z");
-        write(root() / "w.txt", "w");
-        write(root() / "other/v.txt", "v");
+        write_file(root() / "x.txt", "12345");
+        write_file(root() / "sub/y.txt", "");
+        write_file(root() / "sub/deep/z.txt", "z");
+        write_file(root() / "w.txt", "w");
+        write_file(root() / "other/v.txt", "v");
         const auto seen = walk(root(), method);
         std::vector<std::string> rels;
         for (const Seen &entry : seen)
@@ -120,15 +104,15 @@ private slots:
         QVERIFY(!map.at("sub/y.txt").failed);
     }
 
-    void shared_walk_gives_every_entry_once_data() { methods(); }
+    void shared_walk_gives_every_entry_once_data() { test_support::add_walk_methods(); }
     void shared_walk_gives_every_entry_once()
     {
         QFETCH(files::WalkMethod, method);
         for (int folder = 0; folder < 30; ++folder)
             for (int file = 0; file < 5; ++file)
-                write(root() / ("f" + std::to_string(folder % 7)) / ("d" + std::to_string(folder)) /
-                          ("n" + std::to_string(file)),
-                      std::string(std::size_t(file), 'x'));
+                write_file(root() / ("f" + std::to_string(folder % 7)) /
+                               ("d" + std::to_string(folder)) / ("n" + std::to_string(file)),
+                           QByteArray(file, 'x'));
         fs::create_directory(root() / "empty");
         fs::create_symlink(root() / "f1", root() / "link-to-folder");
         fs::create_symlink(root() / "gone", root() / "broken");
@@ -168,7 +152,7 @@ private slots:
     {
         QFETCH(int, threads);
         for (int folder = 0; folder < 20; ++folder)
-            write(root() / ("d" + std::to_string(folder)) / "x", "x");
+            write_file(root() / ("d" + std::to_string(folder)) / "x", "x");
         std::atomic<int> visited{0};
         try {
             files::walk_tree_shared(
@@ -187,11 +171,11 @@ private slots:
             QCOMPARE(visited.load(), 3);
     }
 
-    void modification_time_data() { methods(); }
+    void modification_time_data() { test_support::add_walk_methods(); }
     void modification_time()
     {
         QFETCH(files::WalkMethod, method);
-        write(root() / "t.txt", "t");
+        write_file(root() / "t.txt", "t");
         const struct timespec times[2] = {{0, UTIME_OMIT}, {1709644079, 500000000}};
         QCOMPARE(::utimensat(AT_FDCWD, (root() / "t.txt").c_str(), times, 0), 0);
         const auto seen = walk(root(), method);
@@ -199,11 +183,11 @@ private slots:
         QVERIFY(qAbs(seen[0].modified - 1709644079.5) < 1e-3);
     }
 
-    void links_data() { methods(); }
+    void links_data() { test_support::add_walk_methods(); }
     void links()
     {
         QFETCH(files::WalkMethod, method);
-        write(root() / "sub/y.txt", "yy");
+        write_file(root() / "sub/y.txt", "yy");
         fs::create_directory_symlink(root() / "sub", root() / "to_folder");
         fs::create_symlink(root() / "sub/y.txt", root() / "to_file");
         fs::create_symlink(root() / "nowhere", root() / "broken");
@@ -217,15 +201,15 @@ private slots:
         QVERIFY(map.at("to_file").regular);
     }
 
-    void unlistable_folder_data() { methods(); }
+    void unlistable_folder_data() { test_support::add_walk_methods(); }
     void unlistable_folder()
     {
         if (test_support::running_as_root())
             QSKIP("root lists a folder of mode 000");
         QFETCH(files::WalkMethod, method);
-        write(root() / "a.txt", "a");
-        write(root() / "locked/b.txt", "b");
-        write(root() / "locked/inner/c.txt", "c");
+        write_file(root() / "a.txt", "a");
+        write_file(root() / "locked/b.txt", "b");
+        write_file(root() / "locked/inner/c.txt", "c");
         fs::permissions(root() / "locked", fs::perms::none);
         const auto seen = walk(root(), method);
         fs::permissions(root() / "locked", fs::perms::owner_all);
@@ -233,14 +217,14 @@ private slots:
         QCOMPARE(seen[0].rel, std::string("a.txt"));
     }
 
-    void missing_root_data() { methods(); }
+    void missing_root_data() { test_support::add_walk_methods(); }
     void missing_root()
     {
         QFETCH(files::WalkMethod, method);
         QVERIFY(walk(root() / "absent", method).empty());
     }
 
-    void fifo_never_opened_data() { methods(); }
+    void fifo_never_opened_data() { test_support::add_walk_methods(); }
     void fifo_never_opened()
     {
         QFETCH(files::WalkMethod, method);
@@ -252,12 +236,12 @@ private slots:
         QVERIFY(!seen[0].regular);
     }
 
-    void names_not_utf8_data() { methods(); }
+    void names_not_utf8_data() { test_support::add_walk_methods(); }
     void names_not_utf8()
     {
         QFETCH(files::WalkMethod, method);
         const std::string name = "caf\xe9\xff.txt"; // Latin-1 bytes, not UTF-8
-        write(root() / "d\xfe" / name, "x");
+        write_file(root() / "d\xfe" / name, "x");
         const auto seen = walk(root(), method);
         QCOMPARE(seen.size(), std::size_t(1));
         QCOMPARE(seen[0].rel, "d\xfe/" + name);
@@ -277,7 +261,7 @@ private slots:
     void sha256()
     {
         QFETCH(QByteArray, bytes);
-        write(root() / "f", bytes.toStdString());
+        write_file(root() / "f", bytes);
         const QByteArray expected =
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         QCOMPARE(QByteArray::fromStdString(digest::sha256_file(root() / "f")), expected);
@@ -322,8 +306,8 @@ private slots:
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QFETCH(int, result);
-        write(root() / "a", a.toStdString());
-        write(root() / "b", b.toStdString());
+        write_file(root() / "a", a);
+        write_file(root() / "b", b);
         files::ContentCompare contents;
         QCOMPARE(int(contents.compare(root() / "a", root() / "b")), result);
         QCOMPARE(int(contents.compare(root() / "b", root() / "a")), result);
@@ -331,11 +315,11 @@ private slots:
 
     void content_compare_across_folders()
     {
-        write(root() / "x/a", "one");
-        write(root() / "x/b", "two");
-        write(root() / "y/a", "one");
-        write(root() / "y/b", "tw0");
-        write(root() / "z/a", "two");
+        write_file(root() / "x/a", "one");
+        write_file(root() / "x/b", "two");
+        write_file(root() / "y/a", "one");
+        write_file(root() / "y/b", "tw0");
+        write_file(root() / "z/a", "two");
         files::ContentCompare contents;
         using R = files::ContentCompare::Result;
         // The same object, its folders changing from one pair to the next and back.
@@ -356,7 +340,7 @@ private slots:
 
     void content_compare_unreadable()
     {
-        write(root() / "a", "abc");
+        write_file(root() / "a", "abc");
         QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
         files::ContentCompare contents;
         using R = files::ContentCompare::Result;

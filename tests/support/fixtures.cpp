@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #ifndef _WIN32
@@ -53,6 +54,39 @@ void write_file(const fs::path &file, const QByteArray &bytes)
     out.write(bytes.constData(), bytes.size());
 }
 
+// Names as bytes: UTF-8 on Windows, the bytes themselves elsewhere.
+fs::path name_path(const QByteArray &name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+QByteArray path_name(const fs::path &name)
+{
+    const std::u8string bytes = name.u8string();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+void make_files(const fs::path &folder, const QList<QByteArray> &names)
+{
+    for (const QByteArray &name : names)
+        write_file(folder / name_path(name), name);
+}
+
+QMap<QByteArray, QByteArray> entries(const fs::path &folder)
+{
+    QMap<QByteArray, QByteArray> found;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        const QByteArray name = path_name(entry.path().filename());
+        if (entry.is_symlink())
+            found[name] = "<link>";
+        else if (entry.is_directory())
+            found[name] = "<folder>";
+        else
+            found[name] = read_file(entry.path());
+    }
+    return found;
+}
+
 void write_sparse(const fs::path &file, std::uint64_t size)
 {
     write_file(file, {});
@@ -67,6 +101,21 @@ std::optional<fs::path> unreadable_file()
         return fs::path("/proc/self/mem");
 #endif
     return std::nullopt;
+}
+
+QByteArray random_bytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator() & 0xFF);
+    return bytes;
+}
+
+QString path_text(const fs::path &path)
+{
+    const std::u8string bytes = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
 namespace {

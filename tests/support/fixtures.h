@@ -6,6 +6,8 @@
 #include "platform/process.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,12 +42,27 @@ struct Scratch
 QByteArray read_file(const std::filesystem::path &file);
 // Creates the missing folders above the file, then writes its bytes.
 void write_file(const std::filesystem::path &file, const QByteArray &bytes);
+// A file name from its bytes (UTF-8 on Windows), and back.
+std::filesystem::path name_path(const QByteArray &name);
+QByteArray path_name(const std::filesystem::path &name);
+
+// Files named by their bytes, each holding its own first name, so that it can be followed
+// through renames.
+void make_files(const std::filesystem::path &folder, const QList<QByteArray> &names);
+// What a folder holds: name → content for files, "<folder>" and "<link>" for the others.
+QMap<QByteArray, QByteArray> entries(const std::filesystem::path &folder);
 // A file of that size that takes no room on disk.
 void write_sparse(const std::filesystem::path &file, std::uint64_t size);
 
 // A regular file that no one can read, root included: reading /proc/self/mem at offset 0
 // fails with EIO. Its size reads as 0. None where the system has no such file.
 std::optional<std::filesystem::path> unreadable_file();
+
+// Bytes from a seeded generator: the same seed gives the same bytes.
+QByteArray random_bytes(qsizetype size, unsigned seed);
+
+// A path as the user would type it.
+QString path_text(const std::filesystem::path &path);
 
 // An argument list as text, one item an argument.
 QStringList texts_of(const platform::Arguments &arguments);

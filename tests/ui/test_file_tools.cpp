@@ -29,32 +29,12 @@
 
 namespace fs = std::filesystem;
 using test_support::DialogRecorder;
+using test_support::path_text;
+using test_support::unreadable_file;
 using test_support::write_file;
+using test_support::write_sparse;
 
 namespace {
-
-QString text_of(const fs::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
-void write_sparse(const fs::path &file, std::uint64_t size)
-{
-    std::ofstream(file, std::ios::binary).close();
-    fs::resize_file(file, size);
-}
-
-// A regular file that no one can read, root included (reading it fails with EIO); its size
-// reads as 0.
-std::optional<fs::path> unreadable_file()
-{
-#ifdef __linux__
-    std::error_code error;
-    if (fs::is_regular_file("/proc/self/mem", error))
-        return fs::path("/proc/self/mem");
-#endif
-    return std::nullopt;
-}
 
 using test_support::history;
 
@@ -156,17 +136,17 @@ void TestFileTools::hash_refuses()
     QFETCH(QString, kind);
     auto *tool = open<HashTool>();
     tool->output->setPlainText(QStringLiteral("avant"));
-    QString typed = text_of(dir_ / "missing.bin");
+    QString typed = path_text(dir_ / "missing.bin");
     if (kind == u"empty") {
         typed.clear();
     } else if (kind == u"folder") {
-        typed = text_of(dir_);
+        typed = path_text(dir_);
     } else if (kind == u"fifo") {
 #ifdef _WIN32
         QSKIP("no named pipes in the file system here");
 #else
         QCOMPARE(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
-        typed = text_of(dir_ / "pipe");
+        typed = path_text(dir_ / "pipe");
 #endif
     }
     tool->path->setText(typed);
@@ -184,7 +164,7 @@ void TestFileTools::hash_result()
     const QByteArray content(999, 'x');
     fs::create_directory(dir_ / "sub");
     write_file(dir_ / "sub" / "notes.txt", content);
-    tool->path->setText(text_of(dir_ / "sub" / "notes.txt"));
+    tool->path->setText(path_text(dir_ / "sub" / "notes.txt"));
     click(tool, "calculate");
     QCOMPARE(tool->output->toPlainText(), QStringLiteral("Calcul en cours…"));
 
@@ -206,7 +186,7 @@ void TestFileTools::hash_unreadable_keeps_progress()
     if (!unreadable)
         QSKIP("no file that cannot be read on this system");
     auto *tool = open<HashTool>();
-    tool->path->setText(text_of(*unreadable));
+    tool->path->setText(path_text(*unreadable));
     click(tool, "calculate");
     QTRY_COMPARE(worker::live_workers(), 0);
     QCoreApplication::processEvents(); // a completion, had one been posted, would run here
@@ -254,7 +234,7 @@ void TestFileTools::compare_verdict()
     const fs::path file_b = b.isNull() ? dir_ / "one" / "x.txt" : dir_ / "two" / "x.txt";
     if (!b.isNull())
         write_file(file_b, b);
-    dialogs_->paths = {text_of(dir_ / "one" / "x.txt"), text_of(file_b)};
+    dialogs_->paths = {path_text(dir_ / "one" / "x.txt"), path_text(file_b)};
     click(tool, "choose_a");
     click(tool, "choose_b");
     click(tool, "compare");
@@ -289,7 +269,7 @@ void TestFileTools::compare_refuses()
     QCOMPARE(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
 #endif
     auto field_text = [this](const QString &name) {
-        return name.isEmpty() ? QString() : text_of(dir_ / name.toStdString());
+        return name.isEmpty() ? QString() : path_text(dir_ / name.toStdString());
     };
     // A first comparison sets the verdict that a refused one must leave in place.
     tool->a->setText(field_text(QStringLiteral("file")));
@@ -317,15 +297,15 @@ void TestFileTools::compare_unreadable()
     write_file(dir_ / "empty", "");
 
     // Sizes 0 and 1: different without reading either file.
-    tool->a->setText(text_of(*unreadable));
-    tool->b->setText(text_of(dir_ / "one"));
+    tool->a->setText(path_text(*unreadable));
+    tool->b->setText(path_text(dir_ / "one"));
     click(tool, "compare");
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
     QCOMPARE(history(),
              (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
 
     // Equal sizes: the read fails, the handler ends quietly and the verdict stays.
-    tool->b->setText(text_of(dir_ / "empty"));
+    tool->b->setText(path_text(dir_ / "empty"));
     click(tool, "compare");
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
     QCOMPARE(history().size(), 1);
@@ -335,10 +315,10 @@ void TestFileTools::compare_unreadable()
 void TestFileTools::large_refuses()
 {
     auto *tool = open<LargeFilesTool>();
-    tool->folder->setText(text_of(dir_ / "missing"));
+    tool->folder->setText(path_text(dir_ / "missing"));
     click(tool, "scan");
     write_file(dir_ / "file", "x");
-    tool->folder->setText(text_of(dir_ / "file"));
+    tool->folder->setText(path_text(dir_ / "file"));
     click(tool, "scan");
     QCOMPARE(dialogs_->texts(), (QStringList{QStringLiteral("Dossier introuvable."),
                                              QStringLiteral("Dossier introuvable.")}));
@@ -360,14 +340,14 @@ void TestFileTools::large_search()
     write_sparse(root / "caf\xE9.mkv", 125829120); // not valid UTF-8
     fs::create_symlink(root / "a" / "film.iso", root / "lien.iso");
     fs::create_symlink(root / "absent", root / "cassé");
-    dialogs_->paths.push_back(text_of(root));
+    dialogs_->paths.push_back(path_text(root));
     click(tool, "choose");
-    QCOMPARE(tool->folder->text(), text_of(root));
+    QCOMPARE(tool->folder->text(), path_text(root));
     QCOMPARE(tool->limit->value(), std::optional<std::int64_t>(100));
 
     click(tool, "scan");
     QCOMPARE(tool->status->text(), QStringLiteral("Analyse en cours…"));
-    const QString base = text_of(root);
+    const QString base = path_text(root);
     const QStringList expected{
         QStringLiteral("     150.0 Mo   ") + base + QStringLiteral("/lien.iso"),
         QStringLiteral("     150.0 Mo   ") + base + QStringLiteral("/a/film.iso"),
@@ -412,7 +392,7 @@ void TestFileTools::large_typed_limit()
     write_file(dir_ / "empty", "");
     write_sparse(dir_ / "two", 2 * 1048576);
     write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(text_of(dir_));
+    tool->folder->setText(path_text(dir_));
     tool->limit->set_text(typed);
     click(tool, "scan");
     QTRY_COMPARE(tool->status->text(),
@@ -426,7 +406,7 @@ void TestFileTools::large_not_a_number()
 {
     auto *tool = open<LargeFilesTool>();
     write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(text_of(dir_));
+    tool->folder->setText(path_text(dir_));
     click(tool, "scan");
     QTRY_COMPARE(list_lines(tool).size(), 1);
     QTRY_COMPARE(worker::live_workers(), 0);
@@ -460,7 +440,7 @@ void TestFileTools::large_history_after_close()
 {
     auto *tool = open<LargeFilesTool>();
     write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(text_of(dir_));
+    tool->folder->setText(path_text(dir_));
     click(tool, "scan");
     tool->close();
     QTRY_COMPARE(worker::live_workers(), 0);

@@ -15,32 +15,12 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using test_support::write_file;
 using test_support::DialogRecorder;
 using test_support::FakeProcesses;
+using test_support::path_text;
 
 
-namespace {
-
-void write(const fs::path &file, const std::string &bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-QString text(const fs::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
-QStringList strings(const platform::Arguments &arguments)
-{
-    QStringList list;
-    for (const auto &argument : arguments)
-        list.append(QString::fromStdString(argument));
-    return list;
-}
-
-} // namespace
 
 class TestFolderCompareTool : public QObject
 {
@@ -89,12 +69,12 @@ class TestFolderCompareTool : public QObject
     void three_rows()
     {
         for (const char *side : {"A", "B"}) {
-            write(at(side) / "a.txt", "a");
-            write(at(side) / "c.txt", "c");
+            write_file(at(side) / "a.txt", "a");
+            write_file(at(side) / "c.txt", "c");
         }
-        write(at("A") / "b.txt", "b1");
-        write(at("B") / "b.txt", "b2");
-        run(text(at("A")), text(at("B")));
+        write_file(at("A") / "b.txt", "b1");
+        write_file(at("B") / "b.txt", "b2");
+        run(path_text(at("A")), path_text(at("B")));
     }
 
 private slots:
@@ -153,9 +133,9 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(QString, message);
-        write(at("A") / "x.txt", "x");
+        write_file(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
-        write(at("file.txt"), "f");
+        write_file(at("file.txt"), "f");
         fs::create_directory_symlink(at("A"), at("link_to_A"));
         const fs::path here = fs::current_path();
         fs::current_path(fs::path(dir->path().toStdString()));
@@ -176,15 +156,15 @@ private slots:
     {
         DialogRecorder dialogs;
         for (const char *name : {"x.txt", "y.txt", "sub/z.txt"}) {
-            write(at("A") / name, name);
-            write(at("B") / name, name);
+            write_file(at("A") / name, name);
+            write_file(at("B") / name, name);
         }
-        write(at("A") / "d1.txt", "1");
-        write(at("B") / "d1.txt", "2");
-        write(at("A") / "d2.txt", "1");
-        write(at("B") / "d2.txt", "22");
-        write(at("A") / "only.txt", "o");
-        start(text(at("A")), text(at("B")) + QStringLiteral("/"));
+        write_file(at("A") / "d1.txt", "1");
+        write_file(at("B") / "d1.txt", "2");
+        write_file(at("A") / "d2.txt", "1");
+        write_file(at("B") / "d2.txt", "22");
+        write_file(at("A") / "only.txt", "o");
+        start(path_text(at("A")), path_text(at("B")) + QStringLiteral("/"));
         QVERIFY(!compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("Analyse en cours…"));
         QTRY_VERIFY(compare_button()->isEnabled());
@@ -202,10 +182,10 @@ private slots:
     void inaccessible_files()
     {
         DialogRecorder dialogs;
-        write(at("A") / "x.txt", "x");
+        write_file(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
         fs::create_symlink(at("nowhere"), at("A") / "broken");
-        run(text(at("A")), text(at("B")));
+        run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(status()->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s) — 1 erreur(s)"));
         QCOMPARE(dialogs.texts(), QStringList({QStringLiteral(
@@ -215,12 +195,12 @@ private slots:
 
     void cells_and_colours()
     {
-        write(at("A") / "same.txt", "");
-        write(at("B") / "same.txt", "");
-        write(at("A") / "size.txt", "1");
-        write(at("B") / "size.txt", "12");
-        write(at("B") / "z_only_b.txt", "b");
-        run(text(at("A")), text(at("B")));
+        write_file(at("A") / "same.txt", "");
+        write_file(at("B") / "same.txt", "");
+        write_file(at("A") / "size.txt", "1");
+        write_file(at("B") / "size.txt", "12");
+        write_file(at("B") / "z_only_b.txt", "b");
+        run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(tool->model->rowCount(), 3);
         auto cell = [this](int row, int column, int role = Qt::DisplayRole) {
             return tool->model->index(row, column).data(role);
@@ -257,7 +237,7 @@ private slots:
         QCOMPARE(identifiers(), QStringList({QStringLiteral("1")}));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
         QCOMPARE(processes.detached().size(), std::size_t(1));
-        QCOMPARE(strings(processes.detached()[0]).last(), text(at("A")));
+        QCOMPARE(test_support::texts_of(processes.detached()[0]).last(), path_text(at("A")));
         QCOMPARE(tool->results[1].a_path,
                  std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
@@ -280,11 +260,11 @@ private slots:
         QFETCH(bool, selects_file);
         FakeProcesses processes;
         tool->os = os;
-        write(at("A") / "a.txt", "a");
-        write(at("A") / "b.txt", "b");
-        write(at("B") / "a.txt", "a");
-        write(at("B") / "c.txt", "c");
-        run(text(at("A")), text(at("B")));
+        write_file(at("A") / "a.txt", "a");
+        write_file(at("A") / "b.txt", "b");
+        write_file(at("B") / "a.txt", "a");
+        write_file(at("B") / "c.txt", "c");
+        run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(tool->model->rowCount(), 3);
         // Rows 2 then 1 selected: the topmost, 1, is revealed, even from the empty area.
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
@@ -301,10 +281,10 @@ private slots:
         const fs::path only_a = at("A") / "b.txt", only_b = at("B") / "c.txt";
         QCOMPARE(started[0], platform::reveal_command(only_a, os));
         QCOMPARE(started[1], platform::reveal_command(only_b, os));
-        const QStringList first = strings(started[0]);
+        const QStringList first = test_support::texts_of(started[0]);
         QCOMPARE(first[0], program);
         // The file itself where the file manager selects it, else its folder.
-        QVERIFY(first.last().endsWith(text(selects_file ? only_a : at("A"))));
+        QVERIFY(first.last().endsWith(path_text(selects_file ? only_a : at("A"))));
     }
 
     void reveal_nothing_selected()
@@ -333,11 +313,11 @@ private slots:
     {
         DialogRecorder dialogs;
         for (int i = 0; i < 200; ++i) {
-            write(at("A") / ("f" + std::to_string(i)), std::string(1000, 'x'));
-            write(at("B") / ("f" + std::to_string(i)), std::string(1000, 'x'));
+            write_file(at("A") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
+            write_file(at("B") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
         }
         fs::create_symlink(at("nowhere"), at("A") / "broken");
-        start(text(at("A")), text(at("B")));
+        start(path_text(at("A")), path_text(at("B")));
         tool->close();
         QTRY_COMPARE(worker::live_workers(), 0);
         QCoreApplication::processEvents();

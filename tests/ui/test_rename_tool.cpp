@@ -18,42 +18,9 @@
 namespace fs = std::filesystem;
 using dialogs::Kind;
 
-namespace {
-
-fs::path native(const QByteArray &name)
-{
-    return fs::path(name.toStdString());
-}
-
-// Every file holds its own first name, so that it can be followed through its renames.
-void make_files(const fs::path &folder, const QList<QByteArray> &names)
-{
-    for (const auto &name : names)
-        test_support::write_file(folder / native(name), name);
-}
-
-// The folder's entries, name → content ("<folder>" for a folder).
-QMap<QByteArray, QByteArray> entries(const fs::path &folder)
-{
-    QMap<QByteArray, QByteArray> found;
-    for (const auto &entry : fs::directory_iterator(folder)) {
-        const QByteArray name = QByteArray::fromStdString(entry.path().filename().native());
-        found[name] =
-            entry.is_directory() ? QByteArray("<folder>") : test_support::read_file(entry.path());
-    }
-    return found;
-}
-
-QList<std::pair<QString, QString>> history()
-{
-    QList<std::pair<QString, QString>> list;
-    for (const auto &entry : load_history())
-        list.append({QString::fromStdString(entry.value("outil", "")),
-                     QString::fromStdString(entry.value("detail", ""))});
-    return list;
-}
-
-} // namespace
+using test_support::entries;
+using test_support::history;
+using test_support::make_files;
 
 class TestRenameTool : public QObject
 {
@@ -329,7 +296,7 @@ void TestRenameTool::rename()
     }
     QCOMPARE(entries(folder), expected);
     QCOMPARE(history(),
-             (QList<std::pair<QString, QString>>{{QStringLiteral("Renommage"), detail}}));
+             (QList<QStringList>{{QStringLiteral("Renommage"), detail}}));
     // The preview runs again and shows every file under its new name.
     QCOMPARE(lines(), new_lines);
 }
@@ -347,7 +314,7 @@ void TestRenameTool::empty_field_is_the_working_directory()
     QDir::setCurrent(before);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     // The field names no folder, so the detail ends with "dans ".
-    QCOMPARE(history(), (QList<std::pair<QString, QString>>{
+    QCOMPARE(history(), (QList<QStringList>{
                             {QStringLiteral("Renommage"), QStringLiteral("1 fichiers dans ")}}));
 }
 
@@ -452,9 +419,9 @@ void TestRenameTool::second_run_records_again()
     QCOMPARE(dialogs.texts(), (QStringList{ask, done, ask, done}));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
                                                             {"Fichier_002.txt", "b.txt"}}));
-    const std::pair<QString, QString> entry{QStringLiteral("Renommage"),
-                                            QStringLiteral("2 fichiers dans Vacances 2024")};
-    QCOMPARE(history(), (QList<std::pair<QString, QString>>{entry, entry}));
+    const QStringList entry{QStringLiteral("Renommage"),
+                            QStringLiteral("2 fichiers dans Vacances 2024")};
+    QCOMPARE(history(), (QList<QStringList>{entry, entry}));
 }
 
 void TestRenameTool::failure_in_phase_data()
@@ -576,7 +543,7 @@ void TestRenameTool::undo()
                           QStringLiteral("Annulation terminée.")}));
     QCOMPARE(dialogs.calls[0].kind, Kind::Question);
     QCOMPARE(entries(folder), before);
-    QCOMPARE(history(), (QList<std::pair<QString, QString>>{
+    QCOMPARE(history(), (QList<QStringList>{
                             {QStringLiteral("Renommage"), QStringLiteral("Annulation : ") + detail},
                             {QStringLiteral("Renommage"), detail}}));
     // Previewed again: the plan starts from the names given back.

@@ -29,26 +29,12 @@
 using platform::Os;
 using Outcome = platform::RunResult::Outcome;
 
+using test_support::finished;
+using test_support::texts_of;
+
 namespace {
 
-QStringList texts_of(const platform::Arguments &arguments)
-{
-    QStringList texts;
-    for (const auto &argument : arguments)
-        texts.append(QString::fromStdString(argument));
-    return texts;
-}
-
 using test_support::history;
-
-platform::RunResult output(const QByteArray &out, const QByteArray &err = {})
-{
-    platform::RunResult run;
-    run.out = out;
-    run.err = err;
-    run.exit_code = 0;
-    return run;
-}
 
 // Holds back fake runs until the test opens it (shared with the worker, which may outlive a
 // failed test).
@@ -145,7 +131,7 @@ void TestSystemTools::ping_runs_the_trimmed_host()
     const auto opener = qScopeGuard([gate] { gate->open(); });
     fake_->respond = [gate](const platform::Arguments &) {
         gate->wait();
-        return output("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
+        return finished("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
     };
     auto *tool = open_tool<NetworkTool>();
     QCOMPARE(tool->host->text(), QStringLiteral("1.1.1.1"));
@@ -208,7 +194,7 @@ void TestSystemTools::ping_refuses_an_option()
 void TestSystemTools::ping_shows_windows_output()
 {
     fake_->respond = [](const platform::Arguments &) {
-        return output("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
+        return finished("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
                       "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
     };
     auto *tool = open_tool<NetworkTool>();
@@ -228,14 +214,14 @@ void TestSystemTools::ping_failures_are_shown_and_recorded_data()
     QTest::addColumn<platform::RunResult>("run");
     QTest::addColumn<QString>("text");
     QTest::addRow("only standard error")
-        << output("", "ping: nulle-part.invalid: Name or service not known\n")
+        << finished("", "ping: nulle-part.invalid: Name or service not known\n")
         << "ping: nulle-part.invalid: Name or service not known\n";
     platform::RunResult missing;
     missing.outcome = Outcome::FailedToStart;
     missing.error = QStringLiteral("No such file or directory");
     QTest::addRow("not startable")
         << missing << "Impossible de lancer la commande ping : No such file or directory";
-    platform::RunResult stopped = output("PING nulle-part\n");
+    platform::RunResult stopped = finished("PING nulle-part\n");
     stopped.outcome = Outcome::TimedOut;
     QTest::addRow("time-out") << stopped
                               << "La commande ping n’a pas répondu dans le délai de 20 secondes ; "
@@ -279,7 +265,7 @@ void TestSystemTools::ping_last_to_finish_is_shown()
         const QString host = QString::fromStdString(arguments.back());
         if (host == u"lent.example")
             slow->wait();
-        return output(host.toUtf8() + " a répondu\n");
+        return finished(host.toUtf8() + " a répondu\n");
     };
     auto *tool = open_tool<NetworkTool>();
     tool->host->setText(QStringLiteral("lent.example"));
@@ -299,7 +285,7 @@ void TestSystemTools::ping_records_after_the_window_closed()
     const auto opener = qScopeGuard([gate] { gate->open(); });
     fake_->respond = [gate](const platform::Arguments &) {
         gate->wait();
-        return output("fini\n");
+        return finished("fini\n");
     };
     auto *tool = open_tool<NetworkTool>();
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
@@ -335,16 +321,16 @@ void TestSystemTools::sheet_windows_memory_data()
 {
     QTest::addColumn<platform::RunResult>("run");
     QTest::addColumn<QString>("memory"); // the eighth line, empty when there is none
-    QTest::addRow("16 GiB") << output("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n")
+    QTest::addRow("16 GiB") << finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n")
                             << "Mémoire RAM : 16.0 Go";
-    QTest::addRow("tie") << output("TotalPhysicalMemory\r\n1342177280\r\n")
+    QTest::addRow("tie") << finished("TotalPhysicalMemory\r\n1342177280\r\n")
                          << "Mémoire RAM : 1.2 Go";
-    QTest::addRow("no number") << output("", "Erreur : accès refusé.\r\n") << "";
+    QTest::addRow("no number") << finished("", "Erreur : accès refusé.\r\n") << "";
     platform::RunResult missing;
     missing.outcome = Outcome::FailedToStart;
     missing.error = QStringLiteral("introuvable");
     QTest::addRow("not startable") << missing << "";
-    platform::RunResult stopped = output("TotalPhysicalMemory\r\n17179869184\r\n");
+    platform::RunResult stopped = finished("TotalPhysicalMemory\r\n17179869184\r\n");
     stopped.outcome = Outcome::TimedOut;
     QTest::addRow("stopped at the limit") << stopped << "";
 }
