@@ -6,8 +6,8 @@
 // The data (a 1 GiB file, two equal 200 MiB files, a tree of 100,000 files whose sizes are set
 // with ftruncate and take no room) is made under FOLDER (default /tmp/tavrendo-bench-filetools)
 // and removed at the end unless --keep is given; files of the right size are reused.
-#include "tools/files/file_compare.h"
 #include "common/block_reader.h"
+#include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
 

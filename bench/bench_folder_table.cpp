@@ -53,9 +53,9 @@ void fill_widget(QTreeWidget *widget, const std::vector<folder_compare::Comparis
     items.reserve(qsizetype(rows.size()));
     for (const auto &row : rows) {
         auto *item = new QTreeWidgetItem(
-            {folder_compare::state_text(row.state), row.rel, folder_compare::format_size(row.a_size),
-             folder_compare::format_size(row.b_size), folder_compare::format_date(row.a_date),
-             folder_compare::format_date(row.b_date)});
+            {folder_compare::state_text(row.state), row.rel,
+             folder_compare::format_size(row.a_size), folder_compare::format_size(row.b_size),
+             folder_compare::format_date(row.a_date), folder_compare::format_date(row.b_date)});
         const QColor color = FolderCompareModel::tag_color(row.state);
         for (int column = 0; column < 6; ++column)
             item->setForeground(column, color);

@@ -32,9 +32,7 @@ Reader::Reader(const fs::path::value_type *file, Until until, int folder)
     if (fd_ < 0)
         fail(errno);
     struct stat status;
-    const int refused = ::fstat(fd_, &status) != 0 ? errno
-                        : S_ISREG(status.st_mode)  ? 0
-                                                   : EINVAL;
+    const int refused = ::fstat(fd_, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : EINVAL;
     if (refused) {
         ::close(fd_); // the destructor of a half-built reader does not run
         fail(refused);

@@ -100,8 +100,9 @@ std::string Sha256::file(const fs::path &path)
 {
     Digest &digest = state_->digest;
     digest.start();
-    blocks::for_each_block(path, state_->buffer,
-                           [&digest](const char *data, std::size_t size) { digest.update(data, size); });
+    blocks::for_each_block(path, state_->buffer, [&digest](const char *data, std::size_t size) {
+        digest.update(data, size);
+    });
     return digest.finish();
 }
 

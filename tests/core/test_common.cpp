@@ -1,7 +1,7 @@
-#include "fixtures.h"
 #include "common/paths.h"
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
+#include "fixtures.h"
 
 #include <QTest>
 

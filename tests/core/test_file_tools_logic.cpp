@@ -1,8 +1,8 @@
 // The logic behind the two-file comparison and the large-file finder.
 #include "fixtures.h"
-#include "walk_methods.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
+#include "walk_methods.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,23 +225,38 @@ void TestFileToolsLogic::equal_sizes_order_data()
     QTest::addColumn<Os>("os");
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("descending path") << Os::Other << QStringList{QStringLiteral("/d/a/y.iso"), QStringLiteral("/d/b/x.iso")}
-                                     << QStringList{QStringLiteral("/d/b/x.iso"), QStringLiteral("/d/a/y.iso")};
+    QTest::addRow("descending path")
+        << Os::Other << QStringList{QStringLiteral("/d/a/y.iso"), QStringLiteral("/d/b/x.iso")}
+        << QStringList{QStringLiteral("/d/b/x.iso"), QStringLiteral("/d/a/y.iso")};
     // By component: "a-b" comes after "a" although '-' sorts before '/'.
     QTest::addRow("component by component")
-        << Os::Other << QStringList{QStringLiteral("/d/a-b/z"), QStringLiteral("/d/a/y"), QStringLiteral("/d/b/x")}
-        << QStringList{QStringLiteral("/d/b/x"), QStringLiteral("/d/a-b/z"), QStringLiteral("/d/a/y")};
+        << Os::Other
+        << QStringList{QStringLiteral("/d/a-b/z"), QStringLiteral("/d/a/y"),
+                       QStringLiteral("/d/b/x")}
+        << QStringList{QStringLiteral("/d/b/x"), QStringLiteral("/d/a-b/z"),
+                       QStringLiteral("/d/a/y")};
     QTest::addRow("code points, case counts")
-        << Os::Other << QStringList{QStringLiteral("/d/B/x"), QStringLiteral("/d/a/y"), QStringLiteral("/d/é/w")}
-        << QStringList{QStringLiteral("/d/é/w"), QStringLiteral("/d/a/y"), QStringLiteral("/d/B/x")};
-    QTest::addRow("windows") << Os::Windows << QStringList{QStringLiteral("D:\\a\\y.iso"), QStringLiteral("D:\\b\\x.iso")}
-                             << QStringList{QStringLiteral("D:\\b\\x.iso"), QStringLiteral("D:\\a\\y.iso")};
+        << Os::Other
+        << QStringList{QStringLiteral("/d/B/x"), QStringLiteral("/d/a/y"), QStringLiteral("/d/é/w")}
+        << QStringList{QStringLiteral("/d/é/w"), QStringLiteral("/d/a/y"),
+                       QStringLiteral("/d/B/x")};
+    QTest::addRow("windows") << Os::Windows
+                             << QStringList{QStringLiteral("D:\\a\\y.iso"),
+                                            QStringLiteral("D:\\b\\x.iso")}
+                             << QStringList{QStringLiteral("D:\\b\\x.iso"),
+                                            QStringLiteral("D:\\a\\y.iso")};
     QTest::addRow("windows ignores case")
-        << Os::Windows << QStringList{QStringLiteral("d:\\a\\y.iso"), QStringLiteral("D:\\B\\x.iso"), QStringLiteral("D:\\C\\z.iso")}
-        << QStringList{QStringLiteral("D:\\C\\z.iso"), QStringLiteral("D:\\B\\x.iso"), QStringLiteral("d:\\a\\y.iso")};
+        << Os::Windows
+        << QStringList{QStringLiteral("d:\\a\\y.iso"), QStringLiteral("D:\\B\\x.iso"),
+                       QStringLiteral("D:\\C\\z.iso")}
+        << QStringList{QStringLiteral("D:\\C\\z.iso"), QStringLiteral("D:\\B\\x.iso"),
+                       QStringLiteral("d:\\a\\y.iso")};
     QTest::addRow("windows by component")
-        << Os::Windows << QStringList{QStringLiteral("D:\\a-b\\z"), QStringLiteral("D:/a/y"), QStringLiteral("D:\\b\\x")}
-        << QStringList{QStringLiteral("D:\\b\\x"), QStringLiteral("D:\\a-b\\z"), QStringLiteral("D:/a/y")};
+        << Os::Windows
+        << QStringList{QStringLiteral("D:\\a-b\\z"), QStringLiteral("D:/a/y"),
+                       QStringLiteral("D:\\b\\x")}
+        << QStringList{QStringLiteral("D:\\b\\x"), QStringLiteral("D:\\a-b\\z"),
+                       QStringLiteral("D:/a/y")};
 }
 
 void TestFileToolsLogic::equal_sizes_order()

@@ -1,7 +1,7 @@
 #include "fixtures.h"
-#include "walk_methods.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
+#include "walk_methods.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -48,10 +48,7 @@ private slots:
         fs::create_directory(a());
         fs::create_directory(b());
     }
-    void cleanup()
-    {
-        dir.reset();
-    }
+    void cleanup() { dir.reset(); }
 
     void every_state_data() { test_support::add_walk_methods(); }
     void every_state()
@@ -119,8 +116,8 @@ private slots:
         for (const char *name : {"locked.txt", "locked_sized.txt"})
             fs::permissions(a() / name, fs::perms::none);
         const Comparison result = work(a(), b());
-        QCOMPARE(outline(result),
-                 QStringList({QStringLiteral("Erreur de lecture locked.txt"), QStringLiteral("Différent locked_sized.txt")}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Erreur de lecture locked.txt"),
+                                               QStringLiteral("Différent locked_sized.txt")}));
         const Summary counts = summarize(result.rows, result.errors_a, result.errors_b);
         QCOMPARE(counts.different, 2);
         QCOMPARE(counts.errors, 0);
@@ -151,16 +148,16 @@ private slots:
         write_file(b() / "y.txt", "y");
         fs::permissions(a() / "locked", fs::perms::none);
         Comparison result = work(a(), b());
-        QCOMPARE(outline(result),
-                 QStringList({QStringLiteral("Seulement dans B locked/x.txt"), QStringLiteral("Seulement dans B y.txt")}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
+                                               QStringLiteral("Seulement dans B y.txt")}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
         fs::permissions(a() / "locked", fs::perms::owner_all);
         // The root itself.
         fs::permissions(a(), fs::perms::none);
         result = work(a(), b());
         fs::permissions(a(), fs::perms::owner_all);
-        QCOMPARE(outline(result),
-                 QStringList({QStringLiteral("Seulement dans B locked/x.txt"), QStringLiteral("Seulement dans B y.txt")}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
+                                               QStringLiteral("Seulement dans B y.txt")}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
     }
 
@@ -188,8 +185,10 @@ private slots:
         QStringList rels;
         for (const ComparisonRow &row : result.rows)
             rels.append(row.rel);
-        QCOMPARE(rels, QStringList({QStringLiteral("a.txt"), QStringLiteral("a/x.txt"), QStringLiteral("A/Y.txt"), QStringLiteral("a_b.txt"), QStringLiteral("ab.txt"), QStringLiteral("B.txt"),
-                                    fullwidth, high}));
+        QCOMPARE(rels,
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("a/x.txt"),
+                              QStringLiteral("A/Y.txt"), QStringLiteral("a_b.txt"),
+                              QStringLiteral("ab.txt"), QStringLiteral("B.txt"), fullwidth, high}));
         // Full lower-case mapping: "İ" lowers to "i̇", so it sorts after "i" and before "j".
         QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) > sort_key("i"));
         QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) < sort_key("j"));
@@ -228,9 +227,9 @@ private slots:
         write_file(inner / "x.txt", "x");
         write_file(a() / "top.txt", "t");
         const Comparison result = work(a(), inner);
-        QCOMPARE(outline(result),
-                 QStringList({QStringLiteral("Seulement dans A inner/x.txt"), QStringLiteral("Seulement dans A top.txt"),
-                              QStringLiteral("Seulement dans B x.txt")}));
+        QCOMPARE(outline(result), QStringList({QStringLiteral("Seulement dans A inner/x.txt"),
+                                               QStringLiteral("Seulement dans A top.txt"),
+                                               QStringLiteral("Seulement dans B x.txt")}));
     }
 
     void same_folder_data()
@@ -239,12 +238,14 @@ private slots:
         QTest::addColumn<platform::Os>("os");
         QTest::addColumn<bool>("same");
         QTest::addRow("itself") << QStringLiteral("A") << platform::Os::Other << true;
-        QTest::addRow("through a link") << QStringLiteral("link_to_A") << platform::Os::Other << true;
+        QTest::addRow("through a link")
+            << QStringLiteral("link_to_A") << platform::Os::Other << true;
         QTest::addRow("trailing separator") << QStringLiteral("A/") << platform::Os::Other << true;
         QTest::addRow("dot segments") << QStringLiteral("B/../A") << platform::Os::Other << true;
         QTest::addRow("another folder") << QStringLiteral("B") << platform::Os::Other << false;
         QTest::addRow("letter case") << QStringLiteral("a") << platform::Os::Other << false;
-        QTest::addRow("letter case on Windows") << QStringLiteral("a") << platform::Os::Windows << true;
+        QTest::addRow("letter case on Windows")
+            << QStringLiteral("a") << platform::Os::Windows << true;
     }
     void same_folder()
     {
@@ -311,21 +312,32 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         using platform::Os;
         QTest::addRow("windows") << Os::Windows << QStringLiteral("C:\\Docs\\a b.txt")
-                                 << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"), QStringLiteral("C:\\Docs\\a b.txt")});
-        QTest::addRow("windows, relative") << Os::Windows << QStringLiteral("-x\\a.txt")
-                                           << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"), QStringLiteral(".\\-x\\a.txt")});
+                                 << QStringList({QStringLiteral("explorer"),
+                                                 QStringLiteral("/select,"),
+                                                 QStringLiteral("C:\\Docs\\a b.txt")});
+        QTest::addRow("windows, relative")
+            << Os::Windows << QStringLiteral("-x\\a.txt")
+            << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"),
+                            QStringLiteral(".\\-x\\a.txt")});
         QTest::addRow("macos") << Os::MacOS << QStringLiteral("/Users/me/a.txt")
-                               << QStringList({QStringLiteral("open"), QStringLiteral("-R"), QStringLiteral("/Users/me/a.txt")});
+                               << QStringList({QStringLiteral("open"), QStringLiteral("-R"),
+                                               QStringLiteral("/Users/me/a.txt")});
         QTest::addRow("macos, relative")
-            << Os::MacOS << QStringLiteral("-x/a.txt") << QStringList({QStringLiteral("open"), QStringLiteral("-R"), QStringLiteral("./-x/a.txt")});
+            << Os::MacOS << QStringLiteral("-x/a.txt")
+            << QStringList(
+                   {QStringLiteral("open"), QStringLiteral("-R"), QStringLiteral("./-x/a.txt")});
         QTest::addRow("other") << Os::Other << QStringLiteral("/home/me/d/a.txt")
-                               << QStringList({QStringLiteral("xdg-open"), QStringLiteral("/home/me/d")});
+                               << QStringList(
+                                      {QStringLiteral("xdg-open"), QStringLiteral("/home/me/d")});
         QTest::addRow("other, relative")
-            << Os::Other << QStringLiteral("-x/a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral("./-x")});
+            << Os::Other << QStringLiteral("-x/a.txt")
+            << QStringList({QStringLiteral("xdg-open"), QStringLiteral("./-x")});
         QTest::addRow("other, bare name")
-            << Os::Other << QStringLiteral("a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral(".")});
+            << Os::Other << QStringLiteral("a.txt")
+            << QStringList({QStringLiteral("xdg-open"), QStringLiteral(".")});
         QTest::addRow("other, at the root")
-            << Os::Other << QStringLiteral("/a.txt") << QStringList({QStringLiteral("xdg-open"), QStringLiteral("/")});
+            << Os::Other << QStringLiteral("/a.txt")
+            << QStringList({QStringLiteral("xdg-open"), QStringLiteral("/")});
     }
     void reveal_command()
     {

@@ -188,18 +188,31 @@ void TestRenamePlan::numbering_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<QStringList>("numbers"); // the first ones, then the last one
 
-    QTest::addRow("12 from 1") << 12 << qint64(1) << QStringList{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("012")};
-    QTest::addRow("1000 from 1") << 1000 << qint64(1) << QStringList{QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("1000")};
-    QTest::addRow("2 from 99999") << 2 << qint64(99999) << QStringList{QStringLiteral("099999"), QStringLiteral("100000")};
+    QTest::addRow("12 from 1") << 12 << qint64(1)
+                               << QStringList{QStringLiteral("001"), QStringLiteral("002"),
+                                              QStringLiteral("012")};
+    QTest::addRow("1000 from 1") << 1000 << qint64(1)
+                                 << QStringList{QStringLiteral("0001"), QStringLiteral("0002"),
+                                                QStringLiteral("1000")};
+    QTest::addRow("2 from 99999") << 2 << qint64(99999)
+                                  << QStringList{QStringLiteral("099999"),
+                                                 QStringLiteral("100000")};
     QTest::addRow("1 from 0") << 1 << qint64(0) << QStringList{QStringLiteral("000")};
-    QTest::addRow("3 from -3") << 3 << qint64(-3) << QStringList{QStringLiteral("-03"), QStringLiteral("-02"), QStringLiteral("-01")};
-    QTest::addRow("3 from -100") << 3 << qint64(-100) << QStringList{QStringLiteral("-100"), QStringLiteral("-99"), QStringLiteral("-98")};
-    QTest::addRow("across zero") << 3 << qint64(-1) << QStringList{QStringLiteral("-01"), QStringLiteral("000"), QStringLiteral("001")};
+    QTest::addRow("3 from -3") << 3 << qint64(-3)
+                               << QStringList{QStringLiteral("-03"), QStringLiteral("-02"),
+                                              QStringLiteral("-01")};
+    QTest::addRow("3 from -100") << 3 << qint64(-100)
+                                 << QStringList{QStringLiteral("-100"), QStringLiteral("-99"),
+                                                QStringLiteral("-98")};
+    QTest::addRow("across zero") << 3 << qint64(-1)
+                                 << QStringList{QStringLiteral("-01"), QStringLiteral("000"),
+                                                QStringLiteral("001")};
     QTest::addRow("from the limit") << 2 << qint64(rename_plan::START_LIMIT)
-                                    << QStringList{QStringLiteral("0999999999999999999"), QStringLiteral("1000000000000000000")};
-    QTest::addRow("from minus the limit")
-        << 2 << qint64(-rename_plan::START_LIMIT)
-        << QStringList{QStringLiteral("-999999999999999999"), QStringLiteral("-999999999999999998")};
+                                    << QStringList{QStringLiteral("0999999999999999999"),
+                                                   QStringLiteral("1000000000000000000")};
+    QTest::addRow("from minus the limit") << 2 << qint64(-rename_plan::START_LIMIT)
+                                          << QStringList{QStringLiteral("-999999999999999999"),
+                                                         QStringLiteral("-999999999999999998")};
 }
 
 void TestRenamePlan::numbering()
@@ -372,7 +385,8 @@ void TestRenamePlan::start_read_after_listing()
     };
 
     // No folder: the start value is never read, and the preview is simply empty.
-    auto preview = rename_plan::make_preview(folder_path(dir) / "missing", QStringLiteral("F"), no_number);
+    auto preview =
+        rename_plan::make_preview(folder_path(dir) / "missing", QStringLiteral("F"), no_number);
     QCOMPARE(reads, 0);
     QVERIFY(!preview.stop);
     QVERIFY(preview.mapping.empty());
@@ -460,10 +474,14 @@ void TestRenamePlan::temporary_name_form()
     QCOMPARE(draws, 2);
     QCOMPARE(used.size(), std::size_t(4));
     const QString first = QString::fromStdString(used[0].filename().native());
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$")).match(first).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$"))
+                 .match(first)
+                 .hasMatch(),
              qPrintable(first));
     const QString second = QString::fromStdString(used[1].filename().native());
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$")).match(second).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$"))
+                 .match(second)
+                 .hasMatch(),
              qPrintable(second));
     QCOMPARE(used[0].parent_path(), folder_path(dir));
 }

@@ -104,10 +104,10 @@ private slots:
     {
         const QStringList tools{QStringLiteral("hash"), QStringLiteral("text"),
                                 QStringLiteral("ping")};
-        QCOMPARE(known_favorites({QStringLiteral("text"), QStringLiteral("nope"),
-                                  QStringLiteral("hash")},
-                                 tools),
-                 (QStringList{QStringLiteral("text"), QStringLiteral("hash")}));
+        QCOMPARE(
+            known_favorites(
+                {QStringLiteral("text"), QStringLiteral("nope"), QStringLiteral("hash")}, tools),
+            (QStringList{QStringLiteral("text"), QStringLiteral("hash")}));
         QCOMPARE(known_favorites({QStringLiteral("gone")}, tools), QStringList());
         QCOMPARE(known_favorites({}, tools), QStringList());
     }

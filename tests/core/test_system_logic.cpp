@@ -83,13 +83,19 @@ void TestSystemLogic::ping_arguments_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("windows") << Os::Windows << "1.1.1.1"
-                             << QStringList{QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("1.1.1.1")};
+                             << QStringList{QStringLiteral("ping"), QStringLiteral("-n"),
+                                            QStringLiteral("4"), QStringLiteral("1.1.1.1")};
     QTest::addRow("linux") << Os::Other << "example.org"
-                           << QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"), QStringLiteral("example.org")};
-    QTest::addRow("macos") << Os::MacOS << QStringLiteral("::1") << QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"), QStringLiteral("::1")};
+                           << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
+                                          QStringLiteral("4"), QStringLiteral("example.org")};
+    QTest::addRow("macos") << Os::MacOS << QStringLiteral("::1")
+                           << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
+                                          QStringLiteral("4"), QStringLiteral("::1")};
     // No shell: spaces and shell characters stay inside the one host argument.
-    QTest::addRow("shell characters") << Os::Other << "a b; rm -rf ~ $(x)"
-                                      << QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"), QStringLiteral("a b; rm -rf ~ $(x)")};
+    QTest::addRow("shell characters")
+        << Os::Other << "a b; rm -rf ~ $(x)"
+        << QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
+                       QStringLiteral("a b; rm -rf ~ $(x)")};
 }
 
 void TestSystemLogic::ping_arguments()
@@ -282,8 +288,8 @@ void TestSystemLogic::memory_from_wmic_data()
     QTest::addColumn<std::optional<QString>>("gib");
     QTest::addRow("wmic output") << "TotalPhysicalMemory  \r\r\n17055752192  \r\r\n\r\r\n"
                                  << std::optional<QString>(QStringLiteral("15.9"));
-    QTest::addRow("last digit piece wins")
-        << QStringLiteral("12 a 17179869184\tb34 x\u00a0") << std::optional<QString>(QStringLiteral("16.0"));
+    QTest::addRow("last digit piece wins") << QStringLiteral("12 a 17179869184\tb34 x\u00a0")
+                                           << std::optional<QString>(QStringLiteral("16.0"));
     QTest::addRow("none") << "TotalPhysicalMemory\r\nErreur 0x80041003\r\n"
                           << std::optional<QString>();
     QTest::addRow("empty") << "" << std::optional<QString>();
@@ -306,17 +312,20 @@ void TestSystemLogic::sheet_has_seven_lines()
     facts.version = QStringLiteral("#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1");
     facts.machine = QStringLiteral("x86_64");
     const QString sheet = system_info::compose(Os::Other, facts, "/opt/tavrendo");
-    QCOMPARE(
-        sheet.split(u'\n'),
-        (QStringList{QStringLiteral("Nom du PC : poste-1"), QStringLiteral("Système : Linux 6.1.0-18-amd64"),
-                     QStringLiteral("Version : #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1"), QStringLiteral("Architecture : x86_64"),
-                     QStringLiteral("Processeur : Non communiqué"), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()),
-                     QStringLiteral("Dossier application : /opt/tavrendo")}));
+    QCOMPARE(sheet.split(u'\n'),
+             (QStringList{QStringLiteral("Nom du PC : poste-1"),
+                          QStringLiteral("Système : Linux 6.1.0-18-amd64"),
+                          QStringLiteral("Version : #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1"),
+                          QStringLiteral("Architecture : x86_64"),
+                          QStringLiteral("Processeur : Non communiqué"),
+                          QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()),
+                          QStringLiteral("Dossier application : /opt/tavrendo")}));
     QVERIFY(!sheet.endsWith(u'\n'));
 
     facts.processor = QStringLiteral("AMD EPYC 7763 64-Core Processor");
-    QCOMPARE(system_info::base_lines(facts, system_info::runtime_line(), QStringLiteral("/x")).at(4),
-             QStringLiteral("Processeur : AMD EPYC 7763 64-Core Processor"));
+    QCOMPARE(
+        system_info::base_lines(facts, system_info::runtime_line(), QStringLiteral("/x")).at(4),
+        QStringLiteral("Processeur : AMD EPYC 7763 64-Core Processor"));
 }
 
 void TestSystemLogic::cpu_model_name_data()
@@ -373,10 +382,13 @@ void TestSystemLogic::windows_facts()
     const auto facts = platform::windows_facts(
         QStringLiteral("BUREAU-7"), {10, 0, 22631, false}, QStringLiteral("AMD64"),
         QStringLiteral("Intel64 Family 6 Model 158 Stepping 10, GenuineIntel"));
-    QCOMPARE(system_info::base_lines(facts, system_info::runtime_line(), QStringLiteral("C:\\Outils")).mid(0, 5),
-             (QStringList{QStringLiteral("Nom du PC : BUREAU-7"), QStringLiteral("Système : Windows 11"), QStringLiteral("Version : 10.0.22631"),
-                          QStringLiteral("Architecture : AMD64"),
-                          QStringLiteral("Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel")}));
+    QCOMPARE(
+        system_info::base_lines(facts, system_info::runtime_line(), QStringLiteral("C:\\Outils"))
+            .mid(0, 5),
+        (QStringList{
+            QStringLiteral("Nom du PC : BUREAU-7"), QStringLiteral("Système : Windows 11"),
+            QStringLiteral("Version : 10.0.22631"), QStringLiteral("Architecture : AMD64"),
+            QStringLiteral("Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel")}));
 }
 
 void TestSystemLogic::linux_facts_are_the_kernel_texts()
@@ -426,16 +438,20 @@ void TestSystemLogic::maintenance_command_lines()
     QCOMPARE(command.title, title);
     QCOMPARE(maintenance::command_line(command.arguments), line);
     QCOMPARE(maintenance::powershell_arguments(command.arguments),
-             (QStringList{QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
-                          QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k ") + line + QStringLiteral("'")}));
+             (QStringList{QStringLiteral("powershell"), QStringLiteral("-NoProfile"),
+                          QStringLiteral("-Command"),
+                          QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k ") +
+                              line + QStringLiteral("'")}));
     QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments)),
              maintenance::powershell_arguments(command.arguments));
 }
 
 void TestSystemLogic::maintenance_quotes_arguments_with_spaces()
 {
-    QCOMPARE(maintenance::command_line({QStringLiteral("robocopy"), QStringLiteral("C:\\Mes documents"), QStringLiteral("D:\\")}),
-             QStringLiteral("robocopy \"C:\\Mes documents\" D:\\"));
+    QCOMPARE(
+        maintenance::command_line({QStringLiteral("robocopy"), QStringLiteral("C:\\Mes documents"),
+                                   QStringLiteral("D:\\")}),
+        QStringLiteral("robocopy \"C:\\Mes documents\" D:\\"));
 }
 
 void TestSystemLogic::maintenance_texts()

@@ -1,9 +1,9 @@
-#include "fixtures.h"
-#include "walk_methods.h"
 #include "common/block_reader.h"
 #include "common/digest.h"
+#include "fixtures.h"
 #include "tools/files/content_compare.h"
 #include "tools/files/tree_walk.h"
+#include "walk_methods.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -72,10 +72,7 @@ private slots:
         dir = std::make_unique<test_support::Scratch>();
         QVERIFY(dir->dir.isValid());
     }
-    void cleanup()
-    {
-        dir.reset();
-    }
+    void cleanup() { dir.reset(); }
 
     void top_down_order_data() { test_support::add_walk_methods(); }
     void top_down_order()

@@ -15,12 +15,10 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using test_support::write_file;
 using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 using test_support::path_text;
-
-
+using test_support::write_file;
 
 class TestFolderCompareTool : public QObject
 {
@@ -97,8 +95,9 @@ private slots:
     {
         QCOMPARE(tool->windowTitle(), QStringLiteral("Comparer deux dossiers — Tavrendo"));
         QCOMPARE(tool->model->columnCount(), 6);
-        const QStringList headings = {QStringLiteral("État"),     QStringLiteral("Chemin relatif"), QStringLiteral("Taille A"),
-                                      QStringLiteral("Taille B"), QStringLiteral("Modifié A"),      QStringLiteral("Modifié B")};
+        const QStringList headings = {QStringLiteral("État"),      QStringLiteral("Chemin relatif"),
+                                      QStringLiteral("Taille A"),  QStringLiteral("Taille B"),
+                                      QStringLiteral("Modifié A"), QStringLiteral("Modifié B")};
         const int widths[] = {135, 390, 90, 90, 130, 130};
         for (int column = 0; column < 6; ++column) {
             QCOMPARE(tool->model->headerData(column, Qt::Horizontal).toString(), headings[column]);
@@ -215,7 +214,8 @@ private slots:
         QCOMPARE(cell(0, 1, Qt::ForegroundRole).value<QColor>(), QColor(0x73C991));
         QCOMPARE(cell(1, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xFFB454));
         QCOMPARE(cell(2, 1, Qt::ForegroundRole).value<QColor>(), QColor(0xF07178));
-        QCOMPARE(FolderCompareModel::tag(folder_compare::RowState::ReadError), QStringLiteral("absent"));
+        QCOMPARE(FolderCompareModel::tag(folder_compare::RowState::ReadError),
+                 QStringLiteral("absent"));
         QCOMPARE(Qt::Alignment(cell(0, 2, Qt::TextAlignmentRole).toInt()) &
                      Qt::AlignHorizontal_Mask,
                  Qt::AlignRight);
@@ -232,7 +232,8 @@ private slots:
         QCOMPARE(tool->model->rowCount(), 0);
         filter->setChecked(false);
         three_rows();
-        QCOMPARE(identifiers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(identifiers(),
+                 QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
         filter->setChecked(true);
         QCOMPARE(identifiers(), QStringList({QStringLiteral("1")}));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
@@ -241,7 +242,8 @@ private slots:
         QCOMPARE(tool->results[1].a_path,
                  std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
-        QCOMPARE(identifiers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(identifiers(),
+                 QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     }
 
     void reveal_data()

@@ -139,9 +139,12 @@ void TestRenameTool::window_layout()
          {static_cast<QWidget *>(folder_field), static_cast<QWidget *>(prefix_field),
           static_cast<QWidget *>(start_field), static_cast<QWidget *>(list)})
         QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
-    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("choose"))->text(), QStringLiteral("Choisir"));
-    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("show_preview"))->text(), QStringLiteral("Aperçu"));
-    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("rename"))->text(), QStringLiteral("Renommer"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("choose"))->text(),
+             QStringLiteral("Choisir"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("show_preview"))->text(),
+             QStringLiteral("Aperçu"));
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("rename"))->text(),
+             QStringLiteral("Renommer"));
 
     // Tab order follows the reading order.
     QStringList chain;
@@ -153,7 +156,9 @@ void TestRenameTool::window_layout()
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
                widget->objectName().startsWith(QStringLiteral("qt_")));
     }
-    QCOMPARE(chain, (QStringList{QStringLiteral("folder"), QStringLiteral("choose"), QStringLiteral("prefix"), QStringLiteral("start"), QStringLiteral("preview"), QStringLiteral("show_preview"),
+    QCOMPARE(chain, (QStringList{QStringLiteral("folder"), QStringLiteral("choose"),
+                                 QStringLiteral("prefix"), QStringLiteral("start"),
+                                 QStringLiteral("preview"), QStringLiteral("show_preview"),
                                  QStringLiteral("rename")}));
 }
 
@@ -165,9 +170,10 @@ void TestRenameTool::preview_lists_the_plan()
     open();
     tool->folder->setText(QString::fromStdString(folder.native()));
     click("show_preview");
-    QCOMPARE(lines(),
-             (QStringList{QStringLiteral(".hidden  →  Fichier_001"), QStringLiteral("b.txt  →  Fichier_002.txt"),
-                          QStringLiteral("photo.JPG  →  Fichier_003.jpg"), QStringLiteral("\uFFFD.TXT  →  Fichier_004.txt")}));
+    QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
+                                   QStringLiteral("b.txt  →  Fichier_002.txt"),
+                                   QStringLiteral("photo.JPG  →  Fichier_003.jpg"),
+                                   QStringLiteral("\uFFFD.TXT  →  Fichier_004.txt")}));
     QCOMPARE(tool->mapping.size(), std::size_t(4));
     QVERIFY(dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing
@@ -210,14 +216,17 @@ void TestRenameTool::start_values_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("negative") << QStringLiteral("-3")
-                              << QStringList{QStringLiteral("a  →  Fichier_-03"), QStringLiteral("b  →  Fichier_-02"),
+                              << QStringList{QStringLiteral("a  →  Fichier_-03"),
+                                             QStringLiteral("b  →  Fichier_-02"),
                                              QStringLiteral("c  →  Fichier_-01")};
     QTest::addRow("fraction cut") << QStringLiteral(" 7.9 ")
-                                  << QStringList{QStringLiteral("a  →  Fichier_007"), QStringLiteral("b  →  Fichier_008"),
+                                  << QStringList{QStringLiteral("a  →  Fichier_007"),
+                                                 QStringLiteral("b  →  Fichier_008"),
                                                  QStringLiteral("c  →  Fichier_009")};
-    QTest::addRow("beyond the arrows")
-        << QStringLiteral("250000")
-        << QStringList{QStringLiteral("a  →  Fichier_250000"), QStringLiteral("b  →  Fichier_250001"), QStringLiteral("c  →  Fichier_250002")};
+    QTest::addRow("beyond the arrows") << QStringLiteral("250000")
+                                       << QStringList{QStringLiteral("a  →  Fichier_250000"),
+                                                      QStringLiteral("b  →  Fichier_250001"),
+                                                      QStringLiteral("c  →  Fichier_250002")};
     QTest::addRow("18 digits") << QStringLiteral("999999999999999998")
                                << QStringList{QStringLiteral("a  →  Fichier_0999999999999999998"),
                                               QStringLiteral("b  →  Fichier_0999999999999999999"),
@@ -295,8 +304,7 @@ void TestRenameTool::rename()
         new_lines.append(name + QStringLiteral("  →  ") + name);
     }
     QCOMPARE(entries(folder), expected);
-    QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Renommage"), detail}}));
+    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Renommage"), detail}}));
     // The preview runs again and shows every file under its new name.
     QCOMPARE(lines(), new_lines);
 }
@@ -458,7 +466,8 @@ void TestRenameTool::failure_in_phase()
     QVERIFY(history().isEmpty());
     QVERIFY(tool->undo_button->isHidden());
     // The list still shows the plan made before the renaming.
-    QCOMPARE(lines(), (QStringList{QStringLiteral("a.txt  →  Fichier_001.txt"), QStringLiteral("b.txt  →  Fichier_002.txt"),
+    QCOMPARE(lines(), (QStringList{QStringLiteral("a.txt  →  Fichier_001.txt"),
+                                   QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("c.txt  →  Fichier_003.txt")}));
 }
 

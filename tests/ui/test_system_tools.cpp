@@ -143,9 +143,12 @@ void TestSystemTools::ping_runs_the_trimmed_host()
     gate->open();
     QTRY_COMPARE(tool->output->toPlainText(),
                  QStringLiteral("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n"));
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}));
     QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()), (QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"), QStringLiteral("127.0.0.1")}));
+    QCOMPARE(texts_of(fake_->runs().front()),
+             (QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
+                          QStringLiteral("127.0.0.1")}));
     QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(20000));
 }
 
@@ -195,7 +198,7 @@ void TestSystemTools::ping_shows_windows_output()
 {
     fake_->respond = [](const platform::Arguments &) {
         return finished("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
-                      "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
+                        "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
     };
     auto *tool = open_tool<NetworkTool>();
     tool->os = Os::Windows;
@@ -205,8 +208,11 @@ void TestSystemTools::ping_shows_windows_output()
              QStringLiteral("\nRéponse de 1.1.1.1 : octets=32 temps=12 ms TTL=57\n"
                             "Paquets : envoyés = 4, reçus = 4\n"));
     QCOMPARE(tool->output->document()->toRawText().count(QChar(0xa0)), 2);
-    QCOMPARE(texts_of(fake_->runs().front()), (QStringList{QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("1.1.1.1")}));
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
+    QCOMPARE(texts_of(fake_->runs().front()),
+             (QStringList{QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("4"),
+                          QStringLiteral("1.1.1.1")}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
 }
 
 void TestSystemTools::ping_failures_are_shown_and_recorded_data()
@@ -237,7 +243,8 @@ void TestSystemTools::ping_failures_are_shown_and_recorded()
     tool->host->setText(QStringLiteral("nulle-part.invalid"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QTRY_COMPARE(tool->output->toPlainText(), text);
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("nulle-part.invalid")}}));
+    QTRY_COMPARE(history(), (QList<QStringList>{
+                                {QStringLiteral("Ping"), QStringLiteral("nulle-part.invalid")}}));
 }
 
 void TestSystemTools::ping_answers_enter_and_space()
@@ -276,7 +283,8 @@ void TestSystemTools::ping_last_to_finish_is_shown()
     slow->open();
     QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("lent.example a répondu\n"));
     QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("lent.example")}, {QStringLiteral("Ping"), QStringLiteral("rapide.example")}}));
+                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("lent.example")},
+                                     {QStringLiteral("Ping"), QStringLiteral("rapide.example")}}));
 }
 
 void TestSystemTools::ping_records_after_the_window_closed()
@@ -293,7 +301,8 @@ void TestSystemTools::ping_records_after_the_window_closed()
     tool->close();
     QTRY_VERIFY(watched.isNull());
     gate->open();
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
     QTRY_COMPARE(worker::live_workers(), 0);
     QCoreApplication::processEvents(); // the dropped completion runs here without a window
 }
@@ -311,10 +320,12 @@ void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()
     QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
     QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + data_->dir.path());
     QVERIFY(fake_->runs().empty());
-    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
+    QCOMPARE(history(),
+             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
     open_tool<SystemInfoTool>();
     QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}, {QStringLiteral("Système"), QStringLiteral("Consultation")}}));
+             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")},
+                                 {QStringLiteral("Système"), QStringLiteral("Consultation")}}));
 }
 
 void TestSystemTools::sheet_windows_memory_data()
@@ -344,14 +355,16 @@ void TestSystemTools::sheet_windows_memory()
                                                QStringLiteral("AMD64"), QString());
     const QStringList lines =
         system_info::compose(Os::Windows, facts, "C:\\Outils\\Tavrendo").split(u'\n');
-    QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Nom du PC : BUREAU-7"), QStringLiteral("Système : Windows 11")}));
+    QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Nom du PC : BUREAU-7"),
+                                           QStringLiteral("Système : Windows 11")}));
     QCOMPARE(lines.at(4), QStringLiteral("Processeur : Non communiqué"));
     QCOMPARE(lines.size(), memory.isEmpty() ? 7 : 8);
     if (!memory.isEmpty())
         QCOMPARE(lines.last(), memory);
     QCOMPARE(fake_->runs().size(), 1u);
     QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("wmic"), QStringLiteral("computersystem"), QStringLiteral("get"), QStringLiteral("totalphysicalmemory")}));
+             (QStringList{QStringLiteral("wmic"), QStringLiteral("computersystem"),
+                          QStringLiteral("get"), QStringLiteral("totalphysicalmemory")}));
     QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(5000));
 }
 
@@ -408,8 +421,9 @@ void TestSystemTools::maintenance_asks_before_launching()
     tool->os = Os::Windows;
     dialogs_->answers = {false};
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch3")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Lancer : Vérifier le disque C: ?\n\n"
-                                            "Une fenêtre administrateur peut s'ouvrir.")});
+    QCOMPARE(dialogs_->texts(),
+             QStringList{QStringLiteral("Lancer : Vérifier le disque C: ?\n\n"
+                                        "Une fenêtre administrateur peut s'ouvrir.")});
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Question);
     QVERIFY(fake_->detached().empty());
     QVERIFY(history().isEmpty());
@@ -423,15 +437,18 @@ void TestSystemTools::maintenance_launches_powershell()
     QTest::mouseClick(dism, Qt::LeftButton);
     QTest::mouseClick(dism, Qt::LeftButton);
     QCOMPARE(dialogs_->count(dialogs::Kind::Question), 2);
-    const QStringList expected{QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
-                               QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
-                               "/Cleanup-Image /RestoreHealth'")};
+    const QStringList expected{
+        QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+        QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
+                       "/Cleanup-Image /RestoreHealth'")};
     QCOMPARE(fake_->detached().size(), 2u);
     QCOMPARE(texts_of(fake_->detached().at(0)), expected);
     QCOMPARE(texts_of(fake_->detached().at(1)), expected);
     QVERIFY(fake_->runs().empty());
-    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Maintenance"), QStringLiteral("Réparer l'image Windows (DISM)")},
-                                            {QStringLiteral("Maintenance"), QStringLiteral("Réparer l'image Windows (DISM)")}}));
+    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Maintenance"),
+                                             QStringLiteral("Réparer l'image Windows (DISM)")},
+                                            {QStringLiteral("Maintenance"),
+                                             QStringLiteral("Réparer l'image Windows (DISM)")}}));
 }
 
 void TestSystemTools::maintenance_reports_a_start_failure()

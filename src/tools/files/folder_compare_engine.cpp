@@ -131,8 +131,7 @@ void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &fil
 // Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
 // digests would, without the cost of hashing: both are still read to their ends, and a file
 // that cannot be opened or read makes the pair unreadable.
-RowState content_state(const ComparisonRow &row, bool regular,
-                             files::ContentCompare &contents)
+RowState content_state(const ComparisonRow &row, bool regular, files::ContentCompare &contents)
 {
     // A pipe, socket or device has no content to compare, and opening one may block or act.
     if (!regular)
