@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 class TestUiPieces : public QObject
 {
@@ -140,9 +142,11 @@ private slots:
         window.show();
         std::atomic<int> recorded{0};
         int shown = 0;
-        run_worker<int>(
-            &window, [] { return std::optional<int>(42); },
-            [&](const int &value) { shown = value; }, [&](const int &value) { recorded = value; });
+        run_worker(&window, Worker<int>{
+                                .work = [](const task::Control &) { return 42; },
+                                .done = [&](const int &value) { shown = value; },
+                                .after_post = [&](const int &value) { recorded = value; },
+                            });
         QTRY_COMPARE(shown, 42);
         QTRY_COMPARE(recorded.load(), 42);
     }
@@ -154,14 +158,16 @@ private slots:
         std::atomic<bool> release{false};
         std::atomic<int> recorded{0};
         bool shown = false;
-        run_worker<int>(
-            window,
-            [&] {
-                while (!release)
-                    std::this_thread::yield();
-                return std::optional<int>(1);
-            },
-            [&](const int &) { shown = true; }, [&](const int &value) { recorded = value; });
+        run_worker(window, Worker<int>{
+                               .work =
+                                   [&](const task::Control &) {
+                                       while (!release)
+                                           std::this_thread::yield();
+                                       return 1;
+                                   },
+                               .done = [&](const int &) { shown = true; },
+                               .after_post = [&](const int &value) { recorded = value; },
+                           });
         window->close(); // deleted later
         release = true;
         QTRY_COMPARE(recorded.load(), 1); // the history step still runs
@@ -170,20 +176,97 @@ private slots:
         QVERIFY(!shown);
     }
 
-    void failed_work_posts_nothing()
+    void worker_failure_ends_visibly_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("description");
+        QTest::addRow("exception with a message") << 0 << QStringLiteral("lecture impossible");
+        QTest::addRow("out of memory") << 1 << QStringLiteral("mémoire insuffisante");
+        QTest::addRow("not an exception class") << 2 << QStringLiteral("erreur inattendue");
+    }
+
+    // A work that throws posts its failure: the window's own step, then the error box; nothing
+    // else runs.
+    void worker_failure_ends_visibly()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, description);
+        test_support::DialogRecorder dialogs;
         ToolWindow window(master.get(), QStringLiteral("X"));
         window.show();
         bool shown = false;
         bool recorded = false;
-        run_worker<int>(
-            &window, []() -> std::optional<int> { throw std::runtime_error("unreadable"); },
-            [&](const int &) { shown = true; }, [&](const int &) { recorded = true; });
-        run_worker<int>(
-            &window, [] { return std::optional<int>(); }, [&](const int &) { shown = true; },
-            [&](const int &) { recorded = true; });
+        QString failed;
+        run_worker(&window, Worker<int>{
+                                .work =
+                                    [kind](const task::Control &) -> int {
+                                        if (kind == 0)
+                                            throw std::runtime_error("lecture impossible");
+                                        if (kind == 1)
+                                            throw std::bad_alloc();
+                                        throw 7;
+                                    },
+                                .done = [&](const int &) { shown = true; },
+                                .after_post = [&](const int &) { recorded = true; },
+                                .failed = [&](const QString &text) { failed = text; },
+                            });
+        QTRY_COMPARE(failed, description);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
+        QCOMPARE(dialogs.calls.front().kind, dialogs::Kind::Error);
+        QCOMPARE(dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
         QTRY_COMPARE(worker::live_workers(), 0);
-        QCoreApplication::processEvents();
+        QVERIFY(!shown);
+        QVERIFY(!recorded);
+    }
+
+    // A stop asked while the work runs ends it as stopped, even when the work itself got to
+    // its end without looking at the flag; the progress step ticks while it runs.
+    void worker_stop_and_progress_data()
+    {
+        QTest::addColumn<bool>("work_checks");
+        QTest::addRow("the work checks the flag") << true;
+        QTest::addRow("the work ignores it") << false;
+    }
+
+    void worker_stop_and_progress()
+    {
+        QFETCH(bool, work_checks);
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        window.show();
+        std::atomic<bool> release{false};
+        bool shown = false, stopped = false;
+        std::atomic<bool> recorded{false};
+        int ticks = 0;
+        std::uint64_t seen = 0;
+        const auto control = run_worker(
+            &window, Worker<int>{
+                         .work =
+                             [&, work_checks](const task::Control &control) {
+                                 control.add_files(5);
+                                 while (!release)
+                                     std::this_thread::yield();
+                                 if (work_checks)
+                                     control.check();
+                                 return 1;
+                             },
+                         .done = [&](const int &) { shown = true; },
+                         .after_post = [&](const int &) { recorded = true; },
+                         .stopped = [&] { stopped = true; },
+                         .progress =
+                             [&](const task::Control &control) {
+                                 ++ticks;
+                                 seen = control.snapshot().files;
+                             },
+                     });
+        QTRY_COMPARE(seen, std::uint64_t(5));
+        QVERIFY(!control->stop_requested());
+        control->stop();
+        release = true;
+        QTRY_VERIFY(stopped);
+        QTRY_COMPARE(worker::live_workers(), 0);
+        const int ticks_at_end = ticks;
+        QTest::qWait(3 * worker::PROGRESS_INTERVAL_MS); // the ticker went with the work
+        QCOMPARE(ticks, ticks_at_end);
         QVERIFY(!shown);
         QVERIFY(!recorded);
     }

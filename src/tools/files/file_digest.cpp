@@ -128,11 +128,23 @@ private:
 } // namespace
 
 void for_each_block(const fs::path &file, std::span<char> buffer,
-                    const std::function<void(const char *, std::size_t)> &consume)
+                    const std::function<void(const char *, std::size_t)> &consume,
+                    const task::Control *control)
 {
     Reader reader(file.c_str());
-    while (const std::size_t n = reader.read(buffer))
+    if (!control) {
+        while (const std::size_t n = reader.read(buffer))
+            consume(buffer.data(), n);
+        return;
+    }
+    for (;;) {
+        control->check();
+        const std::size_t n = reader.read(buffer);
+        if (n == 0)
+            break;
         consume(buffer.data(), n);
+        control->add_bytes(n);
+    }
 }
 
 ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
@@ -148,9 +160,10 @@ ContentCompare::~ContentCompare()
 #endif
 }
 
-ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
+ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b,
+                                               const task::Control *control)
 {
-    return compare(a.c_str(), b.c_str());
+    return compare(a.c_str(), b.c_str(), control);
 }
 
 // The folder part of `path` opened once for the files that follow in it, so that each file is
@@ -180,7 +193,8 @@ const fs::path::value_type *ContentCompare::Folder::locate(const fs::path::value
 }
 
 ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
-                                               const fs::path::value_type *b)
+                                               const fs::path::value_type *b,
+                                               const task::Control *control)
 {
     try {
         const auto *name_a = folder_a_.locate(a);
@@ -189,8 +203,12 @@ ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
         Reader reader_b(name_b, Reader::Until::SizeAtOpen, name_b == b ? -1 : folder_b_.fd);
         bool same = true;
         for (;;) {
+            if (control)
+                control->check();
             const std::size_t n_a = reader_a.read(buffer_a_);
             const std::size_t n_b = reader_b.read(buffer_b_);
+            if (control && n_a + n_b > 0)
+                control->add_bytes(n_a + n_b);
             // Both are read to their ends even past a difference: a file that fails further on
             // is unreadable, whatever came before.
             if (same && (n_a != n_b || std::memcmp(buffer_a_.data(), buffer_b_.data(), n_a) != 0))
@@ -236,24 +254,24 @@ Sha256::Sha256() : state_(std::make_unique<State>())
 
 Sha256::~Sha256() = default;
 
-std::string Sha256::file(const fs::path &path)
+std::string Sha256::file(const fs::path &path, const task::Control *control)
 {
     EVP_MD_CTX *context = state_->context;
     if (EVP_DigestInit_ex2(context, state_->md, nullptr) != 1)
         throw std::runtime_error("SHA-256 unavailable");
     for_each_block(path, state_->buffer, [context](const char *data, std::size_t size) {
         EVP_DigestUpdate(context, data, size);
-    });
+    }, control);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest, &length);
     return hex(digest, length);
 }
 
-std::string sha256_file(const fs::path &path)
+std::string sha256_file(const fs::path &path, const task::Control *control)
 {
     thread_local Sha256 digester;
-    return digester.file(path);
+    return digester.file(path, control);
 }
 
 } // namespace files

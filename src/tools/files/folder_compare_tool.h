@@ -10,9 +10,13 @@
 #include <functional>
 #include <vector>
 
+class LongWork;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+namespace task {
+class Control;
+}
 
 // The result table's rows: the comparison rows that the filter lets through, by their position
 // in the full list, so a shown row always leads back to its comparison row.
@@ -76,6 +80,7 @@ public:
     ~FolderCompareTool() override;
 
     void choose(QLineEdit *field);
+    // While a comparison runs, its button reads "Annuler" and this stops it.
     void compare();
     void done(folder_compare::Comparison &comparison, const QString &typed_a,
               const QString &typed_b);
@@ -105,4 +110,13 @@ public:
     FolderCompareModel *model = nullptr;
     // The system whose file manager reveals a file; tests set the other two.
     platform::Os os = platform::current_os();
+
+private:
+    // A folder dropped on either folder field fills that field.
+    void accept_folder_drops();
+    // A stopped comparison leaves the rows of the one before it, as they were.
+    void restore_after_stop();
+
+    LongWork *comparison = nullptr;
+    std::vector<folder_compare::ComparisonRow> kept_results;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/tool_window.h"
 
+class LongWork;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -18,6 +19,7 @@ public:
     explicit LargeFilesTool(QWidget *master);
 
     void choose();
+    // While a search runs, its button reads "Annuler" and this stops it.
     void scan();
 
     QLineEdit *folder = nullptr;
@@ -25,4 +27,10 @@ public:
     QLabel *status = nullptr;
     QListView *list = nullptr;
     QStringListModel *lines = nullptr; // the list's content, one line per file found
+
+private:
+    // A folder dropped on the folder field fills it.
+    void accept_folder_drops();
+
+    LongWork *search = nullptr;
 };

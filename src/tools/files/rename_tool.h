@@ -32,6 +32,8 @@ public:
     rename_plan::Renamer renamer;
 
 private:
+    // A folder dropped on the folder field fills it and previews at once, as "Choisir" does.
+    void accept_folder_drops();
     // Rebuilds the plan and the list; false when the preview stopped with a failure.
     bool make_preview();
 

@@ -136,8 +136,14 @@ Fingerprinter::Fingerprinter() : state_(std::make_unique<State>())
 
 Fingerprinter::~Fingerprinter() = default;
 
-Fingerprint Fingerprinter::file(const fs::path &path)
+Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *control)
 {
+    if (control) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (!error)
+            control->set_total_bytes(size);
+    }
     State &state = *state_;
     start(state.sha256, sha256_algorithm());
     start(state.md5, md5_algorithm());
@@ -162,7 +168,7 @@ Fingerprint Fingerprinter::file(const fs::path &path)
     files::for_each_block(path, state.buffer, [&state](const char *data, std::size_t size) {
         EVP_DigestUpdate(state.sha256, data, size);
         state.hand_over(data, size);
-    });
+    }, control);
     state.end_blocks();
     md5_thread.join();
 
@@ -174,10 +180,10 @@ Fingerprint Fingerprinter::file(const fs::path &path)
     return result;
 }
 
-Fingerprint fingerprint(const fs::path &path)
+Fingerprint fingerprint(const fs::path &path, const task::Control *control)
 {
     Fingerprinter fingerprinter;
-    return fingerprinter.file(path);
+    return fingerprinter.file(path, control);
 }
 
 QString group_digits(std::uint64_t number)

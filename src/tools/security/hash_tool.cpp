@@ -3,7 +3,9 @@
 #include "common/paths.h"
 #include "tools/security/fingerprint.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -44,6 +46,29 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(path, choose_button);
     setTabOrder(choose_button, calculate_button);
     setTabOrder(calculate_button, output);
+
+    calculation = new LongWork(this, calculate_button);
+    accept_file_drops();
+}
+
+void HashTool::accept_file_drops()
+{
+    auto *drop = new FileDrop(
+        this, FileDrop::Kind::File, 1, 1, [this] { return !calculation->running(); },
+        [this](const QStringList &paths) {
+            path->setText(paths.front());
+            calculate();
+        });
+    drop->watch(path);
+    drop->watch(output);
+}
+
+void HashTool::show_progress(const task::Control &control)
+{
+    const QString text =
+        task::progress_text(QStringLiteral("Calcul en cours…"), control.snapshot());
+    if (output->toPlainText() != text)
+        output->setPlainText(text);
 }
 
 void HashTool::choose()
@@ -54,6 +79,8 @@ void HashTool::choose()
 
 void HashTool::calculate()
 {
+    if (calculation->cancel())
+        return;
     const auto file = paths::field_path(path->text()); // "" is the working directory
     // A pipe or a device is no regular file: reading it could block the worker for ever.
     if (!paths::is_regular_file(file)) {
@@ -61,10 +88,14 @@ void HashTool::calculate()
         return;
     }
     output->setPlainText(QStringLiteral("Calcul en cours…"));
-    run_worker<Fingerprint>(
-        this, [file]() -> std::optional<Fingerprint> { return fingerprint::fingerprint(file); },
-        [this](const Fingerprint &result) { output->setPlainText(result.text()); },
-        [](const Fingerprint &result) {
+    calculation->start(Worker<Fingerprint>{
+        .work = [file](const task::Control &control) { return fingerprint::fingerprint(file, &control); },
+        .done = [this](const Fingerprint &result) { output->setPlainText(result.text()); },
+        .after_post = [](const Fingerprint &result) {
             record_history(QStringLiteral("Empreinte"), result.name);
-        });
+        },
+        .failed = [this](const QString &) { output->clear(); },
+        .stopped = [this] { output->setPlainText(LongWork::stopped_text()); },
+        .progress = [this](const task::Control &control) { show_progress(control); },
+    });
 }
