@@ -76,7 +76,8 @@ QString progress_text(const QString &lead, const Snapshot &snapshot)
             .arg(lead, size_text(snapshot.bytes), size_text(total), QString::number(percent));
     }
     if (snapshot.files > 0)
-        return QStringLiteral("%1 %2 fichier(s) examiné(s)").arg(lead, QString::number(snapshot.files));
+        return QStringLiteral("%1 %2 fichier(s) examiné(s)")
+            .arg(lead, QString::number(snapshot.files));
     return lead;
 }
 

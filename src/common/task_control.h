@@ -25,8 +25,8 @@ public:
 // How far a work is, as the window reads it.
 struct Snapshot
 {
-    std::uint64_t files = 0; // entries examined by a walk
-    std::uint64_t bytes = 0; // bytes read
+    std::uint64_t files = 0;                  // entries examined by a walk
+    std::uint64_t bytes = 0;                  // bytes read
     std::optional<std::uint64_t> total_bytes; // set once known
 };
 

@@ -62,10 +62,9 @@ bool FileDrop::eventFilter(QObject *, QEvent *event)
             return false; // plain text: the field's own business
         const QStringList paths = paths_of(*drop, kind_, minimum_, maximum_);
         // A move would let the file manager delete what was dropped: only a copy or a link.
-        const Qt::DropAction action = drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction
-                                      : drop->possibleActions() & Qt::LinkAction
-                                          ? Qt::LinkAction
-                                          : Qt::IgnoreAction;
+        const Qt::DropAction action = drop->possibleActions() & Qt::CopyAction   ? Qt::CopyAction
+                                      : drop->possibleActions() & Qt::LinkAction ? Qt::LinkAction
+                                                                                 : Qt::IgnoreAction;
         if (paths.isEmpty() || action == Qt::IgnoreAction || (accepting_ && !accepting_())) {
             drop->ignore();
             return true;

@@ -22,8 +22,8 @@ public:
 
     // `dropped` gets the local paths, in native form; `accepting` says whether the window
     // takes a drop now (not while its work runs).
-    FileDrop(QWidget *target, Kind kind, int minimum, int maximum,
-             std::function<bool()> accepting, std::function<void(const QStringList &)> dropped);
+    FileDrop(QWidget *target, Kind kind, int minimum, int maximum, std::function<bool()> accepting,
+             std::function<void(const QStringList &)> dropped);
 
     // Also watches `widget` (a field inside the target that would take the drop as text).
     void watch(QWidget *widget);

@@ -29,9 +29,8 @@ public:
     // work has answered, so the window is idle again only once every file of the work is closed.
     bool cancel();
 
-    // Starts the work: the button reads "Annuler" until one of the completions has run, which
-    // runs after the button is back. A stop completion shows "Opération annulée." through
-    // `show_stopped` after the window's own `stopped`.
+    // Starts the work: the button reads "Annuler" until the work has ended, one way or another;
+    // the window's own completion then runs with the button already back.
     template <class Result> void start(Worker<Result> worker)
     {
         worker.done = [this, step = std::move(worker.done)](const Result &result) {

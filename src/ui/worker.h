@@ -48,8 +48,7 @@ void show_failure(QWidget *window, const QString &description);
 
 // One work and what follows it. Every step but `work` and `after_post` runs on the UI thread,
 // and only while the window exists and is visible.
-template <class Result>
-struct Worker
+template <class Result> struct Worker
 {
     // On the worker thread, with the values it captured: checks the control's stop flag between
     // blocks and entries and raises its counters. Throws to fail; task::Stopped when stopped.
@@ -110,8 +109,7 @@ std::shared_ptr<task::Control> run_worker(QWidget *window, Worker<Result> worker
             });
             return;
         }
-        worker::detail::post_end(target, ticker,
-                                 [done = worker.done, result] { done(*result); });
+        worker::detail::post_end(target, ticker, [done = worker.done, result] { done(*result); });
         if (worker.after_post) {
             try {
                 worker.after_post(*result);

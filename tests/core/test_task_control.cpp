@@ -64,7 +64,8 @@ private slots:
             << task::Snapshot{0, 1288490189, 4 * GIB}
             << lead + QStringLiteral(" 1,2 Go sur 4,0 Go (30 %)");
         QTest::addRow("each figure in its own unit")
-            << task::Snapshot{7, 1536, 3 * MIB} << lead + QStringLiteral(" 1,5 Ko sur 3,0 Mo (0 %)");
+            << task::Snapshot{7, 1536, 3 * MIB}
+            << lead + QStringLiteral(" 1,5 Ko sur 3,0 Mo (0 %)");
         QTest::addRow("bytes below a kibibyte")
             << task::Snapshot{0, 999, 1000} << lead + QStringLiteral(" 999 o sur 1000 o (99 %)");
         QTest::addRow("all read") << task::Snapshot{0, 5 * MIB, 5 * MIB}
@@ -134,13 +135,14 @@ private slots:
             const char *name = method == files::WalkMethod::Posix ? "posix" : "portable";
             QTest::addRow("walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree(root, [](const files::WalkEntry &) {}, method, &c);
+                       files::walk_tree(
+                           root, [](const files::WalkEntry &) {}, method, &c);
                    })
                 << false;
             QTest::addRow("shared walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree_shared(root, [](const files::WalkEntry &) {}, 2, method,
-                                               &c);
+                       files::walk_tree_shared(
+                           root, [](const files::WalkEntry &) {}, 2, method, &c);
                    })
                 << false;
             QTest::addRow("folder comparison, %s", name)

@@ -328,8 +328,8 @@ void TestFileTools::compare_unreadable()
     tool->b->setText(text_of(dir_ / "one"));
     click(tool, "compare");
     QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
+    QTRY_COMPARE(history(), (QList<QStringList>{
+                                {QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
 
     // Equal sizes: the read fails, the failure shows and the verdict stays.
     tool->b->setText(text_of(dir_ / "empty"));

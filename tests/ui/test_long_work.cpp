@@ -112,10 +112,11 @@ bool drop(QWidget *target, const QStringList &paths,
     QDropEvent dropped(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &dropped);
     const bool accepted = enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
-    if (accepted && dropped.dropAction() != Qt::CopyAction && dropped.dropAction() != Qt::LinkAction)
+    if (accepted && dropped.dropAction() != Qt::CopyAction &&
+        dropped.dropAction() != Qt::LinkAction)
         qWarning("a drop accepted as a move");
-    return accepted && (dropped.dropAction() == Qt::CopyAction ||
-                        dropped.dropAction() == Qt::LinkAction);
+    return accepted &&
+           (dropped.dropAction() == Qt::CopyAction || dropped.dropAction() == Qt::LinkAction);
 }
 
 QStringList list_lines(QWidget *tool, const char *name)
@@ -337,7 +338,7 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE(gate.held(), 1);
     QTRY_COMPARE(scene.status(), partial);
     if (!scene.files.empty())
-        QVERIFY(held_open(scene.files.front())); // being read: the check below can fail
+        QVERIFY(held_open(scene.files.front()));          // being read: the check below can fail
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
 
     if (escape) {
@@ -413,7 +414,8 @@ void TestLongWork::drops_data()
         << true << QStringList{QStringLiteral("path=a.txt")};
     QTest::addRow("fingerprint: a file on its field")
         << QStringLiteral("fingerprint") << QStringLiteral("path")
-        << QStringList{QStringLiteral("a.txt")} << true << QStringList{QStringLiteral("path=a.txt")};
+        << QStringList{QStringLiteral("a.txt")} << true
+        << QStringList{QStringLiteral("path=a.txt")};
     QTest::addRow("fingerprint: a folder")
         << QStringLiteral("fingerprint") << QStringLiteral("path")
         << QStringList{QStringLiteral("dossier")} << false << QStringList{QStringLiteral("path=")};
@@ -434,8 +436,8 @@ void TestLongWork::drops_data()
         << QStringList{QStringLiteral("b.txt")} << true
         << QStringList{QStringLiteral("a="), QStringLiteral("b=b.txt")};
     QTest::addRow("two files: one on the window")
-        << QStringLiteral("two files") << QString() << QStringList{QStringLiteral("b.txt")}
-        << false << QStringList{QStringLiteral("a="), QStringLiteral("b=")};
+        << QStringLiteral("two files") << QString() << QStringList{QStringLiteral("b.txt")} << false
+        << QStringList{QStringLiteral("a="), QStringLiteral("b=")};
     QTest::addRow("two files: a file and a folder")
         << QStringLiteral("two files") << QStringLiteral("a")
         << QStringList{QStringLiteral("a.txt"), QStringLiteral("dossier")} << false
@@ -553,8 +555,9 @@ void TestLongWork::several_at_once()
     QTRY_COMPARE(worker::live_workers(), 0);
     const auto entries = history();
     QCOMPARE(entries.size(), recorded.size() + 2);
-    QCOMPARE(QSet<QString>({entries[0][0], entries[1][0]}),
-             QSet<QString>({QStringLiteral("Empreinte"), QStringLiteral("Comparaison de dossiers")}));
+    QCOMPARE(
+        QSet<QString>({entries[0][0], entries[1][0]}),
+        QSet<QString>({QStringLiteral("Empreinte"), QStringLiteral("Comparaison de dossiers")}));
 }
 
 QTEST_MAIN(TestLongWork)

@@ -198,14 +198,13 @@ private slots:
         bool recorded = false;
         QString failed;
         run_worker(&window, Worker<int>{
-                                .work =
-                                    [kind](const task::Control &) -> int {
-                                        if (kind == 0)
-                                            throw std::runtime_error("lecture impossible");
-                                        if (kind == 1)
-                                            throw std::bad_alloc();
-                                        throw 7;
-                                    },
+                                .work = [kind](const task::Control &) -> int {
+                                    if (kind == 0)
+                                        throw std::runtime_error("lecture impossible");
+                                    if (kind == 1)
+                                        throw std::bad_alloc();
+                                    throw 7;
+                                },
                                 .done = [&](const int &) { shown = true; },
                                 .after_post = [&](const int &) { recorded = true; },
                                 .failed = [&](const QString &text) { failed = text; },
@@ -238,26 +237,26 @@ private slots:
         std::atomic<bool> recorded{false};
         int ticks = 0;
         std::uint64_t seen = 0;
-        const auto control = run_worker(
-            &window, Worker<int>{
-                         .work =
-                             [&, work_checks](const task::Control &control) {
-                                 control.add_files(5);
-                                 while (!release)
-                                     std::this_thread::yield();
-                                 if (work_checks)
-                                     control.check();
-                                 return 1;
-                             },
-                         .done = [&](const int &) { shown = true; },
-                         .after_post = [&](const int &) { recorded = true; },
-                         .stopped = [&] { stopped = true; },
-                         .progress =
-                             [&](const task::Control &control) {
-                                 ++ticks;
-                                 seen = control.snapshot().files;
-                             },
-                     });
+        const auto control =
+            run_worker(&window, Worker<int>{
+                                    .work =
+                                        [&, work_checks](const task::Control &control) {
+                                            control.add_files(5);
+                                            while (!release)
+                                                std::this_thread::yield();
+                                            if (work_checks)
+                                                control.check();
+                                            return 1;
+                                        },
+                                    .done = [&](const int &) { shown = true; },
+                                    .after_post = [&](const int &) { recorded = true; },
+                                    .stopped = [&] { stopped = true; },
+                                    .progress =
+                                        [&](const task::Control &control) {
+                                            ++ticks;
+                                            seen = control.snapshot().files;
+                                        },
+                                });
         QTRY_COMPARE(seen, std::uint64_t(5));
         QVERIFY(!control->stop_requested());
         control->stop();

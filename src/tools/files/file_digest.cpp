@@ -259,9 +259,10 @@ std::string Sha256::file(const fs::path &path, const task::Control *control)
     EVP_MD_CTX *context = state_->context;
     if (EVP_DigestInit_ex2(context, state_->md, nullptr) != 1)
         throw std::runtime_error("SHA-256 unavailable");
-    for_each_block(path, state_->buffer, [context](const char *data, std::size_t size) {
-        EVP_DigestUpdate(context, data, size);
-    }, control);
+    for_each_block(
+        path, state_->buffer,
+        [context](const char *data, std::size_t size) { EVP_DigestUpdate(context, data, size); },
+        control);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest, &length);

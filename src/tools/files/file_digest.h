@@ -45,8 +45,7 @@ private:
 };
 
 // The SHA-256 of one file, with a digester kept per thread. Throws std::system_error.
-std::string sha256_file(const std::filesystem::path &path,
-                        const task::Control *control = nullptr);
+std::string sha256_file(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 // Whether two files hold the same bytes, each read to its end in blocks of BLOCK_SIZE (as their
 // digests would be), a byte comparison standing in for the comparison of two SHA-256 digests.

@@ -165,10 +165,13 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
         }
     } join{state, md5_thread};
 
-    files::for_each_block(path, state.buffer, [&state](const char *data, std::size_t size) {
-        EVP_DigestUpdate(state.sha256, data, size);
-        state.hand_over(data, size);
-    }, control);
+    files::for_each_block(
+        path, state.buffer,
+        [&state](const char *data, std::size_t size) {
+            EVP_DigestUpdate(state.sha256, data, size);
+            state.hand_over(data, size);
+        },
+        control);
     state.end_blocks();
     md5_thread.join();
 

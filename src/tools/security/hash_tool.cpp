@@ -89,11 +89,15 @@ void HashTool::calculate()
     }
     output->setPlainText(QStringLiteral("Calcul en cours…"));
     calculation->start(Worker<Fingerprint>{
-        .work = [file](const task::Control &control) { return fingerprint::fingerprint(file, &control); },
+        .work =
+            [file](const task::Control &control) {
+                return fingerprint::fingerprint(file, &control);
+            },
         .done = [this](const Fingerprint &result) { output->setPlainText(result.text()); },
-        .after_post = [](const Fingerprint &result) {
-            record_history(QStringLiteral("Empreinte"), result.name);
-        },
+        .after_post =
+            [](const Fingerprint &result) {
+                record_history(QStringLiteral("Empreinte"), result.name);
+            },
         .failed = [this](const QString &) { output->clear(); },
         .stopped = [this] { output->setPlainText(LongWork::stopped_text()); },
         .progress = [this](const task::Control &control) { show_progress(control); },
