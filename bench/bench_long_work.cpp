@@ -12,7 +12,7 @@
 //     comparison reads two equal 1 GiB files, against the comparison done on the UI thread as
 //     before.
 //
-//   bench_long_work [--runs N] [--dir FOLDER] [--keep]
+//   bench_long_work [--runs N] [--dir FOLDER] [--keep] [--parts 123]
 //
 // Data under FOLDER (default /tmp/tavrendo-bench-longwork), removed at the end unless --keep.
 #include "common/task_control.h"
@@ -28,6 +28,8 @@
 #include "ui/dialogs.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,6 +73,15 @@ double median(std::vector<double> values)
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process, every thread included.
+double cpu_seconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void write_random(const fs::path &file, std::uint64_t size, std::uint64_t seed)
@@ -168,19 +179,24 @@ void progress_cost(const char *name, const Work &work, int runs)
     };
     without(); // warm both
     with();
-    std::vector<double> before, after;
+    std::vector<double> before, after, before_cpu, after_cpu;
     for (int i = 0; i < runs; ++i) {
         // Alternating, each first in turn.
         for (int j = 0; j < 2; ++j) {
+            const bool progress = (i + j) % 2;
+            const double cpu = cpu_seconds();
             const auto start = Clock::now();
-            ((i + j) % 2 ? with : without)();
-            ((i + j) % 2 ? after : before).push_back(seconds_since(start));
+            (progress ? with : without)();
+            (progress ? after : before).push_back(seconds_since(start));
+            (progress ? after_cpu : before_cpu).push_back(cpu_seconds() - cpu);
         }
     }
     const double a = median(before), b = median(after);
-    std::printf("%s\n  before (no control)        %8.3f s\n  with progress and stop   %8.3f s"
-                "\n  ratio %.4f (%+.2f %%)\n",
-                name, a, b, b / a, (b / a - 1) * 100);
+    const double ac = median(before_cpu), bc = median(after_cpu);
+    std::printf("%s\n  before (no control)      %8.3f s (cpu %7.3f s)\n"
+                "  with progress and stop   %8.3f s (cpu %7.3f s)\n"
+                "  ratio %.4f (%+.2f %%), processor time %.4f (%+.2f %%)\n",
+                name, a, ac, b, bc, b / a, (b / a - 1) * 100, bc / ac, (bc / ac - 1) * 100);
     std::fflush(stdout);
 }
 
@@ -280,6 +296,7 @@ int main(int argc, char **argv)
     int runs = 7;
     fs::path dir = "/tmp/tavrendo-bench-longwork";
     bool keep = false;
+    std::string parts = "123";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc)
@@ -288,6 +305,8 @@ int main(int argc, char **argv)
             dir = argv[++i];
         else if (argument == "--keep")
             keep = true;
+        else if (argument == "--parts" && i + 1 < argc)
+            parts = argv[++i];
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -306,117 +325,123 @@ int main(int argc, char **argv)
     write_sparse(four, 4 * GIB);
     std::printf("runs: %d, alternating, medians\n\n", runs);
 
-    std::printf("1. What progress costs (goal: at most 2 %%)\n");
-    progress_cost(
-        "large-file search, 100,000 small files",
-        [&](const task::Control *c) {
-            files::find_large_files(tree_a, 100 * MIB, platform::current_os(), files::native_walk(),
-                                    c);
-        },
-        runs);
-    progress_cost(
-        "folder comparison, 2 x 100,000 small files (all read)",
-        [&](const task::Control *c) {
-            folder_compare::work(tree_a, tree_b, files::native_walk(), c);
-        },
-        runs);
-    progress_cost(
-        "fingerprint, 1 GiB", [&](const task::Control *c) { fingerprint::fingerprint(one, c); },
-        runs);
-    progress_cost(
-        "two-file comparison, 2 x 1 GiB",
-        [&](const task::Control *c) { files::compare_files(one, other, {}, c); }, runs);
-
-    std::printf("\n2. From \"Annuler\" to the window idle (goal: at most 100 ms)\n");
-    task::Control::set_observer([](const task::Control &control) {
-        const task::Snapshot seen = control.snapshot();
-        seen_files = seen.files;
-        seen_bytes = seen.bytes;
-    });
-    const int stop_runs = std::max(runs, 9);
-    stop_latency(
-        {"fingerprint, mid-way in a 4 GiB file",
-         [&] {
-             auto *tool = new HashTool(nullptr);
-             tool->path->setText(QString::fromStdString(four.string()));
-             return tool;
-         },
-         [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("calculate")); },
-         [] { return seen_bytes >= 2 * GIB; },
-         [](QWidget *w) {
-             return static_cast<HashTool *>(w)->output->toPlainText() ==
-                    QStringLiteral("Opération annulée.");
-         },
-         [](QWidget *w) {
-             return static_cast<HashTool *>(w)->output->toPlainText().startsWith(
-                 QStringLiteral("Fichier"));
-         }},
-        stop_runs);
-    stop_latency({"large-file search, mid-way in a 100,000-file walk",
-                  [&] {
-                      auto *tool = new LargeFilesTool(nullptr);
-                      tool->folder->setText(QString::fromStdString(tree_a.string()));
-                      return tool;
-                  },
-                  [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("scan")); },
-                  [] { return seen_files >= 50000; },
-                  [](QWidget *w) {
-                      return static_cast<LargeFilesTool *>(w)->status->text() ==
-                             QStringLiteral("Opération annulée.");
-                  },
-                  [](QWidget *w) {
-                      return static_cast<LargeFilesTool *>(w)->status->text().contains(
-                          QStringLiteral("trouvé"));
-                  }},
-                 stop_runs);
-    stop_latency({"folder comparison, mid-way in the walk of A (100,000 files)",
-                  [&] {
-                      auto *tool = new FolderCompareTool(nullptr);
-                      tool->folder_a->setText(QString::fromStdString(tree_a.string()));
-                      tool->folder_b->setText(QString::fromStdString(tree_b.string()));
-                      return tool;
-                  },
-                  [](QWidget *w) { return static_cast<FolderCompareTool *>(w)->compare_button; },
-                  [] { return seen_files >= 50000; },
-                  [](QWidget *w) {
-                      return static_cast<FolderCompareTool *>(w)->status->text() ==
-                             QStringLiteral("Opération annulée.");
-                  },
-                  [](QWidget *w) {
-                      return static_cast<FolderCompareTool *>(w)->status->text().contains(
-                          QStringLiteral("identique"));
-                  }},
-                 stop_runs);
-    task::Control::set_observer({});
-
-    std::printf("\n3. Longest wait of the event loop, two equal 1 GiB files (goal: none over "
-                "50 ms)\n");
-    std::vector<double> worker_gaps, before_gaps;
-    for (int i = 0; i < std::max(3, runs / 2); ++i) {
-        auto *tool = new CompareTool(nullptr);
-        tool->show();
-        tool->a->setText(QString::fromStdString(one.string()));
-        tool->b->setText(QString::fromStdString(other.string()));
-        auto *button = tool->findChild<QPushButton *>(QStringLiteral("compare"));
-        worker_gaps.push_back(longest_gap(
-            [button] { button->click(); },
-            [tool] { return tool->result->text() == QStringLiteral("FICHIERS IDENTIQUES"); }));
-        wait_until([] { return worker::live_workers() == 0; });
-        delete tool;
-        // Before: the same comparison inside the button handler, on the UI thread.
-        bool done = false;
-        before_gaps.push_back(longest_gap(
-            [&] {
-                done = files::compare_files(one, other, [](const fs::path &file) {
-                           return CompareTool::digest(file);
-                       }) == files::Verdict::Identical;
+    if (parts.find('1') != std::string::npos) {
+        std::printf("1. What progress costs (goal: at most 2 %%)\n");
+        progress_cost(
+            "large-file search, 100,000 small files",
+            [&](const task::Control *c) {
+                files::find_large_files(tree_a, 100 * MIB, platform::current_os(),
+                                        files::native_walk(), c);
             },
-            [&] { return done; }));
+            runs);
+        progress_cost(
+            "folder comparison, 2 x 100,000 small files (all read)",
+            [&](const task::Control *c) {
+                folder_compare::work(tree_a, tree_b, files::native_walk(), c);
+            },
+            runs);
+        progress_cost(
+            "fingerprint, 1 GiB", [&](const task::Control *c) { fingerprint::fingerprint(one, c); },
+            runs);
+        progress_cost(
+            "two-file comparison, 2 x 1 GiB",
+            [&](const task::Control *c) { files::compare_files(one, other, {}, c); }, runs);
     }
-    std::printf("  on its worker now   median %7.1f ms, longest %7.1f ms\n"
-                "  on the UI thread    median %7.1f ms, longest %7.1f ms (before)\n",
-                median(worker_gaps), *std::max_element(worker_gaps.begin(), worker_gaps.end()),
-                median(before_gaps), *std::max_element(before_gaps.begin(), before_gaps.end()));
+    if (parts.find('2') != std::string::npos) {
+        std::printf("\n2. From \"Annuler\" to the window idle (goal: at most 100 ms)\n");
+        task::Control::set_observer([](const task::Control &control) {
+            const task::Snapshot seen = control.snapshot();
+            seen_files = seen.files;
+            seen_bytes = seen.bytes;
+        });
+        const int stop_runs = std::max(runs, 9);
+        stop_latency(
+            {"fingerprint, mid-way in a 4 GiB file",
+             [&] {
+                 auto *tool = new HashTool(nullptr);
+                 tool->path->setText(QString::fromStdString(four.string()));
+                 return tool;
+             },
+             [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("calculate")); },
+             [] { return seen_bytes >= 2 * GIB; },
+             [](QWidget *w) {
+                 return static_cast<HashTool *>(w)->output->toPlainText() ==
+                        QStringLiteral("Opération annulée.");
+             },
+             [](QWidget *w) {
+                 return static_cast<HashTool *>(w)->output->toPlainText().startsWith(
+                     QStringLiteral("Fichier"));
+             }},
+            stop_runs);
+        stop_latency(
+            {"large-file search, mid-way in a 100,000-file walk",
+             [&] {
+                 auto *tool = new LargeFilesTool(nullptr);
+                 tool->folder->setText(QString::fromStdString(tree_a.string()));
+                 return tool;
+             },
+             [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("scan")); },
+             [] { return seen_files >= 50000; },
+             [](QWidget *w) {
+                 return static_cast<LargeFilesTool *>(w)->status->text() ==
+                        QStringLiteral("Opération annulée.");
+             },
+             [](QWidget *w) {
+                 return static_cast<LargeFilesTool *>(w)->status->text().contains(
+                     QStringLiteral("trouvé"));
+             }},
+            stop_runs);
+        stop_latency(
+            {"folder comparison, mid-way in the walk of A (100,000 files)",
+             [&] {
+                 auto *tool = new FolderCompareTool(nullptr);
+                 tool->folder_a->setText(QString::fromStdString(tree_a.string()));
+                 tool->folder_b->setText(QString::fromStdString(tree_b.string()));
+                 return tool;
+             },
+             [](QWidget *w) { return static_cast<FolderCompareTool *>(w)->compare_button; },
+             [] { return seen_files >= 50000; },
+             [](QWidget *w) {
+                 return static_cast<FolderCompareTool *>(w)->status->text() ==
+                        QStringLiteral("Opération annulée.");
+             },
+             [](QWidget *w) {
+                 return static_cast<FolderCompareTool *>(w)->status->text().contains(
+                     QStringLiteral("identique"));
+             }},
+            stop_runs);
+        task::Control::set_observer({});
+    }
+    if (parts.find('3') != std::string::npos) {
+        std::printf("\n3. Longest wait of the event loop, two equal 1 GiB files (goal: none over "
+                    "50 ms)\n");
+        std::vector<double> worker_gaps, before_gaps;
+        for (int i = 0; i < std::max(3, runs / 2); ++i) {
+            auto *tool = new CompareTool(nullptr);
+            tool->show();
+            tool->a->setText(QString::fromStdString(one.string()));
+            tool->b->setText(QString::fromStdString(other.string()));
+            auto *button = tool->findChild<QPushButton *>(QStringLiteral("compare"));
+            worker_gaps.push_back(longest_gap(
+                [button] { button->click(); },
+                [tool] { return tool->result->text() == QStringLiteral("FICHIERS IDENTIQUES"); }));
+            wait_until([] { return worker::live_workers() == 0; });
+            delete tool;
+            // Before: the same comparison inside the button handler, on the UI thread.
+            bool done = false;
+            before_gaps.push_back(longest_gap(
+                [&] {
+                    done = files::compare_files(one, other, [](const fs::path &file) {
+                               return CompareTool::digest(file);
+                           }) == files::Verdict::Identical;
+                },
+                [&] { return done; }));
+        }
+        std::printf("  on its worker now   median %7.1f ms, longest %7.1f ms\n"
+                    "  on the UI thread    median %7.1f ms, longest %7.1f ms (before)\n",
+                    median(worker_gaps), *std::max_element(worker_gaps.begin(), worker_gaps.end()),
+                    median(before_gaps), *std::max_element(before_gaps.begin(), before_gaps.end()));
+    }
 
     if (!keep)
         fs::remove_all(dir);

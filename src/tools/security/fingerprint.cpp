@@ -77,6 +77,7 @@ struct Fingerprinter::State
     std::size_t tail = 0;   // next slot to hash
     std::size_t filled = 0; // copies waiting for the MD5 thread
     bool ended = false;     // no more blocks (end of file, or the read failed)
+    bool abandoned = false; // the read failed or was stopped: the waiting copies are dropped
 
     State()
     {
@@ -94,7 +95,7 @@ struct Fingerprinter::State
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [this] { return filled > 0 || ended; });
-            if (filled == 0)
+            if (filled == 0 || abandoned)
                 return;
             const std::size_t slot = tail;
             lock.unlock();
@@ -120,10 +121,11 @@ struct Fingerprinter::State
         changed.notify_all();
     }
 
-    void end_blocks()
+    void end_blocks(bool abandon = false)
     {
         std::lock_guard lock(mutex);
         ended = true;
+        abandoned = abandon;
         changed.notify_all();
     }
 };
@@ -149,9 +151,11 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
     start(state.md5, md5_algorithm());
     state.head = state.tail = state.filled = 0;
     state.ended = false;
+    state.abandoned = false;
 
     std::thread md5_thread([&state] { state.hash_md5_blocks(); });
-    // Whatever happens to the read, the MD5 thread is told the end and joined before leaving.
+    // Whatever happens to the read, the MD5 thread is told the end and joined before leaving;
+    // after a failure or a stop, without hashing the copies still waiting for it.
     struct Join
     {
         State &state;
@@ -159,7 +163,7 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
         ~Join()
         {
             if (thread.joinable()) {
-                state.end_blocks();
+                state.end_blocks(true);
                 thread.join();
             }
         }
