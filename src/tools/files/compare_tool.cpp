@@ -64,7 +64,7 @@ CompareTool::CompareTool(QWidget *master)
     add_status_line();
     content->addStretch(1);
 
-    comparison = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button);
     accept_file_drops();
 }
 
@@ -81,7 +81,7 @@ void CompareTool::add_status_line()
 
 void CompareTool::accept_file_drops()
 {
-    auto idle = [this] { return !comparison->running(); };
+    auto idle = [this] { return !long_work->running(); };
     new FileDrop(this, FileDrop::Kind::File, 2, 2, idle, [this](const QStringList &paths) {
         a->setText(paths[0]);
         b->setText(paths[1]);
@@ -121,7 +121,7 @@ std::string CompareTool::digest(const std::filesystem::path &file, const task::C
 
 void CompareTool::compare()
 {
-    if (comparison->cancel())
+    if (long_work->cancel())
         return;
     const auto file_a = paths::field_path(a->text());
     const auto file_b = paths::field_path(b->text());
@@ -135,7 +135,7 @@ void CompareTool::compare()
     status->setText(lead);
     const QString detail = paths::display(file_a.filename()) + QStringLiteral(" / ") +
                            paths::display(file_b.filename());
-    comparison->start(Worker<files::Verdict>{
+    long_work->start(Worker<files::Verdict>{
         .work =
             [file_a, file_b](const task::Control &control) {
                 return files::compare_files(

@@ -41,5 +41,5 @@ private:
     void accept_file_drops();
     void show_verdict(bool identical);
 
-    LongWork *comparison = nullptr;
+    LongWork *long_work = nullptr;
 };

@@ -294,7 +294,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(compare_button, only_differences);
     setTabOrder(only_differences, tree);
 
-    comparison = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button);
     accept_folder_drops();
 }
 
@@ -302,7 +302,7 @@ void FolderCompareTool::accept_folder_drops()
 {
     for (QLineEdit *field : {folder_a, folder_b})
         new FileDrop(
-            field, FileDrop::Kind::Folder, 1, 1, [this] { return !comparison->running(); },
+            field, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
             [field](const QStringList &paths) { field->setText(paths.front()); });
 }
 
@@ -328,7 +328,7 @@ void FolderCompareTool::choose(QLineEdit *field)
 
 void FolderCompareTool::compare()
 {
-    if (comparison->cancel())
+    if (long_work->cancel())
         return;
     const QString typed_a = folder_a->text();
     const QString typed_b = folder_b->text();
@@ -350,7 +350,7 @@ void FolderCompareTool::compare()
 
     // The comparison travels as a shared pointer so that `done` can take its rows without a copy.
     using Outcome = std::shared_ptr<folder_compare::Comparison>;
-    comparison->start(Worker<Outcome>{
+    long_work->start(Worker<Outcome>{
         .work =
             [root_a, root_b](const task::Control &control) {
                 return std::make_shared<folder_compare::Comparison>(

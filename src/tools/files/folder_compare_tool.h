@@ -117,6 +117,6 @@ private:
     // A stopped comparison leaves the rows of the one before it, as they were.
     void restore_after_stop();
 
-    LongWork *comparison = nullptr;
+    LongWork *long_work = nullptr;
     std::vector<folder_compare::ComparisonRow> kept_results;
 };

@@ -84,14 +84,14 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(limit, scan_button);
     setTabOrder(scan_button, list);
 
-    search = new LongWork(this, scan_button);
+    long_work = new LongWork(this, scan_button);
     accept_folder_drops();
 }
 
 void LargeFilesTool::accept_folder_drops()
 {
     new FileDrop(
-        folder, FileDrop::Kind::Folder, 1, 1, [this] { return !search->running(); },
+        folder, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
         [this](const QStringList &paths) { folder->setText(paths.front()); });
 }
 
@@ -103,7 +103,7 @@ void LargeFilesTool::choose()
 
 void LargeFilesTool::scan()
 {
-    if (search->cancel())
+    if (long_work->cancel())
         return;
     const QString typed = folder->text();
     if (!paths::is_folder(paths::field_path(typed))) {
@@ -124,7 +124,7 @@ void LargeFilesTool::scan()
     lines->setStringList({});
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
-    search->start(Worker<Search>{
+    long_work->start(Worker<Search>{
         .work =
             [root, minimum](const task::Control &control) {
                 const files::LargeFileSearch search = files::find_large_files(

@@ -32,5 +32,5 @@ private:
     // A folder dropped on the folder field fills it.
     void accept_folder_drops();
 
-    LongWork *search = nullptr;
+    LongWork *long_work = nullptr;
 };

@@ -47,14 +47,14 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(choose_button, calculate_button);
     setTabOrder(calculate_button, output);
 
-    calculation = new LongWork(this, calculate_button);
+    long_work = new LongWork(this, calculate_button);
     accept_file_drops();
 }
 
 void HashTool::accept_file_drops()
 {
     auto *drop = new FileDrop(
-        this, FileDrop::Kind::File, 1, 1, [this] { return !calculation->running(); },
+        this, FileDrop::Kind::File, 1, 1, [this] { return !long_work->running(); },
         [this](const QStringList &paths) {
             path->setText(paths.front());
             calculate();
@@ -79,7 +79,7 @@ void HashTool::choose()
 
 void HashTool::calculate()
 {
-    if (calculation->cancel())
+    if (long_work->cancel())
         return;
     const auto file = paths::field_path(path->text()); // "" is the working directory
     // A pipe or a device is no regular file: reading it could block the worker for ever.
@@ -88,7 +88,7 @@ void HashTool::calculate()
         return;
     }
     output->setPlainText(QStringLiteral("Calcul en cours…"));
-    calculation->start(Worker<Fingerprint>{
+    long_work->start(Worker<Fingerprint>{
         .work =
             [file](const task::Control &control) {
                 return fingerprint::fingerprint(file, &control);

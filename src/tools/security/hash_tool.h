@@ -30,5 +30,5 @@ private:
     void accept_file_drops();
     void show_progress(const task::Control &control);
 
-    LongWork *calculation = nullptr;
+    LongWork *long_work = nullptr;
 };
