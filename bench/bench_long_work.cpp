@@ -333,7 +333,7 @@ int main(int argc, char **argv)
                 files::find_large_files(tree_a, 100 * MIB, platform::current_os(),
                                         files::native_walk(), c);
             },
-            runs);
+            5 * runs); // a tenth of a second each: more runs for the same steadiness
         progress_cost(
             "folder comparison, 2 x 100,000 small files (all read)",
             [&](const task::Control *c) {
