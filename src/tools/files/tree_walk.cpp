@@ -24,9 +24,9 @@ namespace {
 using NativeString = fs::path::string_type;
 using Subfolders = std::vector<NativeString>;
 
-// Counts a folder's entries for the progress a few dozen at a time (one shared addition per
-// entry would cost more than the rest of the walk on trees of small files), and checks the stop
-// flag before each entry. The rest is counted when the folder's listing ends, however it ends.
+// Counts a folder's entries for the progress a few dozen at a time, so that the threads of a
+// shared walk seldom meet on the one counter, and checks the stop flag before each entry. The
+// rest is counted when the folder's listing ends, however it ends.
 class Counter
 {
 public:
