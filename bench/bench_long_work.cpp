@@ -14,6 +14,9 @@
 //
 //   bench_long_work [--runs N] [--dir FOLDER] [--keep] [--parts 123]
 //
+// Part "s" is the first case of part 1 alone (the search of 100,000 small files), the one most
+// sensitive to the other loads of a shared machine.
+//
 // Data under FOLDER (default /tmp/tavrendo-bench-longwork), removed at the end unless --keep.
 #include "common/task_control.h"
 #include "store/app_paths.h"
@@ -325,6 +328,14 @@ int main(int argc, char **argv)
     write_sparse(four, 4 * GIB);
     std::printf("runs: %d, alternating, medians\n\n", runs);
 
+    if (parts.find('s') != std::string::npos)
+        progress_cost(
+            "large-file search, 100,000 small files",
+            [&](const task::Control *c) {
+                files::find_large_files(tree_a, 100 * MIB, platform::current_os(),
+                                        files::native_walk(), c);
+            },
+            5 * runs);
     if (parts.find('1') != std::string::npos) {
         std::printf("1. What progress costs (goal: at most 2 %%)\n");
         progress_cost(
