@@ -321,11 +321,20 @@ int main(int argc, char **argv)
     const fs::path tree_a = dir / "arbre-a", tree_b = dir / "arbre-b";
     const fs::path one = dir / "un-gio.bin", other = dir / "un-gio-bis.bin";
     const fs::path four = dir / "quatre-gio.bin";
-    make_tree(tree_a);
-    make_tree(tree_b);
-    write_random(one, GIB, 1);
-    write_random(other, GIB, 1);
-    write_sparse(four, 4 * GIB);
+    // Only the data of the parts asked for.
+    auto asked = [&parts](const char *any) {
+        return parts.find_first_of(any) != std::string::npos;
+    };
+    if (asked("12s"))
+        make_tree(tree_a);
+    if (asked("12"))
+        make_tree(tree_b);
+    if (asked("13")) {
+        write_random(one, GIB, 1);
+        write_random(other, GIB, 1);
+    }
+    if (asked("2"))
+        write_sparse(four, 4 * GIB);
     std::printf("runs: %d, alternating, medians\n\n", runs);
 
     if (parts.find('s') != std::string::npos)
