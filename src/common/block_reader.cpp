@@ -94,11 +94,23 @@ std::size_t Reader::read(std::span<char> buffer)
 }
 
 void for_each_block(const fs::path &file, std::span<char> buffer,
-                    const std::function<void(const char *, std::size_t)> &consume)
+                    const std::function<void(const char *, std::size_t)> &consume,
+                    const task::Control *control)
 {
     Reader reader(file.c_str());
-    while (const std::size_t n = reader.read(buffer))
+    if (!control) {
+        while (const std::size_t n = reader.read(buffer))
+            consume(buffer.data(), n);
+        return;
+    }
+    for (;;) {
+        control->check();
+        const std::size_t n = reader.read(buffer);
+        if (n == 0)
+            break;
         consume(buffer.data(), n);
+        control->add_bytes(n);
+    }
 }
 
 } // namespace blocks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_control.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +49,10 @@ private:
 };
 
 // Feeds the file's content to `consume`, one block of at most buffer.size() bytes at a time.
+// With a `control`, each block is counted and the stop flag is checked before each read (then
+// task::Stopped is thrown).
 void for_each_block(const std::filesystem::path &file, std::span<char> buffer,
-                    const std::function<void(const char *data, std::size_t size)> &consume);
+                    const std::function<void(const char *data, std::size_t size)> &consume,
+                    const task::Control *control = nullptr);
 
 } // namespace blocks

@@ -96,20 +96,20 @@ Sha256::Sha256() : state_(std::make_unique<State>())
 
 Sha256::~Sha256() = default;
 
-std::string Sha256::file(const fs::path &path)
+std::string Sha256::file(const fs::path &path, const task::Control *control)
 {
     Digest &digest = state_->digest;
     digest.start();
-    blocks::for_each_block(path, state_->buffer, [&digest](const char *data, std::size_t size) {
-        digest.update(data, size);
-    });
+    blocks::for_each_block(
+        path, state_->buffer,
+        [&digest](const char *data, std::size_t size) { digest.update(data, size); }, control);
     return digest.finish();
 }
 
-std::string sha256_file(const fs::path &path)
+std::string sha256_file(const fs::path &path, const task::Control *control)
 {
     thread_local Sha256 digester;
-    return digester.file(path);
+    return digester.file(path, control);
 }
 
 std::string hex(const unsigned char *bytes, std::size_t size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_control.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -41,8 +43,8 @@ public:
     Sha256(const Sha256 &) = delete;
     Sha256 &operator=(const Sha256 &) = delete;
 
-    // 64 lower-case hexadecimal digits. Throws std::system_error.
-    std::string file(const std::filesystem::path &path);
+    // 64 lower-case hexadecimal digits. Throws std::system_error, or task::Stopped.
+    std::string file(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 private:
     struct State;
@@ -50,7 +52,7 @@ private:
 };
 
 // The SHA-256 of one file, with a digester kept per thread. Throws std::system_error.
-std::string sha256_file(const std::filesystem::path &path);
+std::string sha256_file(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 // Lower-case hexadecimal text of bytes.
 std::string hex(const unsigned char *bytes, std::size_t size);

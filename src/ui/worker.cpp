@@ -1,12 +1,15 @@
 #include "ui/worker.h"
 
+#include "ui/dialogs.h"
 #include "ui/tool_window.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 namespace worker {
 
@@ -39,6 +42,20 @@ int live_workers()
     return live.load();
 }
 
+QString describe(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("mémoire insuffisante");
+    } catch (const std::exception &error) {
+        // The system's messages are in the locale's encoding, UTF-8 on the systems we run on.
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("erreur inattendue");
+}
+
 namespace detail {
 
 void started()
@@ -55,6 +72,34 @@ bool window_alive(const QPointer<QWidget> &window)
 {
     // A closed window is deleted later: until then it still exists, but is hidden.
     return window && window->isVisible();
+}
+
+QPointer<QObject> start_ticker(QWidget *window, std::function<void()> tick)
+{
+    auto *timer = new QTimer(window);
+    timer->setInterval(PROGRESS_INTERVAL_MS);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [window = QPointer<QWidget>(window), tick = std::move(tick)] {
+                         if (window_alive(window))
+                             run_guarded(tick);
+                     });
+    timer->start();
+    return timer;
+}
+
+void post_end(const QPointer<QWidget> &window, const QPointer<QObject> &ticker,
+              std::function<void()> step)
+{
+    post_to_ui([window, ticker, step = std::move(step)] {
+        delete ticker.data();
+        if (window_alive(window))
+            step();
+    });
+}
+
+void show_failure(QWidget *window, const QString &description)
+{
+    dialogs::error(window, QStringLiteral("Erreur : ") + description);
 }
 
 } // namespace detail

@@ -44,6 +44,7 @@ private slots:
     void fingerprint_refuses();
     void group_digits_data();
     void group_digits();
+    void fingerprint_counts_and_stops();
 };
 
 void TestSecurityLogic::fingerprint_text_data()
@@ -152,6 +153,37 @@ void TestSecurityLogic::group_digits()
     QFETCH(std::uint64_t, number);
     QFETCH(QString, text);
     QCOMPARE(fingerprint::group_digits(number), text);
+}
+
+void TestSecurityLogic::fingerprint_counts_and_stops()
+{
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    QTemporaryDir dir;
+    const fs::path small = folder_path(dir) / "small.bin";
+    const fs::path big = folder_path(dir) / "big.bin";
+    write_file(small, QByteArray(qsizetype(3 * MIB + 5), 'x'));
+    write_file(big, QByteArray(qsizetype(16 * MIB), 'y'));
+
+    // Run to its end: every byte counted, with the file's size as the total.
+    task::Control counted;
+    fingerprint::fingerprint(small, &counted);
+    QCOMPARE(counted.snapshot().bytes, 3 * MIB + 5);
+    QCOMPARE(counted.snapshot().total_bytes, std::optional<std::uint64_t>(3 * MIB + 5));
+
+    // Stopped at its first count: task::Stopped before the next block, the file closed.
+    task::Control control;
+    bool open_while_counting = false;
+    task::Control::set_observer([&](const task::Control &seen) {
+        if (&seen != &control || control.stop_requested())
+            return;
+        open_while_counting = test_support::held_open(big);
+        control.stop();
+    });
+    QVERIFY_THROWS_EXCEPTION(task::Stopped, fingerprint::fingerprint(big, &control));
+    task::Control::set_observer({});
+    QVERIFY(open_while_counting);
+    QVERIFY(control.snapshot().bytes <= 2 * MIB);
+    QVERIFY(!test_support::held_open(big));
 }
 
 QTEST_GUILESS_MAIN(TestSecurityLogic)

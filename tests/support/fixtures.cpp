@@ -149,4 +149,26 @@ platform::RunResult finished(const QByteArray &out, const QByteArray &err)
     return run;
 }
 
+bool held_open(const fs::path &file)
+{
+    std::error_code error;
+#ifdef __linux__
+    const fs::path target = fs::canonical(file, error);
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code link_error;
+        if (fs::read_symlink(entry.path(), link_error) == target && !link_error)
+            return true;
+    }
+    return false;
+#else
+    fs::path moved = file;
+    moved += ".moved";
+    fs::rename(file, moved, error);
+    if (error)
+        return true;
+    fs::rename(moved, file, error);
+    return false;
+#endif
+}
+
 } // namespace test_support

@@ -70,4 +70,8 @@ QStringList texts_of(const platform::Arguments &arguments);
 // A run that finished with exit code 0 and these outputs.
 platform::RunResult finished(const QByteArray &out, const QByteArray &err = {});
 
+// Whether this process still holds `file` open (Linux: its descriptors; Windows: an open file
+// cannot be renamed there).
+bool held_open(const std::filesystem::path &file);
+
 } // namespace test_support

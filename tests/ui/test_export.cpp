@@ -126,7 +126,9 @@ FolderCompareTool *TestExport::compared()
     tool->folder_a->setText(text(at("A")));
     tool->folder_b->setText(text(at("B")));
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    if (!QTest::qWaitFor([tool] { return tool->compare_button->isEnabled(); }))
+    // While it works, the button reads "Annuler".
+    if (!QTest::qWaitFor(
+            [tool] { return tool->compare_button->text() == QStringLiteral("Comparer"); }))
         qWarning("the comparison did not end");
     return tool;
 }
@@ -186,13 +188,13 @@ void TestExport::comparison_export_disabled_without_rows()
     tool->folder_a->setText(text(at("A")));
     tool->folder_b->setText(text(at("B")));
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_VERIFY(tool->compare_button->isEnabled());
+    QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
     QVERIFY(!button->isEnabled());
     // Only identical rows, hidden by the filter: nothing shown, nothing to export.
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_VERIFY(tool->compare_button->isEnabled());
+    QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
     QVERIFY(button->isEnabled());
     tool->only_differences->setChecked(true);
     QVERIFY(!button->isEnabled());

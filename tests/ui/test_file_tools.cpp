@@ -67,7 +67,7 @@ private slots:
     void hash_refuses_data();
     void hash_refuses();
     void hash_result();
-    void hash_unreadable_keeps_progress();
+    void hash_unreadable_ends_visibly();
     void hash_choose();
 
     void compare_verdict_data();
@@ -180,7 +180,7 @@ void TestFileTools::hash_result()
     QVERIFY(dialogs_->calls.empty());
 }
 
-void TestFileTools::hash_unreadable_keeps_progress()
+void TestFileTools::hash_unreadable_ends_visibly()
 {
     const auto unreadable = unreadable_file();
     if (!unreadable)
@@ -188,11 +188,16 @@ void TestFileTools::hash_unreadable_keeps_progress()
     auto *tool = open<HashTool>();
     tool->path->setText(path_text(*unreadable));
     click(tool, "calculate");
+    QTRY_COMPARE(dialogs_->calls.size(), std::size_t(1));
+    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
+    QVERIFY2(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")),
+             qPrintable(dialogs_->texts().front()));
+    QVERIFY(dialogs_->texts().front().size() > 9); // the system's description follows
+    QCOMPARE(tool->output->toPlainText(), QString());
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("calculate"))->text(),
+             QStringLiteral("Calculer"));
     QTRY_COMPARE(worker::live_workers(), 0);
-    QCoreApplication::processEvents(); // a completion, had one been posted, would run here
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Calcul en cours…"));
     QVERIFY(history().isEmpty());
-    QVERIFY(dialogs_->calls.empty());
 }
 
 void TestFileTools::hash_choose()
@@ -239,12 +244,13 @@ void TestFileTools::compare_verdict()
     click(tool, "choose_b");
     click(tool, "compare");
 
-    QCOMPARE(tool->result->text(), identical ? QStringLiteral("FICHIERS IDENTIQUES")
-                                             : QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QTRY_COMPARE(tool->result->text(), identical ? QStringLiteral("FICHIERS IDENTIQUES")
+                                                 : QStringLiteral("FICHIERS DIFFÉRENTS"));
     QCOMPARE(tool->result->palette().color(QPalette::WindowText),
              identical ? theme::SUCCESS : theme::DANGER);
-    QCOMPARE(history(), (QList<QStringList>{
-                            {QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}));
+    QCOMPARE(tool->status->text(), QString());
+    QTRY_COMPARE(history(), (QList<QStringList>{
+                                {QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}));
     QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
 }
 
@@ -275,7 +281,8 @@ void TestFileTools::compare_refuses()
     tool->a->setText(field_text(QStringLiteral("file")));
     tool->b->setText(field_text(QStringLiteral("file")));
     click(tool, "compare");
-    QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
+    QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
+    QTRY_COMPARE(history().size(), 1);
 
     tool->a->setText(field_text(a));
     tool->b->setText(field_text(b));
@@ -300,16 +307,22 @@ void TestFileTools::compare_unreadable()
     tool->a->setText(path_text(*unreadable));
     tool->b->setText(path_text(dir_ / "one"));
     click(tool, "compare");
-    QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
+    QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QTRY_COMPARE(history(), (QList<QStringList>{
+                                {QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
 
-    // Equal sizes: the read fails, the handler ends quietly and the verdict stays.
+    // Equal sizes: the read fails, the failure shows and the verdict stays.
     tool->b->setText(path_text(dir_ / "empty"));
     click(tool, "compare");
+    QTRY_COMPARE(dialogs_->calls.size(), std::size_t(1));
+    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
+    QVERIFY(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")));
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QCOMPARE(tool->status->text(), QString());
+    QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),
+             QStringLiteral("Comparer"));
+    QTRY_COMPARE(worker::live_workers(), 0);
     QCOMPARE(history().size(), 1);
-    QVERIFY(dialogs_->calls.empty());
 }
 
 void TestFileTools::large_refuses()

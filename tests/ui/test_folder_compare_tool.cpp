@@ -47,7 +47,7 @@ class TestFolderCompareTool : public QObject
     void run(const QString &a, const QString &b)
     {
         start(a, b);
-        QTRY_VERIFY(compare_button()->isEnabled());
+        QTRY_COMPARE(compare_button()->text(), QStringLiteral("Comparer"));
     }
 
     QStringList identifiers() const
@@ -164,9 +164,10 @@ private slots:
         write_file(at("B") / "d2.txt", "22");
         write_file(at("A") / "only.txt", "o");
         start(path_text(at("A")), path_text(at("B")) + QStringLiteral("/"));
-        QVERIFY(!compare_button()->isEnabled());
+        QCOMPARE(compare_button()->text(), QStringLiteral("Annuler"));
         QCOMPARE(status()->text(), QStringLiteral("Analyse en cours…"));
-        QTRY_VERIFY(compare_button()->isEnabled());
+        QTRY_COMPARE(compare_button()->text(), QStringLiteral("Comparer"));
+        QVERIFY(compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("3 identique(s) — 3 différence(s)"));
         QVERIFY(dialogs.calls.empty());
         QCOMPARE(tool->model->rowCount(), 6);

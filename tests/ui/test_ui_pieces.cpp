@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 class TestUiPieces : public QObject
 {
@@ -143,9 +145,11 @@ private slots:
         window.show();
         std::atomic<int> recorded{0};
         int shown = 0;
-        run_worker<int>(
-            &window, [] { return std::optional<int>(42); },
-            [&](const int &value) { shown = value; }, [&](const int &value) { recorded = value; });
+        run_worker(&window, Worker<int>{
+                                .work = [](const task::Control &) { return 42; },
+                                .done = [&](const int &value) { shown = value; },
+                                .after_post = [&](const int &value) { recorded = value; },
+                            });
         QTRY_COMPARE(shown, 42);
         QTRY_COMPARE(recorded.load(), 42);
     }
@@ -157,14 +161,16 @@ private slots:
         std::atomic<bool> release{false};
         std::atomic<int> recorded{0};
         bool shown = false;
-        run_worker<int>(
-            window,
-            [&] {
-                while (!release)
-                    std::this_thread::yield();
-                return std::optional<int>(1);
-            },
-            [&](const int &) { shown = true; }, [&](const int &value) { recorded = value; });
+        run_worker(window, Worker<int>{
+                               .work =
+                                   [&](const task::Control &) {
+                                       while (!release)
+                                           std::this_thread::yield();
+                                       return 1;
+                                   },
+                               .done = [&](const int &) { shown = true; },
+                               .after_post = [&](const int &value) { recorded = value; },
+                           });
         window->close(); // deleted later
         release = true;
         QTRY_COMPARE(recorded.load(), 1); // the history step still runs
@@ -173,20 +179,96 @@ private slots:
         QVERIFY(!shown);
     }
 
-    void failed_work_posts_nothing()
+    void worker_failure_ends_visibly_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("description");
+        QTest::addRow("exception with a message") << 0 << QStringLiteral("lecture impossible");
+        QTest::addRow("out of memory") << 1 << QStringLiteral("mémoire insuffisante");
+        QTest::addRow("not an exception class") << 2 << QStringLiteral("erreur inattendue");
+    }
+
+    // A work that throws posts its failure: the window's own step, then the error box; nothing
+    // else runs.
+    void worker_failure_ends_visibly()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, description);
+        test_support::DialogRecorder dialogs;
         ToolWindow window(master.get(), QStringLiteral("X"));
         window.show();
         bool shown = false;
         bool recorded = false;
-        run_worker<int>(
-            &window, []() -> std::optional<int> { throw std::runtime_error("unreadable"); },
-            [&](const int &) { shown = true; }, [&](const int &) { recorded = true; });
-        run_worker<int>(
-            &window, [] { return std::optional<int>(); }, [&](const int &) { shown = true; },
-            [&](const int &) { recorded = true; });
+        QString failed;
+        run_worker(&window, Worker<int>{
+                                .work = [kind](const task::Control &) -> int {
+                                    if (kind == 0)
+                                        throw std::runtime_error("lecture impossible");
+                                    if (kind == 1)
+                                        throw std::bad_alloc();
+                                    throw 7;
+                                },
+                                .done = [&](const int &) { shown = true; },
+                                .after_post = [&](const int &) { recorded = true; },
+                                .failed = [&](const QString &text) { failed = text; },
+                            });
+        QTRY_COMPARE(failed, description);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
+        QCOMPARE(dialogs.calls.front().kind, dialogs::Kind::Error);
+        QCOMPARE(dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
         QTRY_COMPARE(worker::live_workers(), 0);
-        QCoreApplication::processEvents();
+        QVERIFY(!shown);
+        QVERIFY(!recorded);
+    }
+
+    // A stop asked while the work runs ends it as stopped, even when the work itself got to
+    // its end without looking at the flag; the progress step ticks while it runs.
+    void worker_stop_and_progress_data()
+    {
+        QTest::addColumn<bool>("work_checks");
+        QTest::addRow("the work checks the flag") << true;
+        QTest::addRow("the work ignores it") << false;
+    }
+
+    void worker_stop_and_progress()
+    {
+        QFETCH(bool, work_checks);
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        window.show();
+        std::atomic<bool> release{false};
+        bool shown = false, stopped = false;
+        std::atomic<bool> recorded{false};
+        int ticks = 0;
+        std::uint64_t seen = 0;
+        const auto control =
+            run_worker(&window, Worker<int>{
+                                    .work =
+                                        [&, work_checks](const task::Control &control) {
+                                            control.add_files(5);
+                                            while (!release)
+                                                std::this_thread::yield();
+                                            if (work_checks)
+                                                control.check();
+                                            return 1;
+                                        },
+                                    .done = [&](const int &) { shown = true; },
+                                    .after_post = [&](const int &) { recorded = true; },
+                                    .stopped = [&] { stopped = true; },
+                                    .progress =
+                                        [&](const task::Control &control) {
+                                            ++ticks;
+                                            seen = control.snapshot().files;
+                                        },
+                                });
+        QTRY_COMPARE(seen, std::uint64_t(5));
+        QVERIFY(!control->stop_requested());
+        control->stop();
+        release = true;
+        QTRY_VERIFY(stopped);
+        QTRY_COMPARE(worker::live_workers(), 0);
+        const int ticks_at_end = ticks;
+        QTest::qWait(3 * worker::PROGRESS_INTERVAL_MS); // the ticker went with the work
+        QCOMPARE(ticks, ticks_at_end);
         QVERIFY(!shown);
         QVERIFY(!recorded);
     }
@@ -199,14 +281,18 @@ private slots:
 
         ToolWindow window(master.get(), QStringLiteral("X"));
         window.show();
+        test_support::DialogRecorder dialogs; // the failed work also tells the user
         QTest::ignoreMessage(QtWarningMsg, "worker: work failed");
-        run_worker<int>(
-            &window, []() -> std::optional<int> { throw std::runtime_error("work failed"); },
-            [](const int &) {});
+        run_worker<int>(&window, Worker<int>{.work = [](const task::Control &) -> int {
+                                                 throw std::runtime_error("work failed");
+                                             },
+                                             .done = [](const int &) {}});
         QTest::ignoreMessage(QtWarningMsg, "worker, after posting: entry failed");
-        run_worker<int>(
-            &window, [] { return std::optional<int>(1); }, [](const int &) {},
-            [](const int &) { throw std::runtime_error("entry failed"); });
+        run_worker<int>(&window, Worker<int>{.work = [](const task::Control &) { return 1; },
+                                             .done = [](const int &) {},
+                                             .after_post = [](const int &) {
+                                                 throw std::runtime_error("entry failed");
+                                             }});
         QTRY_COMPARE(worker::live_workers(), 0);
 
         test_support::TempData data;

@@ -4,7 +4,10 @@
 #include "common/paths.h"
 #include "tools/files/file_compare.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
+#include "ui/worker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +61,51 @@ CompareTool::CompareTool(QWidget *master)
     result = label(QString(), container, verdict);
     result->setObjectName(QStringLiteral("result"));
     content->addWidget(result);
+    add_status_line();
     content->addStretch(1);
+
+    long_work = new LongWork(this, compare_button);
+    accept_file_drops();
+}
+
+void CompareTool::add_status_line()
+{
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    muted.alignment = Qt::AlignCenter;
+    status = label(QString(), container, muted);
+    status->setObjectName(QStringLiteral("status"));
+    content->addSpacing(10);
+    content->addWidget(status);
+}
+
+void CompareTool::accept_file_drops()
+{
+    auto idle = [this] { return !long_work->running(); };
+    new FileDrop(this, FileDrop::Kind::File, 2, 2, idle, [this](const QStringList &paths) {
+        a->setText(paths[0]);
+        b->setText(paths[1]);
+    });
+    for (QLineEdit *field : {a, b}) {
+        new FileDrop(field, FileDrop::Kind::File, 1, 2, idle,
+                     [this, field](const QStringList &paths) {
+                         if (paths.size() == 2) {
+                             a->setText(paths[0]);
+                             b->setText(paths[1]);
+                         } else {
+                             field->setText(paths.front());
+                         }
+                     });
+    }
+}
+
+void CompareTool::show_verdict(bool identical)
+{
+    result->setText(identical ? QStringLiteral("FICHIERS IDENTIQUES")
+                              : QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, identical ? theme::SUCCESS : theme::DANGER);
+    result->setPalette(palette);
 }
 
 void CompareTool::choose(QLineEdit *field)
@@ -67,13 +114,15 @@ void CompareTool::choose(QLineEdit *field)
         field->setText(*picked);
 }
 
-std::string CompareTool::digest(const std::filesystem::path &file)
+std::string CompareTool::digest(const std::filesystem::path &file, const task::Control *control)
 {
-    return digest::sha256_file(file);
+    return digest::sha256_file(file, control);
 }
 
 void CompareTool::compare()
 {
+    if (long_work->cancel())
+        return;
     const auto file_a = paths::field_path(a->text());
     const auto file_b = paths::field_path(b->text());
     // Pipes and devices are refused here: reading one would hang the whole interface.
@@ -81,19 +130,36 @@ void CompareTool::compare()
         dialogs::error(this, QStringLiteral("Sélectionne deux fichiers valides."));
         return;
     }
-    files::Verdict verdict;
-    try {
-        verdict = files::compare_files(file_a, file_b, &CompareTool::digest);
-    } catch (const std::exception &) {
-        return; // a size or a content that cannot be read: the last verdict stays
-    }
-    const bool identical = verdict == files::Verdict::Identical;
-    result->setText(identical ? QStringLiteral("FICHIERS IDENTIQUES")
-                              : QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, identical ? theme::SUCCESS : theme::DANGER);
-    result->setPalette(palette);
-    record_history(QStringLiteral("Comparaison"), paths::display(file_a.filename()) +
-                                                      QStringLiteral(" / ") +
-                                                      paths::display(file_b.filename()));
+    // The verdict line keeps the last verdict until this one is known.
+    const QString lead = QStringLiteral("Analyse en cours…");
+    status->setText(lead);
+    const QString detail = paths::display(file_a.filename()) + QStringLiteral(" / ") +
+                           paths::display(file_b.filename());
+    long_work->start(Worker<files::Verdict>{
+        .work =
+            [file_a, file_b](const task::Control &control) {
+                return files::compare_files(
+                    file_a, file_b,
+                    [&control](const std::filesystem::path &file) {
+                        return CompareTool::digest(file, &control);
+                    },
+                    &control);
+            },
+        .done =
+            [this](const files::Verdict &verdict) {
+                status->clear();
+                show_verdict(verdict == files::Verdict::Identical);
+            },
+        // On the worker, so that a comparison finished after its window closed is recorded.
+        .after_post =
+            [detail](const files::Verdict &) {
+                record_history(QStringLiteral("Comparaison"), detail);
+            },
+        .failed = [this](const QString &) { status->clear(); },
+        .stopped = [this] { status->setText(LongWork::stopped_text()); },
+        .progress =
+            [this, lead](const task::Control &control) {
+                status->setText(task::progress_text(lead, control.snapshot()));
+            },
+    });
 }

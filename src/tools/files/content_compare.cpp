@@ -31,9 +31,10 @@ ContentCompare::~ContentCompare()
 #endif
 }
 
-ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b)
+ContentCompare::Result ContentCompare::compare(const fs::path &a, const fs::path &b,
+                                               const task::Control *control)
 {
-    return compare(a.c_str(), b.c_str());
+    return compare(a.c_str(), b.c_str(), control);
 }
 
 // The folder part of `path` opened once for the files that follow in it, so that each file is
@@ -63,7 +64,8 @@ const fs::path::value_type *ContentCompare::Folder::locate(const fs::path::value
 }
 
 ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
-                                               const fs::path::value_type *b)
+                                               const fs::path::value_type *b,
+                                               const task::Control *control)
 {
     try {
         const auto *name_a = folder_a_.locate(a);
@@ -72,8 +74,12 @@ ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
         Reader reader_b(name_b, Reader::Until::SizeAtOpen, name_b == b ? -1 : folder_b_.fd);
         bool same = true;
         for (;;) {
+            if (control)
+                control->check();
             const std::size_t n_a = reader_a.read(buffer_a_);
             const std::size_t n_b = reader_b.read(buffer_b_);
+            if (control && n_a + n_b > 0)
+                control->add_bytes(n_a + n_b);
             // Both are read to their ends even past a difference: a file that fails further on
             // is unreadable, whatever came before.
             if (same && (n_a != n_b || std::memcmp(buffer_a_.data(), buffer_b_.data(), n_a) != 0))

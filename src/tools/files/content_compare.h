@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_control.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,9 +23,13 @@ public:
     ContentCompare(const ContentCompare &) = delete;
     ContentCompare &operator=(const ContentCompare &) = delete;
 
-    Result compare(const std::filesystem::path &a, const std::filesystem::path &b);
+    // With a `control`, the bytes of both files are counted and the stop flag is checked
+    // before each pair of blocks (task::Stopped is thrown, never taken as unreadable).
+    Result compare(const std::filesystem::path &a, const std::filesystem::path &b,
+                   const task::Control *control = nullptr);
     Result compare(const std::filesystem::path::value_type *a,
-                   const std::filesystem::path::value_type *b);
+                   const std::filesystem::path::value_type *b,
+                   const task::Control *control = nullptr);
 
 private:
     // The folder of the last file of one side, kept open while its files follow one another.

@@ -131,12 +131,13 @@ void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &fil
 // Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
 // digests would, without the cost of hashing: both are still read to their ends, and a file
 // that cannot be opened or read makes the pair unreadable.
-RowState content_state(const ComparisonRow &row, bool regular, files::ContentCompare &contents)
+RowState content_state(const ComparisonRow &row, bool regular, files::ContentCompare &contents,
+                       const task::Control *control)
 {
     // A pipe, socket or device has no content to compare, and opening one may block or act.
     if (!regular)
         return RowState::ReadError;
-    switch (contents.compare(row.a_path->c_str(), row.b_path->c_str())) {
+    switch (contents.compare(row.a_path->c_str(), row.b_path->c_str(), control)) {
     case files::ContentCompare::Result::Same:
         return RowState::Identical;
     case files::ContentCompare::Result::Different:
@@ -179,7 +180,7 @@ NativePath FileTable::path_of(const ScannedFile &file) const
     return path;
 }
 
-FileTable scan(const fs::path &root, files::WalkMethod method)
+FileTable scan(const fs::path &root, files::WalkMethod method, const task::Control *control)
 {
     FileTable table;
     table.root = root;
@@ -192,14 +193,15 @@ FileTable scan(const fs::path &root, files::WalkMethod method)
                 table.files.push_back(
                     ScannedFile{entry.rel, entry.size, entry.modified, entry.regular});
         },
-        method);
+        method, control);
     return table;
 }
 
-Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMethod method)
+Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMethod method,
+                const task::Control *control)
 {
-    const FileTable a = scan(root_a, method);
-    const FileTable b = scan(root_b, method);
+    const FileTable a = scan(root_a, method, control);
+    const FileTable b = scan(root_b, method, control);
     const Order keys_a(a.files), keys_b(b.files);
     const std::vector<std::uint32_t> order_a = keys_a.sorted();
     const std::vector<std::uint32_t> order_b = keys_b.sorted();
@@ -212,12 +214,24 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMetho
             return -1;
         return Order::compare(keys_a, order_a[i], keys_b, order_b[j]);
     };
-    // Counted first, so the rows take exactly their room: 100,000 rows are 20 MB.
+    // Counted first, so the rows take exactly their room: 100,000 rows are 20 MB. The same pass
+    // adds up the bytes that the content test will read, the total of the progress.
     std::size_t count = 0;
+    std::uint64_t content_bytes = 0;
     for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size(); ++count) {
         const int side = next(i, j);
+        if (side == 0) {
+            const ScannedFile &file_a = a.files[order_a[i]];
+            const ScannedFile &file_b = b.files[order_b[j]];
+            if (file_a.size == file_b.size && file_a.regular && file_b.regular)
+                content_bytes += 2 * file_a.size;
+        }
         i += side <= 0;
         j += side >= 0;
+    }
+    if (control) {
+        control->check();
+        control->set_total_bytes(content_bytes);
     }
 
     Comparison result;
@@ -248,7 +262,7 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMetho
         // Sizes decide first: files of different sizes are never opened.
         row.state = file_a.size != file_b.size
                         ? RowState::Different
-                        : content_state(row, file_a.regular && file_b.regular, contents);
+                        : content_state(row, file_a.regular && file_b.regular, contents, control);
     }
     return result;
 }

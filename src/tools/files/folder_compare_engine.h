@@ -104,12 +104,16 @@ struct Summary
 bool same_folder(const std::filesystem::path &a, const std::filesystem::path &b,
                  platform::Os os = platform::current_os());
 
-FileTable scan(const std::filesystem::path &root, files::WalkMethod method = files::native_walk());
+FileTable scan(const std::filesystem::path &root, files::WalkMethod method = files::native_walk(),
+               const task::Control *control = nullptr);
 
 // Scans A then B, and classifies every relative path, sorted by its lower-case form compared
-// code point by code point. Never stops on a failure of the file system.
+// code point by code point. Never stops on a failure of the file system. With a `control`, the
+// entries of both scans are counted, then the bytes of the contents to compare with their total,
+// and a stop throws task::Stopped between two entries or two blocks.
 Comparison work(const std::filesystem::path &root_a, const std::filesystem::path &root_b,
-                files::WalkMethod method = files::native_walk());
+                files::WalkMethod method = files::native_walk(),
+                const task::Control *control = nullptr);
 
 Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int errors_b);
 

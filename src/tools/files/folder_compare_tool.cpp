@@ -5,7 +5,9 @@
 #include "platform/process.h"
 #include "tools/files/csv_export.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>
@@ -258,6 +260,25 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(compare_button, only_differences);
     setTabOrder(only_differences, export_button);
     setTabOrder(export_button, tree);
+
+    long_work = new LongWork(this, compare_button);
+    accept_folder_drops();
+}
+
+void FolderCompareTool::accept_folder_drops()
+{
+    for (QLineEdit *field : {folder_a, folder_b})
+        new FileDrop(
+            field, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
+            [field](const QStringList &paths) { field->setText(paths.front()); });
+}
+
+void FolderCompareTool::restore_after_stop()
+{
+    results = std::move(kept_results);
+    kept_results = {};
+    refresh_tree();
+    status->setText(LongWork::stopped_text());
 }
 
 FolderCompareTool::~FolderCompareTool()
@@ -274,6 +295,8 @@ void FolderCompareTool::choose(QLineEdit *field)
 
 void FolderCompareTool::compare()
 {
+    if (long_work->cancel())
+        return;
     const QString typed_a = folder_a->text();
     const QString typed_b = folder_b->text();
     const fs::path root_a = paths::field_path(typed_a);
@@ -286,21 +309,36 @@ void FolderCompareTool::compare()
         dialogs::warning(this, QStringLiteral("Sélectionne deux dossiers différents."));
         return;
     }
-    results.clear();
-    results.shrink_to_fit();
+    kept_results = std::move(results);
+    results = {};
     refresh_tree();
-    status->setText(QStringLiteral("Analyse en cours…"));
-    compare_button->setEnabled(false);
+    const QString lead = QStringLiteral("Analyse en cours…");
+    status->setText(lead);
 
     // The comparison travels as a shared pointer so that `done` can take its rows without a copy.
     using Outcome = std::shared_ptr<folder_compare::Comparison>;
-    run_worker<Outcome>(
-        this,
-        [root_a, root_b]() -> std::optional<Outcome> {
-            return std::make_shared<folder_compare::Comparison>(
-                folder_compare::work(root_a, root_b));
-        },
-        [this, typed_a, typed_b](const Outcome &outcome) { done(*outcome, typed_a, typed_b); });
+    long_work->start(Worker<Outcome>{
+        .work =
+            [root_a, root_b](const task::Control &control) {
+                return std::make_shared<folder_compare::Comparison>(
+                    folder_compare::work(root_a, root_b, files::native_walk(), &control));
+            },
+        .done =
+            [this, typed_a, typed_b](const Outcome &outcome) {
+                kept_results = {};
+                done(*outcome, typed_a, typed_b);
+            },
+        .failed =
+            [this](const QString &) {
+                kept_results = {};
+                status->clear();
+            },
+        .stopped = [this] { restore_after_stop(); },
+        .progress =
+            [this, lead](const task::Control &control) {
+                status->setText(task::progress_text(lead, control.snapshot()));
+            },
+    });
 }
 
 void FolderCompareTool::done(folder_compare::Comparison &comparison, const QString &typed_a,
@@ -316,7 +354,6 @@ void FolderCompareTool::done(folder_compare::Comparison &comparison, const QStri
     if (counts.errors > 0)
         text += QStringLiteral(" — %1 erreur(s)").arg(counts.errors);
     status->setText(text);
-    compare_button->setEnabled(true);
     record_history(QStringLiteral("Comparaison de dossiers"),
                    QStringLiteral("%1 / %2 : %3 différence(s)")
                        .arg(paths::last_component(typed_a), paths::last_component(typed_b))

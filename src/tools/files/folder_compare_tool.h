@@ -10,10 +10,14 @@
 #include <functional>
 #include <vector>
 
+class LongWork;
 class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+namespace task {
+class Control;
+}
 
 // The result table's rows: the comparison rows that the filter lets through, by their position
 // in the full list, so a shown row always leads back to its comparison row.
@@ -77,6 +81,7 @@ public:
     ~FolderCompareTool() override;
 
     void choose(QLineEdit *field);
+    // While a comparison runs, its button reads "Annuler" and this stops it.
     void compare();
     void done(folder_compare::Comparison &comparison, const QString &typed_a,
               const QString &typed_b);
@@ -113,4 +118,11 @@ public:
 private:
     void build_export_button(QHBoxLayout *row);
     void follow_rows_for_export();
+    // A folder dropped on either folder field fills that field.
+    void accept_folder_drops();
+    // A stopped comparison leaves the rows of the one before it, as they were.
+    void restore_after_stop();
+
+    LongWork *long_work = nullptr;
+    std::vector<folder_compare::ComparisonRow> kept_results;
 };

@@ -44,7 +44,7 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes)
 }
 
 LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
-                                 WalkMethod method)
+                                 WalkMethod method, const task::Control *control)
 {
     // One status read per file is the whole cost: two threads share the folders, and the
     // sort below makes the order in which they are found irrelevant.
@@ -61,7 +61,7 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
                 search.found.push_back({entry.size, entry.path});
             }
         },
-        WALK_THREADS, method);
+        WALK_THREADS, method, control);
     search.errors = errors;
     sort_large_files(search.found, os);
     return search;

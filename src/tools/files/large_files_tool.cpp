@@ -6,7 +6,9 @@
 #include "tools/files/csv_export.h"
 #include "tools/files/large_files.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
 
@@ -79,6 +81,16 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(limit, scan_button);
     setTabOrder(scan_button, export_button);
     setTabOrder(export_button, list);
+
+    long_work = new LongWork(this, scan_button);
+    accept_folder_drops();
+}
+
+void LargeFilesTool::accept_folder_drops()
+{
+    new FileDrop(
+        folder, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
+        [this](const QStringList &paths) { folder->setText(paths.front()); });
 }
 
 void LargeFilesTool::choose()
@@ -89,6 +101,8 @@ void LargeFilesTool::choose()
 
 void LargeFilesTool::scan()
 {
+    if (long_work->cancel())
+        return;
     const QString typed = folder->text();
     if (!paths::is_folder(paths::field_path(typed))) {
         dialogs::error(this, QStringLiteral("Dossier introuvable."));
@@ -103,26 +117,45 @@ void LargeFilesTool::scan()
     const std::filesystem::path root =
         typed.isEmpty() ? std::filesystem::path(".") : paths::from_text(typed);
     const std::uint64_t minimum = files::threshold_bytes(*mebibytes);
+    // A stopped search leaves the list as it was before.
+    const QStringList kept = lines->stringList();
+    const std::vector<files::LargeFile> kept_files = shown;
     lines->setStringList({});
-    status->setText(QStringLiteral("Analyse en cours…"));
-    run_worker<Search>(
-        this,
-        [root, minimum]() -> std::optional<Search> {
-            const files::LargeFileSearch search = files::find_large_files(root, minimum);
-            return Search{search.found, files::large_file_lines(search.found),
-                          files::large_files_status(search.found.size(), search.errors),
-                          search.found.size()};
-        },
-        [this](const Search &search) {
-            if (!search.lines.isEmpty())
-                lines->setStringList(lines->stringList() + search.lines);
-            add_shown(search.found);
-            status->setText(search.status);
-        },
-        [](const Search &search) {
-            record_history(QStringLiteral("Fichiers volumineux"),
-                           QStringLiteral("%1 résultat(s)").arg(search.count));
-        });
+    const QString lead = QStringLiteral("Analyse en cours…");
+    status->setText(lead);
+    long_work->start(Worker<Search>{
+        .work =
+            [root, minimum](const task::Control &control) {
+                const files::LargeFileSearch search = files::find_large_files(
+                    root, minimum, platform::current_os(), files::native_walk(), &control);
+                return Search{search.found, files::large_file_lines(search.found),
+                              files::large_files_status(search.found.size(), search.errors),
+                              search.found.size()};
+            },
+        .done =
+            [this](const Search &search) {
+                if (!search.lines.isEmpty())
+                    lines->setStringList(lines->stringList() + search.lines);
+                add_shown(search.found);
+                status->setText(search.status);
+            },
+        .after_post =
+            [](const Search &search) {
+                record_history(QStringLiteral("Fichiers volumineux"),
+                               QStringLiteral("%1 résultat(s)").arg(search.count));
+            },
+        .failed = [this](const QString &) { status->clear(); },
+        .stopped =
+            [this, kept, kept_files] {
+                lines->setStringList(kept);
+                add_shown(kept_files);
+                status->setText(LongWork::stopped_text());
+            },
+        .progress =
+            [this, lead](const task::Control &control) {
+                status->setText(task::progress_text(lead, control.snapshot()));
+            },
+    });
 }
 
 void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)

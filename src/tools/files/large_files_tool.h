@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class LongWork;
 class QHBoxLayout;
 class QLabel;
 class QModelIndex;
@@ -25,6 +26,7 @@ public:
     explicit LargeFilesTool(QWidget *master);
 
     void choose();
+    // While a search runs, its button reads "Annuler" and this stops it.
     void scan();
 
     QLineEdit *folder = nullptr;
@@ -47,4 +49,8 @@ public:
 private:
     void build_export_and_reveal(QHBoxLayout *row);
     void add_shown(const std::vector<files::LargeFile> &found);
+    // A folder dropped on the folder field fills it.
+    void accept_folder_drops();
+
+    LongWork *long_work = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "store/history.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/number_field.h"
 
 #include <QFileSystemWatcher>
@@ -102,6 +103,16 @@ RenameTool::RenameTool(QWidget *master)
     setTabOrder(preview, preview_button);
     setTabOrder(preview_button, rename_button);
     setTabOrder(rename_button, undo_button);
+
+    accept_folder_drops();
+}
+
+void RenameTool::accept_folder_drops()
+{
+    new FileDrop(folder, FileDrop::Kind::Folder, 1, 1, {}, [this](const QStringList &paths) {
+        folder->setText(paths.front());
+        show_preview();
+    });
 }
 
 void RenameTool::choose()

@@ -47,6 +47,8 @@ public:
     rename_plan::NameLimit name_limit = rename_plan::name_limit;
 
 private:
+    // A folder dropped on the folder field fills it and previews at once, as "Choisir" does.
+    void accept_folder_drops();
     // Rebuilds the plan and the list; false when the preview stopped with a failure.
     bool make_preview();
     // A plan whose names the file system cannot hold is refused before anything moves; true

@@ -24,6 +24,40 @@ namespace {
 using NativeString = fs::path::string_type;
 using Subfolders = std::vector<NativeString>;
 
+// Counts a folder's entries for the progress a few dozen at a time, so that the threads of a
+// shared walk seldom meet on the one counter, and checks the stop flag before each entry. The
+// rest is counted when the folder's listing ends, however it ends.
+class Counter
+{
+public:
+    explicit Counter(const task::Control *control) : control_(control) {}
+    ~Counter()
+    {
+        if (control_ && pending_ > 0)
+            control_->add_files(pending_);
+    }
+    Counter(const Counter &) = delete;
+    Counter &operator=(const Counter &) = delete;
+
+    void check() const
+    {
+        if (control_)
+            control_->check();
+    }
+    void count()
+    {
+        if (control_ && ++pending_ == BATCH) {
+            control_->add_files(BATCH);
+            pending_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t BATCH = 64;
+    const task::Control *control_;
+    std::uint64_t pending_ = 0;
+};
+
 #ifndef _WIN32
 
 double seconds(const struct timespec &time)
@@ -35,7 +69,8 @@ double seconds(const struct timespec &time)
 // sub-folders are returned, to be entered after it is closed, so only one descriptor is open
 // at a time however deep the tree.
 Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
-                      const std::function<void(const WalkEntry &)> &visit)
+                      const std::function<void(const WalkEntry &)> &visit,
+                      const task::Control *control)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -45,6 +80,13 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         ::close(fd);
         return {};
     }
+    // Closed however the listing ends: a stop or a failure of `visit` leaves by an exception.
+    struct Closer
+    {
+        DIR *dir;
+        ~Closer() { ::closedir(dir); }
+    } closer{dir};
+    Counter counter(control);
     Subfolders subfolders;
     fs::path path;
     NativeString rel;
@@ -52,6 +94,7 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         const char *name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
+        counter.check();
         unsigned char type = item->d_type;
         struct stat status;
         // Gone meanwhile: the status below fails too, and the entry is reported as failed.
@@ -76,8 +119,8 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
             entry.error = std::error_code(error, std::generic_category());
         }
         visit(entry);
+        counter.count();
     }
-    ::closedir(dir);
     return subfolders;
 }
 
@@ -90,8 +133,10 @@ double seconds(fs::file_time_type time)
 }
 
 Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
-                         const std::function<void(const WalkEntry &)> &visit)
+                         const std::function<void(const WalkEntry &)> &visit,
+                         const task::Control *control)
 {
+    Counter counter(control);
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error)
@@ -101,6 +146,7 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error)
             break; // the folder went away while being listed
+        counter.check();
         const fs::directory_entry &item = *it;
         std::error_code kind_error;
         const bool is_link = item.is_symlink(kind_error);
@@ -123,18 +169,22 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         if (!entry.error)
             entry.modified = seconds(fs::last_write_time(path, entry.error));
         visit(entry);
+        counter.count();
     }
     return subfolders;
 }
 
 Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
-                       const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+                       const std::function<void(const WalkEntry &)> &visit, WalkMethod method,
+                       const task::Control *control)
 {
+    if (control)
+        control->check();
 #ifndef _WIN32
     if (method == WalkMethod::Posix)
-        return list_posix(folder, rel_prefix, visit);
+        return list_posix(folder, rel_prefix, visit, control);
 #endif
-    return list_portable(folder, rel_prefix, visit);
+    return list_portable(folder, rel_prefix, visit, control);
 }
 
 NativeString child_prefix(const NativeString &rel_prefix, const NativeString &name)
@@ -145,22 +195,23 @@ NativeString child_prefix(const NativeString &rel_prefix, const NativeString &na
 }
 
 void walk_from(const fs::path &folder, const NativeString &rel_prefix,
-               const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+               const std::function<void(const WalkEntry &)> &visit, WalkMethod method,
+               const task::Control *control)
 {
-    for (const NativeString &name : list_folder(folder, rel_prefix, visit, method))
-        walk_from(folder / name, child_prefix(rel_prefix, name), visit, method);
+    for (const NativeString &name : list_folder(folder, rel_prefix, visit, method, control))
+        walk_from(folder / name, child_prefix(rel_prefix, name), visit, method, control);
 }
 
 } // namespace
 
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
-               WalkMethod method)
+               WalkMethod method, const task::Control *control)
 {
-    walk_from(root, NativeString(), visit, method);
+    walk_from(root, NativeString(), visit, method, control);
 }
 
 void walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
-                      int threads, WalkMethod method)
+                      int threads, WalkMethod method, const task::Control *control)
 {
     struct Folder
     {
@@ -186,7 +237,7 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
             Subfolders names;
             std::exception_ptr failed;
             try {
-                names = list_folder(folder.path, folder.rel_prefix, visit, method);
+                names = list_folder(folder.path, folder.rel_prefix, visit, method, control);
             } catch (...) {
                 failed = std::current_exception();
             }

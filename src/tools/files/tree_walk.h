@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_control.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,10 +42,12 @@ constexpr WalkMethod native_walk()
 // Lists each folder's entries before entering its sub-folders, in the order the system lists
 // them. Links to folders are neither entered nor listed. A folder that cannot be listed, the
 // root included, is skipped silently with everything below it. Every other entry is given to
-// `visit`. Never throws by itself.
+// `visit`. Never throws by itself. With a `control`, the entries given to `visit` are counted
+// (a few dozen at a time) and the stop flag is checked before each entry and each folder: the
+// walk then throws task::Stopped, with every folder it had open closed.
 void walk_tree(const std::filesystem::path &root,
                const std::function<void(const WalkEntry &)> &visit,
-               WalkMethod method = native_walk());
+               WalkMethod method = native_walk(), const task::Control *control = nullptr);
 
 // The same walk shared by `threads` threads, for callers to whom the order does not matter:
 // `visit` is called from all of them at once, so it must be safe to call concurrently. Every
@@ -51,6 +55,6 @@ void walk_tree(const std::filesystem::path &root,
 // exception from `visit` stops the walk and is thrown again here.
 void walk_tree_shared(const std::filesystem::path &root,
                       const std::function<void(const WalkEntry &)> &visit, int threads,
-                      WalkMethod method = native_walk());
+                      WalkMethod method = native_walk(), const task::Control *control = nullptr);
 
 } // namespace files

@@ -41,6 +41,7 @@ struct Fingerprinter::State
     std::size_t filled = 0; // copies waiting for the MD5 thread
     bool ended = false;     // no more blocks (end of file, or the read failed)
     std::exception_ptr md5_failure;
+    bool abandoned = false; // the read failed or was stopped: the waiting copies are dropped
 
     State()
     {
@@ -53,7 +54,7 @@ struct Fingerprinter::State
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [this] { return filled > 0 || ended; });
-            if (filled == 0)
+            if (filled == 0 || abandoned)
                 return;
             const std::size_t slot = tail;
             lock.unlock();
@@ -84,10 +85,11 @@ struct Fingerprinter::State
         changed.notify_all();
     }
 
-    void end_blocks()
+    void end_blocks(bool abandon = false)
     {
         std::lock_guard lock(mutex);
         ended = true;
+        abandoned = abandon;
         changed.notify_all();
     }
 };
@@ -98,17 +100,25 @@ Fingerprinter::Fingerprinter() : state_(std::make_unique<State>())
 
 Fingerprinter::~Fingerprinter() = default;
 
-Fingerprint Fingerprinter::file(const fs::path &path)
+Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *control)
 {
+    if (control) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (!error)
+            control->set_total_bytes(size);
+    }
     State &state = *state_;
     state.sha256.start();
     state.md5.start();
     state.head = state.tail = state.filled = 0;
     state.ended = false;
     state.md5_failure = nullptr;
+    state.abandoned = false;
 
     std::thread md5_thread([&state] { state.hash_md5_blocks(); });
-    // Whatever happens to the read, the MD5 thread is told the end and joined before leaving.
+    // Whatever happens to the read, the MD5 thread is told the end and joined before leaving;
+    // after a failure or a stop, without hashing the copies still waiting for it.
     struct Join
     {
         State &state;
@@ -116,16 +126,19 @@ Fingerprint Fingerprinter::file(const fs::path &path)
         ~Join()
         {
             if (thread.joinable()) {
-                state.end_blocks();
+                state.end_blocks(true);
                 thread.join();
             }
         }
     } join{state, md5_thread};
 
-    blocks::for_each_block(path, state.buffer, [&state](const char *data, std::size_t size) {
-        state.sha256.update(data, size);
-        state.hand_over(data, size);
-    });
+    blocks::for_each_block(
+        path, state.buffer,
+        [&state](const char *data, std::size_t size) {
+            state.sha256.update(data, size);
+            state.hand_over(data, size);
+        },
+        control);
     state.end_blocks();
     md5_thread.join();
     if (state.md5_failure)
@@ -139,10 +152,10 @@ Fingerprint Fingerprinter::file(const fs::path &path)
     return result;
 }
 
-Fingerprint fingerprint(const fs::path &path)
+Fingerprint fingerprint(const fs::path &path, const task::Control *control)
 {
     Fingerprinter fingerprinter;
-    return fingerprinter.file(path);
+    return fingerprinter.file(path, control);
 }
 
 QString group_digits(std::uint64_t number)

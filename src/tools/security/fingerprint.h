@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_control.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,8 +36,10 @@ public:
     Fingerprinter &operator=(const Fingerprinter &) = delete;
 
     // Only regular files are read (links followed). The size is queried after the reading.
-    // Throws std::system_error (std::filesystem::filesystem_error included).
-    Fingerprint file(const std::filesystem::path &path);
+    // Throws std::system_error (std::filesystem::filesystem_error included). With a `control`,
+    // the size before reading is its total, each block is counted, and a stop throws
+    // task::Stopped between two blocks.
+    Fingerprint file(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 private:
     struct State;
@@ -43,7 +47,7 @@ private:
 };
 
 // One file with a Fingerprinter of its own.
-Fingerprint fingerprint(const std::filesystem::path &path);
+Fingerprint fingerprint(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 // "1,048,576": groups of three digits from the right, joined by commas.
 QString group_digits(std::uint64_t number);

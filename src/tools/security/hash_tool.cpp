@@ -4,7 +4,9 @@
 #include "tools/security/fingerprint.h"
 #include "tools/security/hash_check.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -47,6 +49,29 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(choose_button, calculate_button);
     setTabOrder(calculate_button, output);
     build_check_controls();
+
+    long_work = new LongWork(this, calculate_button);
+    accept_file_drops();
+}
+
+void HashTool::accept_file_drops()
+{
+    auto *drop = new FileDrop(
+        this, FileDrop::Kind::File, 1, 1, [this] { return !long_work->running(); },
+        [this](const QStringList &paths) {
+            path->setText(paths.front());
+            calculate();
+        });
+    drop->watch(path);
+    drop->watch(output);
+}
+
+void HashTool::show_progress(const task::Control &control)
+{
+    const QString text =
+        task::progress_text(QStringLiteral("Calcul en cours…"), control.snapshot());
+    if (output->toPlainText() != text)
+        output->setPlainText(text);
 }
 
 void HashTool::choose()
@@ -59,6 +84,8 @@ void HashTool::choose()
 
 void HashTool::calculate()
 {
+    if (long_work->cancel())
+        return;
     const auto file = paths::field_path(path->text()); // "" is the working directory
     // A pipe or a device is no regular file: reading it could block the worker for ever.
     if (!paths::is_regular_file(file)) {
@@ -68,15 +95,24 @@ void HashTool::calculate()
     output->setPlainText(QStringLiteral("Calcul en cours…"));
     forget_fingerprint();
     fill_expected_from_checksum(file);
-    run_worker<Fingerprint>(
-        this, [file]() -> std::optional<Fingerprint> { return fingerprint::fingerprint(file); },
-        [this](const Fingerprint &result) {
-            output->setPlainText(result.text());
-            remember_fingerprint(result);
-        },
-        [](const Fingerprint &result) {
-            record_history(QStringLiteral("Empreinte"), result.name);
-        });
+    long_work->start(Worker<Fingerprint>{
+        .work =
+            [file](const task::Control &control) {
+                return fingerprint::fingerprint(file, &control);
+            },
+        .done =
+            [this](const Fingerprint &result) {
+                output->setPlainText(result.text());
+                remember_fingerprint(result);
+            },
+        .after_post =
+            [](const Fingerprint &result) {
+                record_history(QStringLiteral("Empreinte"), result.name);
+            },
+        .failed = [this](const QString &) { output->clear(); },
+        .stopped = [this] { output->setPlainText(LongWork::stopped_text()); },
+        .progress = [this](const task::Control &control) { show_progress(control); },
+    });
 }
 
 void HashTool::build_check_controls()

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <optional>
 
+class LongWork;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+namespace task {
+class Control;
+}
 
 // The file fingerprint: one file, its size, its SHA-256 and MD5 digests.
 class HashTool final : public ToolWindow
@@ -20,6 +24,7 @@ public:
     explicit HashTool(QWidget *master);
 
     void choose();
+    // While a calculation runs, its button reads "Annuler" and this stops it.
     void calculate();
 
     QLineEdit *path = nullptr;
@@ -40,7 +45,11 @@ private:
     void remember_fingerprint(const fingerprint::Fingerprint &result);
     void forget_fingerprint();
     void show_verdict();
+    // One file dropped anywhere on the window fills the field and is calculated at once.
+    void accept_file_drops();
+    void show_progress(const task::Control &control);
 
     std::optional<fingerprint::Fingerprint> shown;
     QString expected_source; // the checksum file's name when the hash came from one
+    LongWork *long_work = nullptr;
 };

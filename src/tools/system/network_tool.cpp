@@ -53,10 +53,15 @@ void NetworkTool::run()
         return;
     }
     output->setPlainText(QStringLiteral("Test en cours…"));
-    run_worker<QString>(
-        this, [target, os = os, limit = limit] { return work(target, os, limit); },
-        [this](const QString &result) { output->setPlainText(result); },
-        [target](const QString &) { record_history(QStringLiteral("Ping"), target); });
+    run_worker(
+        this, Worker<QString>{
+                  .work = [target, os = os, limit = limit](
+                              const task::Control &) { return work(target, os, limit); },
+                  .done = [this](const QString &result) { output->setPlainText(result); },
+                  .after_post =
+                      [target](const QString &) { record_history(QStringLiteral("Ping"), target); },
+                  .failed = [this](const QString &) { output->clear(); },
+              });
 }
 
 QString NetworkTool::work(const QString &host, platform::Os os, std::chrono::milliseconds limit)

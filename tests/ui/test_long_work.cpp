@@ -1,0 +1,564 @@
+// Long work in the windows, driven as a user would: progress while a gate holds the work
+// mid-way, "Annuler" and Escape, drops from the file manager, several windows at once.
+#include "test_support.h"
+
+#include "common/task_control.h"
+#include "tools/files/compare_tool.h"
+#include "tools/files/folder_compare_tool.h"
+#include "tools/files/large_files_tool.h"
+#include "tools/files/rename_tool.h"
+#include "tools/security/hash_tool.h"
+#include "ui/number_field.h"
+#include "ui/worker.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+using test_support::DialogRecorder;
+using test_support::held_open;
+using test_support::history;
+
+namespace {
+
+constexpr std::uint64_t MIB = 1024 * 1024;
+constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+
+void write(const fs::path &file, std::uint64_t size, char fill = 'x')
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
+    for (std::uint64_t left = size; left > 0; left -= std::min<std::uint64_t>(left, MIB))
+        out.write(block.data(), std::streamsize(std::min<std::uint64_t>(left, MIB)));
+}
+
+QString text_of(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Holds every work that has counted `files` entries or `bytes` bytes, until released or until
+// its own window asks it to stop.
+class Gate
+{
+public:
+    Gate(std::uint64_t files, std::uint64_t bytes) : state_(std::make_shared<State>())
+    {
+        task::Control::set_observer([state = state_, files, bytes](const task::Control &control) {
+            const task::Snapshot seen = control.snapshot();
+            if (seen.files < files && seen.bytes < bytes)
+                return;
+            ++state->held;
+            while (!state->released && !control.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --state->held;
+        });
+    }
+    ~Gate()
+    {
+        release();
+        task::Control::set_observer({});
+    }
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+
+    void release() { state_->released = true; }
+    int held() const { return state_->held; }
+
+private:
+    struct State
+    {
+        std::atomic<bool> released{false};
+        std::atomic<int> held{0};
+    };
+    std::shared_ptr<State> state_;
+};
+
+// A drag of local paths onto `target`: whether it was accepted as it entered, then the drop.
+bool drop(QWidget *target, const QStringList &paths,
+          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    mime.setText(urls.isEmpty() ? QString() : urls.front().toString()); // as file managers do
+    const QPoint at(4, 4);
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    // Sent even when refused: a refused drag must change nothing, whatever arrives.
+    QDropEvent dropped(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    const bool accepted = enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
+    if (accepted && dropped.dropAction() != Qt::CopyAction &&
+        dropped.dropAction() != Qt::LinkAction)
+        qWarning("a drop accepted as a move");
+    return accepted &&
+           (dropped.dropAction() == Qt::CopyAction || dropped.dropAction() == Qt::LinkAction);
+}
+
+QStringList list_lines(QWidget *tool, const char *name)
+{
+    auto *view = tool->findChild<QListView *>(QString::fromLatin1(name));
+    QStringList lines;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        lines.append(view->model()->index(row, 0).data().toString());
+    return lines;
+}
+
+// One long-work window as the cancel test sees it.
+struct Scene
+{
+    QPointer<QWidget> window;
+    QPushButton *button = nullptr;
+    std::function<QString()> status;   // where the window tells how far it is
+    std::function<QString()> contents; // all else the user sees; the same after a stop
+    std::vector<fs::path> files;       // what the work reads
+    QWidget *drop_target = nullptr;    // takes `drop_path` when idle
+    QString drop_path;
+};
+
+} // namespace
+
+class TestLongWork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        data_ = std::make_unique<test_support::TempData>();
+        dialogs_ = std::make_unique<DialogRecorder>();
+        files_ = std::make_unique<QTemporaryDir>();
+        dir_ = test_support::folder_path(*files_);
+    }
+
+    void cleanup()
+    {
+        task::Control::set_observer({});
+        QTRY_COMPARE(worker::live_workers(), 0);
+        for (const auto &window : std::as_const(windows_))
+            delete window.data();
+        windows_.clear();
+        files_.reset();
+        dialogs_.reset();
+        data_.reset();
+    }
+
+    void progress_then_stop_data();
+    void progress_then_stop();
+    void closing_still_records_data();
+    void closing_still_records();
+    void drops_data();
+    void drops();
+    void several_at_once();
+
+private:
+    template <class Tool> Tool *open()
+    {
+        auto *tool = new Tool(nullptr);
+        tool->show();
+        windows_.append(tool);
+        return tool;
+    }
+    static void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The window of `tool`, left as a first run made it, then started again on the fixture
+    // whose reading the test gates.
+    void prepare(const QString &tool, Scene &scene);
+
+    std::unique_ptr<test_support::TempData> data_;
+    std::unique_ptr<DialogRecorder> dialogs_;
+    std::unique_ptr<QTemporaryDir> files_;
+    fs::path dir_;
+    QList<QPointer<QWidget>> windows_;
+};
+
+void TestLongWork::prepare(const QString &tool, Scene &scene)
+{
+    if (tool == u"fingerprint") {
+        auto *window = open<HashTool>();
+        write(dir_ / "big.bin", 3 * MIB);
+        window->path->setText(text_of(dir_ / "big.bin"));
+        window->output->setPlainText(QStringLiteral("résultat précédent"));
+        scene.window = window;
+        scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
+        scene.status = [window] { return window->output->toPlainText(); };
+        scene.contents = [window] { return window->path->text(); };
+        scene.files = {dir_ / "big.bin"};
+        scene.drop_target = window;
+    } else if (tool == u"two files") {
+        auto *window = open<CompareTool>();
+        write(dir_ / "A" / "big.bin", 2 * MIB);
+        write(dir_ / "B" / "big.bin", 2 * MIB);
+        write(dir_ / "small", 1);
+        // A first verdict, which a stopped comparison leaves in place.
+        window->a->setText(text_of(dir_ / "small"));
+        window->b->setText(text_of(dir_ / "A" / "big.bin"));
+        press(window->findChild<QPushButton *>(QStringLiteral("compare")));
+        QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+        window->a->setText(text_of(dir_ / "A" / "big.bin"));
+        window->b->setText(text_of(dir_ / "B" / "big.bin"));
+        scene.window = window;
+        scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
+        scene.status = [window] { return window->status->text(); };
+        scene.contents = [window] {
+            return window->a->text() + u'|' + window->b->text() + u'|' + window->result->text() +
+                   u'|' + window->result->palette().color(QPalette::WindowText).name();
+        };
+        scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+        scene.drop_target = window->a;
+    } else if (tool.startsWith(u"folders")) {
+        auto *window = open<FolderCompareTool>();
+        for (const char *side : {"A", "B"}) {
+            for (const char *name : {"x", "y", "z"})
+                write(dir_ / side / name, 10, *side);
+            if (tool == u"folders, contents")
+                write(dir_ / side / "big.bin", 2 * MIB);
+        }
+        window->folder_a->setText(text_of(dir_ / "A"));
+        window->folder_b->setText(text_of(dir_ / "B"));
+        scene.window = window;
+        scene.button = window->compare_button;
+        press(scene.button);
+        QTRY_COMPARE(scene.button->text(), QStringLiteral("Comparer"));
+        scene.status = [window] { return window->status->text(); };
+        scene.contents = [window] {
+            QStringList rows{window->folder_a->text(), window->folder_b->text()};
+            for (int row = 0; row < window->model->rowCount(); ++row)
+                rows.append(window->model->index(row, 0).data().toString() + u' ' +
+                            window->model->index(row, 1).data().toString());
+            return rows.join(u'|');
+        };
+        if (tool == u"folders, contents")
+            scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+        scene.drop_target = window->folder_a;
+        scene.drop_path = text_of(dir_ / "B");
+    } else if (tool == u"large files") {
+        auto *window = open<LargeFilesTool>();
+        for (const char *name : {"x", "y", "z"})
+            write(dir_ / "disque" / name, 10);
+        window->folder->setText(text_of(dir_ / "disque"));
+        window->limit->set_text(QStringLiteral("0"));
+        scene.window = window;
+        scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
+        press(scene.button);
+        QTRY_COMPARE(list_lines(window, "list").size(), 3);
+        QTRY_COMPARE(scene.button->text(), QStringLiteral("Analyser"));
+        scene.status = [window] { return window->status->text(); };
+        scene.contents = [window] {
+            return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
+        };
+        scene.drop_target = window->folder;
+        scene.drop_path = text_of(dir_);
+    }
+    if (scene.drop_path.isEmpty())
+        scene.drop_path = text_of(dir_ / "big.bin");
+    write(dir_ / "big.bin", 3 * MIB); // the fingerprint's file, and a file to drop elsewhere
+}
+
+void TestLongWork::progress_then_stop_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<quint64>("gate_files");
+    QTest::addColumn<quint64>("gate_bytes");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("idle_text");
+    QTest::addRow("fingerprint, Annuler")
+        << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
+        << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << false
+        << QStringLiteral("Calculer");
+    QTest::addRow("fingerprint, Escape")
+        << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
+        << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << true
+        << QStringLiteral("Calculer");
+    QTest::addRow("two files, Annuler")
+        << QStringLiteral("two files") << quint64(NEVER) << quint64(MIB)
+        << QStringLiteral("Analyse en cours… 1.0 Mo sur 4.0 Mo (25 %)") << false
+        << QStringLiteral("Comparer");
+    QTest::addRow("folders, walk, Escape")
+        << QStringLiteral("folders, walk") << quint64(1) << quint64(NEVER)
+        << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << true
+        << QStringLiteral("Comparer");
+    QTest::addRow("folders, contents, Annuler")
+        << QStringLiteral("folders, contents") << quint64(NEVER) << quint64(1)
+        << QStringLiteral("Analyse en cours… 2.0 Mo sur 4.0 Mo (49 %)") << false
+        << QStringLiteral("Comparer");
+    QTest::addRow("large files, Annuler")
+        << QStringLiteral("large files") << quint64(1) << quint64(NEVER)
+        << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << false
+        << QStringLiteral("Analyser");
+}
+
+// The work is held mid-way: the status shows a partial figure, the button reads "Annuler" and
+// drops wait. A stop then leaves the window as it was, says "Opération annulée.", records
+// nothing and keeps no file open.
+void TestLongWork::progress_then_stop()
+{
+    QFETCH(QString, tool);
+    QFETCH(quint64, gate_files);
+    QFETCH(quint64, gate_bytes);
+    QFETCH(QString, partial);
+    QFETCH(bool, escape);
+    QFETCH(QString, idle_text);
+    Scene scene;
+    prepare(tool, scene);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(worker::live_workers(), 0);
+    const QString before = scene.contents();
+    const auto recorded = history();
+
+    Gate gate(gate_files, gate_bytes);
+    press(scene.button);
+    QCOMPARE(scene.button->text(), QStringLiteral("Annuler"));
+    QTRY_COMPARE(gate.held(), 1);
+    QTRY_COMPARE(scene.status(), partial);
+    if (!scene.files.empty())
+        QVERIFY(held_open(scene.files.front()));          // being read: the check below can fail
+    QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
+
+    if (escape) {
+        scene.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(scene.window));
+        QTest::keyClick(scene.window, Qt::Key_Escape);
+    } else {
+        press(scene.button);
+    }
+    QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    QCOMPARE(scene.button->text(), idle_text);
+    QVERIFY(scene.button->isEnabled());
+    QCOMPARE(scene.contents(), before);
+    for (const fs::path &file : scene.files)
+        QVERIFY(!held_open(file));
+    QTRY_COMPARE(worker::live_workers(), 0);
+    QCOMPARE(history(), recorded);
+    QVERIFY(dialogs_->calls.empty());
+
+    // Escape in an idle window does nothing; the window starts again at once.
+    QTest::keyClick(scene.window, Qt::Key_Escape);
+    QCOMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    gate.release();
+    press(scene.button);
+    QTRY_COMPARE(scene.button->text(), idle_text);
+    QVERIFY(scene.status() != QStringLiteral("Opération annulée."));
+}
+
+void TestLongWork::closing_still_records_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("entry");
+    QTest::addRow("fingerprint") << QStringLiteral("fingerprint")
+                                 << QStringList{QStringLiteral("Empreinte"),
+                                                QStringLiteral("big.bin")};
+    QTest::addRow("two files") << QStringLiteral("two files")
+                               << QStringList{QStringLiteral("Comparaison"),
+                                              QStringLiteral("big.bin / big.bin")};
+}
+
+// Closing the window is no stop: the work ends and its history entry is written.
+void TestLongWork::closing_still_records()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, entry);
+    Scene scene;
+    prepare(tool, scene);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(worker::live_workers(), 0);
+    const int before = int(history().size());
+    Gate gate(NEVER, MIB);
+    press(scene.button);
+    QTRY_COMPARE(gate.held(), 1);
+    scene.window->close();
+    gate.release();
+    QTRY_COMPARE(worker::live_workers(), 0);
+    const auto entries = history();
+    QCOMPARE(int(entries.size()), before + 1);
+    QCOMPARE(entries.front(), entry);
+}
+
+void TestLongWork::drops_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("target"); // object name; empty: the window itself
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("fields"); // "name=text", the text relative to the fixture
+    const QStringList no_change{QStringLiteral("untouched")};
+    QTest::addRow("fingerprint: a file anywhere, then run")
+        << QStringLiteral("fingerprint") << QString() << QStringList{QStringLiteral("a.txt")}
+        << true << QStringList{QStringLiteral("path=a.txt")};
+    QTest::addRow("fingerprint: a file on its field")
+        << QStringLiteral("fingerprint") << QStringLiteral("path")
+        << QStringList{QStringLiteral("a.txt")} << true
+        << QStringList{QStringLiteral("path=a.txt")};
+    QTest::addRow("fingerprint: a folder")
+        << QStringLiteral("fingerprint") << QStringLiteral("path")
+        << QStringList{QStringLiteral("dossier")} << false << QStringList{QStringLiteral("path=")};
+    QTest::addRow("fingerprint: two files")
+        << QStringLiteral("fingerprint") << QString()
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << false
+        << QStringList{QStringLiteral("path=")};
+    QTest::addRow("two files: both on the window")
+        << QStringLiteral("two files") << QString()
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << true
+        << QStringList{QStringLiteral("a=a.txt"), QStringLiteral("b=b.txt")};
+    QTest::addRow("two files: both on field B")
+        << QStringLiteral("two files") << QStringLiteral("b")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << true
+        << QStringList{QStringLiteral("a=a.txt"), QStringLiteral("b=b.txt")};
+    QTest::addRow("two files: one on field B")
+        << QStringLiteral("two files") << QStringLiteral("b")
+        << QStringList{QStringLiteral("b.txt")} << true
+        << QStringList{QStringLiteral("a="), QStringLiteral("b=b.txt")};
+    QTest::addRow("two files: one on the window")
+        << QStringLiteral("two files") << QString() << QStringList{QStringLiteral("b.txt")} << false
+        << QStringList{QStringLiteral("a="), QStringLiteral("b=")};
+    QTest::addRow("two files: a file and a folder")
+        << QStringLiteral("two files") << QStringLiteral("a")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("dossier")} << false
+        << QStringList{QStringLiteral("a="), QStringLiteral("b=")};
+    QTest::addRow("folders: a folder on field B")
+        << QStringLiteral("folders") << QStringLiteral("folder_b")
+        << QStringList{QStringLiteral("dossier")} << true
+        << QStringList{QStringLiteral("folder_a="), QStringLiteral("folder_b=dossier")};
+    QTest::addRow("folders: a file on field A")
+        << QStringLiteral("folders") << QStringLiteral("folder_a")
+        << QStringList{QStringLiteral("a.txt")} << false
+        << QStringList{QStringLiteral("folder_a="), QStringLiteral("folder_b=")};
+    QTest::addRow("folders: two folders on field A")
+        << QStringLiteral("folders") << QStringLiteral("folder_a")
+        << QStringList{QStringLiteral("dossier"), QStringLiteral("autre")} << false
+        << QStringList{QStringLiteral("folder_a="), QStringLiteral("folder_b=")};
+    QTest::addRow("large files: a folder")
+        << QStringLiteral("large files") << QStringLiteral("folder")
+        << QStringList{QStringLiteral("dossier")} << true
+        << QStringList{QStringLiteral("folder=dossier")};
+    QTest::addRow("large files: a file")
+        << QStringLiteral("large files") << QStringLiteral("folder")
+        << QStringList{QStringLiteral("a.txt")} << false << QStringList{QStringLiteral("folder=")};
+    QTest::addRow("rename: a folder, previewed at once")
+        << QStringLiteral("rename") << QStringLiteral("folder")
+        << QStringList{QStringLiteral("dossier")} << true
+        << QStringList{QStringLiteral("folder=dossier")};
+    QTest::addRow("rename: a file")
+        << QStringLiteral("rename") << QStringLiteral("folder")
+        << QStringList{QStringLiteral("a.txt")} << false << QStringList{QStringLiteral("folder=")};
+}
+
+void TestLongWork::drops()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, target);
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, fields);
+    write(dir_ / "a.txt", 3, 'a');
+    write(dir_ / "b.txt", 3, 'b');
+    write(dir_ / "dossier" / "photo.JPG", 1);
+    fs::create_directories(dir_ / "autre");
+    QWidget *window = tool == u"fingerprint"   ? static_cast<QWidget *>(open<HashTool>())
+                      : tool == u"two files"   ? static_cast<QWidget *>(open<CompareTool>())
+                      : tool == u"folders"     ? static_cast<QWidget *>(open<FolderCompareTool>())
+                      : tool == u"large files" ? static_cast<QWidget *>(open<LargeFilesTool>())
+                                               : static_cast<QWidget *>(open<RenameTool>());
+    QWidget *widget = target.isEmpty() ? window : window->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    QStringList paths;
+    for (const QString &name : dropped)
+        paths.append(text_of(dir_ / name.toStdString()));
+    QCOMPARE(drop(widget, paths), accepted);
+    for (const QString &field : fields) {
+        const QString name = field.section(u'=', 0, 0);
+        const QString relative = field.section(u'=', 1);
+        auto *line = window->findChild<QLineEdit *>(name);
+        QVERIFY2(line, qPrintable(name));
+        QCOMPARE(line->text(),
+                 relative.isEmpty() ? QString() : text_of(dir_ / relative.toStdString()));
+    }
+    // A move-only drag is refused: the file manager would delete what it dropped.
+    auto *first = window->findChild<QLineEdit *>(fields.front().section(u'=', 0, 0));
+    const QString kept = first->text();
+    QVERIFY(!drop(widget, paths, Qt::MoveAction));
+    QCOMPARE(first->text(), kept);
+
+    if (accepted && tool == u"fingerprint") { // filled and run
+        QTRY_VERIFY(static_cast<HashTool *>(window)->output->toPlainText().startsWith(
+            QStringLiteral("Fichier : a.txt\n")));
+        QTRY_COMPARE(history().size(), 1);
+    }
+    if (tool == u"rename")
+        QCOMPARE(list_lines(window, "preview"),
+                 accepted ? QStringList{QStringLiteral("photo.JPG  →  Fichier_001.jpg")}
+                          : QStringList());
+    if (tool != u"fingerprint") // nothing else starts on a drop
+        QCOMPARE(worker::live_workers(), 0);
+    QVERIFY(dialogs_->calls.empty());
+}
+
+// A folder comparison, a large-file search and a fingerprint run together, each in its window;
+// stopping the search leaves the other two running to their ends.
+void TestLongWork::several_at_once()
+{
+    Gate gate(NEVER, NEVER);
+    gate.release(); // the first runs of prepare() pass
+    Scene folders, large, fingerprint;
+    prepare(QStringLiteral("folders, walk"), folders);
+    prepare(QStringLiteral("large files"), large);
+    prepare(QStringLiteral("fingerprint"), fingerprint);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(worker::live_workers(), 0);
+    const auto recorded = history();
+
+    Gate held(1, MIB);
+    for (const Scene *scene : {&folders, &large, &fingerprint})
+        press(scene->button);
+    QTRY_COMPARE(held.held(), 3);
+    QTRY_COMPARE(folders.status(), QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"));
+    QTRY_COMPARE(large.status(), QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"));
+    QTRY_COMPARE(fingerprint.status(), QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)"));
+
+    press(large.button);
+    QTRY_COMPARE(large.status(), QStringLiteral("Opération annulée."));
+    QCOMPARE(held.held(), 2);
+    QCOMPARE(folders.button->text(), QStringLiteral("Annuler"));
+    QCOMPARE(fingerprint.button->text(), QStringLiteral("Annuler"));
+
+    held.release();
+    QTRY_COMPARE(folders.status(), QStringLiteral("0 identique(s) — 3 différence(s)"));
+    QTRY_VERIFY(fingerprint.status().startsWith(QStringLiteral("Fichier : big.bin\n")));
+    QTRY_COMPARE(worker::live_workers(), 0);
+    const auto entries = history();
+    QCOMPARE(entries.size(), recorded.size() + 2);
+    QCOMPARE(
+        QSet<QString>({entries[0][0], entries[1][0]}),
+        QSet<QString>({QStringLiteral("Empreinte"), QStringLiteral("Comparaison de dossiers")}));
+}
+
+QTEST_MAIN(TestLongWork)
+#include "test_long_work.moc"
