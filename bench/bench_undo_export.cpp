@@ -97,22 +97,23 @@ folder_compare::Comparison synthetic_rows(int count)
 {
     folder_compare::Comparison comparison;
     comparison.rows.reserve(std::size_t(count));
-    const QString states[] = {folder_compare::IDENTICAL, folder_compare::DIFFERENT,
-                              folder_compare::ONLY_A, folder_compare::ONLY_B};
+    using folder_compare::RowState;
+    const RowState states[] = {RowState::Identical, RowState::Different, RowState::OnlyA,
+                               RowState::OnlyB};
     for (int i = 0; i < count; ++i) {
         folder_compare::ComparisonRow row;
         row.state = states[i % 4];
         const std::string rel = "projets/client_" + std::to_string(i % 97) + "/documents/rapport_" +
                                 std::to_string(i) + (i % 50 == 0 ? ";v2.txt" : ".txt");
         row.rel = QString::fromStdString(rel);
-        if (row.state != folder_compare::ONLY_B) {
+        if (row.state != RowState::OnlyB) {
             row.a_path = "/home/utilisateur/sauvegardes/disque_a/" + rel;
             row.a_size = std::uint64_t(i) * 1013;
             row.a_date = 1741180029.0 + i;
         }
-        if (row.state != folder_compare::ONLY_A) {
+        if (row.state != RowState::OnlyA) {
             row.b_path = "/home/utilisateur/sauvegardes/disque_b/" + rel;
-            row.b_size = std::uint64_t(i) * 1013 + (row.state == folder_compare::DIFFERENT);
+            row.b_size = std::uint64_t(i) * 1013 + (row.state == RowState::Different);
             row.b_date = 1741180029.0 + i * 2;
         }
         comparison.rows.push_back(std::move(row));
