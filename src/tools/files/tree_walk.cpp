@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -144,11 +145,19 @@ NativeString child_prefix(const NativeString &rel_prefix, const NativeString &na
     return prefix;
 }
 
-void walk_from(const fs::path &folder, const NativeString &rel_prefix,
-               const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+// Depth first, each folder's files before its sub-folders, sub-folders in listing order. A stack
+// of its own rather than recursion: the nesting of a tree is not ours to bound.
+void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+               WalkMethod method)
 {
-    for (const NativeString &name : list_folder(folder, rel_prefix, visit, method))
-        walk_from(folder / name, child_prefix(rel_prefix, name), visit, method);
+    std::vector<std::pair<fs::path, NativeString>> pending{{root, NativeString()}};
+    while (!pending.empty()) {
+        auto [folder, rel_prefix] = std::move(pending.back());
+        pending.pop_back();
+        const Subfolders names = list_folder(folder, rel_prefix, visit, method);
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            pending.emplace_back(folder / *name, child_prefix(rel_prefix, *name));
+    }
 }
 
 } // namespace
@@ -156,7 +165,7 @@ void walk_from(const fs::path &folder, const NativeString &rel_prefix,
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method)
 {
-    walk_from(root, NativeString(), visit, method);
+    walk_from(root, visit, method);
 }
 
 void walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
