@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +47,8 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         ::close(fd);
         return {};
     }
+    // Closed on every way out: `visit` may throw to end the walk.
+    const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, &::closedir);
     Subfolders subfolders;
     fs::path path;
     NativeString rel;
@@ -78,7 +81,6 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         }
         visit(entry);
     }
-    ::closedir(dir);
     return subfolders;
 }
 
