@@ -42,12 +42,18 @@ void run_worker(QWidget *window, std::function<std::optional<Result>()> work,
 {
     QPointer<QWidget> target(window);
     worker::detail::started();
-    std::thread([target, work = std::move(work), done = std::move(done),
-                 after_post = std::move(after_post)] {
+    std::thread([target_in = std::move(target), work_in = std::move(work),
+                 done_in = std::move(done), after_post_in = std::move(after_post)]() mutable {
         struct Ending
         {
             ~Ending() { worker::detail::ended(); }
         } ending;
+        // The captures move to locals declared after `ending`, so they are destroyed before it:
+        // once the count drops, this thread touches nothing of the caller's any more.
+        const QPointer<QWidget> target = std::move(target_in);
+        const auto work = std::move(work_in);
+        const auto done = std::move(done_in);
+        const auto after_post = std::move(after_post_in);
         std::shared_ptr<const Result> result;
         try {
             auto outcome = work();

@@ -209,7 +209,7 @@ void TestFileToolsLogic::fingerprint_refuses()
         write_bytes(file, "secret");
         test_support::open_to_others(folder_path(dir));
         fs::permissions(file, fs::perms::none);
-        // As root (CI), the attempt runs in a child that gave up root's rights.
+        // As root (CI), the attempt runs without root's rights.
         QVERIFY(test_support::as_unprivileged([&file] {
             try {
                 fingerprint::fingerprint(file);

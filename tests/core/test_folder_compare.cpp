@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(counts.identical + counts.different + counts.errors, 0);
     }
 
-    // As root (CI), the comparison runs in a child that gave up root's rights.
+    // As root (CI), the comparison runs without root's rights.
     void unreadable_file()
     {
         write(a() / "locked.txt", "abc");

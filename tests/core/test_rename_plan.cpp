@@ -421,7 +421,7 @@ void TestRenamePlan::unreadable_folder()
     make_files(locked, {"a.txt"});
     test_support::open_to_others(folder_path(dir));
     fs::permissions(locked, fs::perms::none);
-    // As root (CI), the preview runs in a child that gave up root's rights.
+    // As root (CI), the preview runs without root's rights.
     const bool stopped = test_support::as_unprivileged([&locked] {
         const auto preview = preview_of(locked, QStringLiteral("F"), 1);
         return preview.stop == rename_plan::Stop::Unreadable && preview.mapping.empty();

@@ -225,7 +225,7 @@ private slots:
         write(root() / "locked/inner/c.txt", "c");
         test_support::open_to_others(root());
         fs::permissions(root() / "locked", fs::perms::none);
-        // As root (CI), the walk runs in a child that gave up root's rights.
+        // As root (CI), the walk runs without root's rights.
         const bool only_a = test_support::as_unprivileged([this, method] {
             const auto seen = walk(root(), method);
             return seen.size() == 1 && seen[0].rel == "a.txt";

@@ -15,6 +15,9 @@
 #include <pwd.h>
 #include <sys/wait.h>
 #endif
+#ifdef __linux__
+#include <sys/fsuid.h>
+#endif
 
 namespace test_support {
 
@@ -30,8 +33,8 @@ inline bool running_as_root()
     return ::geteuid() == 0;
 }
 
-// Lets every user into the tree: its folders listable, its files readable. A forked child
-// that gave up root's rights (as_unprivileged) then meets only the modes a test sets after.
+// Lets every user into the tree: its folders listable, its files readable. A check run
+// without root's rights (as_unprivileged) then meets only the modes a test sets after.
 inline void open_to_others(const std::filesystem::path &root)
 {
     namespace fs = std::filesystem;
@@ -45,10 +48,11 @@ inline void open_to_others(const std::filesystem::path &root)
     }
 }
 
-// Runs `check` as a user without privileges: as root (as CI runs), in a forked child that
-// switched to the user "nobody", so that a file or folder of mode 000 is refused as it is to
-// anyone else; otherwise right here. Its answer; a child that could not switch answers false.
-// `check` reports through its result only: no QVERIFY inside, the child's would go unseen.
+// Runs `check` as a user without privileges, so that a file or folder of mode 000 is refused
+// as it is to anyone else; its answer. As root (as CI runs) on Linux, this thread's file-system
+// identity becomes "nobody" for the call, which also drops root's right to override file modes
+// (threads that `check` starts inherit it); elsewhere as root, `check` runs in a forked child
+// that switched to "nobody". Otherwise it simply runs here. `check` reports through its result.
 inline bool as_unprivileged(const std::function<bool()> &check)
 {
 #ifdef _WIN32
@@ -56,10 +60,18 @@ inline bool as_unprivileged(const std::function<bool()> &check)
 #else
     if (!running_as_root())
         return check();
-    // Looked up before the fork: the child of a threaded process keeps to simple calls.
     const passwd *nobody = ::getpwnam("nobody");
     const uid_t uid = nobody ? nobody->pw_uid : 65534;
     const gid_t gid = nobody ? nobody->pw_gid : 65534;
+#ifdef __linux__
+    ::setfsgid(gid);
+    ::setfsuid(uid);
+    const bool switched = ::setfsuid(uid) == int(uid); // answers the identity in force
+    const bool passed = switched && check();
+    ::setfsuid(0);
+    ::setfsgid(0);
+    return passed;
+#else
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
@@ -76,6 +88,7 @@ inline bool as_unprivileged(const std::function<bool()> &check)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 #endif
 }
 
