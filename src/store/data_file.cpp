@@ -4,10 +4,12 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -32,6 +34,31 @@ QString qt_path(const fs::path &file)
 }
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
+
+// QSaveFile writes "{name}.XXXXXX" beside the file, then renames it over the file. A copy
+// killed in between leaves that temporary behind; whoever holds the lock next is alone in
+// writing, so every such file is a leftover, and goes.
+void remove_leftover_temporaries(const fs::path &file)
+{
+    const auto prefix = file.filename().native() + fs::path::value_type('.');
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().native();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool random = std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                                        [](auto c) {
+                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                                   (c >= 'A' && c <= 'Z');
+                                        });
+        if (random && it->is_regular_file(error))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path &leftover : leftovers)
+        fs::remove(leftover, error);
+}
 
 } // namespace
 
@@ -221,6 +248,7 @@ DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>()
         if (::fstat(fd, &locked) == 0 && ::stat(held->path.c_str(), &named) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
             held->fd = fd;
+            remove_leftover_temporaries(file);
             return;
         }
         ::close(fd);
@@ -249,8 +277,10 @@ DataFileLock::DataFileLock(const fs::path &file)
     : held(std::make_unique<Held>(qt_path(lock_file_of(file))))
 {
     held->lock.setStaleLockTime(0); // only a holder that no longer runs is stale
-    if (held->lock.tryLock(lock_wait()))
+    if (held->lock.tryLock(lock_wait())) {
+        remove_leftover_temporaries(file);
         return;
+    }
     if (held->lock.error() == QLockFile::LockFailedError)
         throw StoreError("Le fichier " + qt_path(file.filename()).toStdString() +
                          " est utilisé par une autre copie du programme.");

@@ -324,6 +324,23 @@ private slots:
         QCOMPARE(files, 1);
     }
 
+    // A writer killed between writing its temporary and renaming it leaves the temporary; the
+    // next write removes it, and nothing else.
+    void leftover_temporary_is_removed_by_the_next_write()
+    {
+        write_all(DATA_DIR / "historique.json.Ab3dE9", "[]");
+        write_all(DATA_DIR / "favoris.json.xYz012", "[]");
+        write_all(DATA_DIR / "historique.json.sauvegarde", "[]");
+        add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+        save_favorites({QStringLiteral("hash")});
+        QStringList names;
+        for (const auto &item : fs::directory_iterator(DATA_DIR))
+            names.append(QString::fromStdString(item.path().filename().string()));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("favoris.json"), QStringLiteral("historique.json"),
+                                     QStringLiteral("historique.json.sauvegarde")}));
+    }
+
     void unreadable_name()
     {
         const QDateTime when(QDate(2025, 3, 5), QTime(9, 5, 7));

@@ -164,6 +164,7 @@ private slots:
         QStringList previous;
         int unchanged = 0;
         int lock_files_left = 0;
+        int temporaries_left = 0;
         for (int trial = 0; trial < trials; ++trial) {
             const QString label = QStringLiteral("t%1").arg(trial);
             QProcess writer;
@@ -183,16 +184,24 @@ private slots:
                 unchanged += added == 0;
                 previous = *details;
             }
-            // Only the killed writer's lock file may remain, and the next writer takes it over.
-            for (const QString &name : other_files())
-                QCOMPARE(name, QStringLiteral("historique.json.lock"));
-            lock_files_left += !other_files().isEmpty();
+            // Only the killed writer's lock file and the temporary it was about to rename may
+            // remain; the next writer takes the lock over and removes the temporary.
+            static const QRegularExpression temporary(
+                QStringLiteral("^historique\\.json\\.[A-Za-z0-9]{6}$"));
+            for (const QString &name : other_files()) {
+                if (name == QStringLiteral("historique.json.lock"))
+                    ++lock_files_left;
+                else if (temporary.match(name).hasMatch())
+                    ++temporaries_left;
+                else
+                    QFAIL(qPrintable(name));
+            }
         }
         add_history(QStringLiteral("Texte"), QStringLiteral("after"));
         QVERIFY(other_files().isEmpty());
         qInfo("%d kills: %d left the history unchanged, %d after one or more new entries, %d left "
-              "a lock file",
-              trials, unchanged, trials - unchanged, lock_files_left);
+              "a lock file, %d a temporary file",
+              trials, unchanged, trials - unchanged, lock_files_left, temporaries_left);
     }
 };
 
