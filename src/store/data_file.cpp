@@ -1,10 +1,22 @@
 #include "store/data_file.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -19,6 +31,33 @@ QString qt_path(const fs::path &file)
 #else
     return QFile::decodeName(QByteArray::fromStdString(file.native()));
 #endif
+}
+
+std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
+
+// QSaveFile writes "{name}.XXXXXX" beside the file, then renames it over the file. A copy
+// killed in between leaves that temporary behind; whoever holds the lock next is alone in
+// writing, so every such file is a leftover, and goes.
+void remove_leftover_temporaries(const fs::path &file)
+{
+    const auto prefix = file.filename().native() + fs::path::value_type('.');
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().native();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool random = std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                                        [](auto c) {
+                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                                   (c >= 'A' && c <= 'Z');
+                                        });
+        if (random && it->is_regular_file(error))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path &leftover : leftovers)
+        fs::remove(leftover, error);
 }
 
 } // namespace
@@ -61,10 +100,52 @@ std::optional<Json> read_json(const fs::path &file)
     } catch (...) {
         return std::nullopt;
     }
+    return parse_json(bytes);
+}
+
+bool nesting_within(std::string_view text, int max_depth)
+{
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > max_depth)
+                return false;
+            break;
+        case ']':
+        case '}':
+            --depth; // unbalanced text fails to parse anyway
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+std::optional<Json> parse_json(std::string_view text)
+{
     // nlohmann would skip a byte-order mark; a file that has one is not ours.
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (text.starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
-    Json value = Json::parse(bytes, nullptr, false);
+    if (!nesting_within(text))
+        return std::nullopt;
+    Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -92,5 +173,122 @@ void write_atomically(const fs::path &file, const std::string &bytes)
     if (!out.commit())
         throw StoreError(out.errorString().toStdString());
 }
+
+std::chrono::milliseconds lock_wait()
+{
+    return std::chrono::milliseconds(lock_wait_ms.load());
+}
+
+void set_lock_wait(std::chrono::milliseconds wait)
+{
+    lock_wait_ms.store(wait.count());
+}
+
+fs::path lock_file_of(const fs::path &file)
+{
+    fs::path lock = file;
+    lock += ".lock";
+    return lock;
+}
+
+#ifndef _WIN32
+
+// flock: the kernel releases it when the holder's last descriptor closes, at its end included.
+struct DataFileLock::Held
+{
+    fs::path path;
+    int fd = -1;
+};
+
+namespace {
+
+// When this process released a data file's lock last. A copy that adds entries one after the
+// other would otherwise take the lock back before another copy's next try, for as long as it
+// keeps adding: it first leaves others a moment, which keeps every wait short.
+std::atomic<std::chrono::steady_clock::rep> last_release{0};
+constexpr std::chrono::milliseconds LEAVE_OTHERS{4};
+constexpr std::chrono::milliseconds RETRY{1};
+
+void leave_others_a_moment()
+{
+    const auto released = std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(last_release.load()));
+    const auto until = released + LEAVE_OTHERS;
+    if (std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_until(until);
+}
+
+} // namespace
+
+DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>())
+{
+    held->path = lock_file_of(file);
+    const auto deadline = std::chrono::steady_clock::now() + lock_wait();
+    leave_others_a_moment();
+    for (;;) {
+        const int fd = ::open(held->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw StoreError(std::error_code(errno, std::generic_category()).message());
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error != EWOULDBLOCK && error != EINTR) {
+                ::close(fd);
+                throw StoreError(std::error_code(error, std::generic_category()).message());
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                throw StoreError("Le fichier " + file.filename().string() +
+                                 " est utilisé par une autre copie du programme.");
+            }
+            std::this_thread::sleep_for(RETRY);
+        }
+        // The holder before us removes the file as it releases: a lock taken on a file that
+        // no longer has the name guards nothing, so start again on the one that has it.
+        struct stat locked = {}, named = {};
+        if (::fstat(fd, &locked) == 0 && ::stat(held->path.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            held->fd = fd;
+            remove_leftover_temporaries(file);
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+DataFileLock::~DataFileLock()
+{
+    // Removed while still held, so no other copy can lock the name in between.
+    ::unlink(held->path.c_str());
+    ::close(held->fd);
+    last_release.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+#else
+
+// A lock file kept open without sharing: the system closes it when its holder ends, and
+// QLockFile then takes over what is left.
+struct DataFileLock::Held
+{
+    explicit Held(const QString &name) : lock(name) {}
+    QLockFile lock;
+};
+
+DataFileLock::DataFileLock(const fs::path &file)
+    : held(std::make_unique<Held>(qt_path(lock_file_of(file))))
+{
+    held->lock.setStaleLockTime(0); // only a holder that no longer runs is stale
+    if (held->lock.tryLock(lock_wait())) {
+        remove_leftover_temporaries(file);
+        return;
+    }
+    if (held->lock.error() == QLockFile::LockFailedError)
+        throw StoreError("Le fichier " + qt_path(file.filename()).toStdString() +
+                         " est utilisé par une autre copie du programme.");
+    throw StoreError("Verrou impossible à créer : " + qt_path(lock_file_of(file)).toStdString());
+}
+
+DataFileLock::~DataFileLock() = default; // QLockFile unlocks and removes its file
+
+#endif
 
 } // namespace store

@@ -4,11 +4,15 @@
 
 #include <QString>
 
+
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 // The layout shared by both data files, and their reading and writing.
 namespace store {
@@ -29,8 +33,20 @@ LineEnd line_end_for(platform::Os os);
 // Two-space indent, non-ASCII written as itself, JSON's escapes, no final line end.
 std::string layout(const Json &value, LineEnd line_end = line_end_for(platform::current_os()));
 
-// The file's JSON value, or nothing when it is missing, unreadable, starts with a byte-order
-// mark, is not valid UTF-8 or is not valid JSON.
+// Deeper than this, a data file is not ours: these files nest three levels, and every reader and
+// the writer recurse once per level, so an unbounded file would exhaust the stack.
+inline constexpr int MAX_JSON_DEPTH = 256;
+
+// Whether the arrays and objects of the JSON text nest at most max_depth deep. Counts without
+// recursion and without parsing; brackets inside strings do not count.
+bool nesting_within(std::string_view text, int max_depth = MAX_JSON_DEPTH);
+
+// The JSON value of the text, or nothing when it starts with a byte-order mark, is not valid
+// UTF-8, is not valid JSON or nests deeper than MAX_JSON_DEPTH.
+std::optional<Json> parse_json(std::string_view text);
+
+// The file's JSON value, or nothing when it is missing or unreadable, or its text does not
+// parse (parse_json).
 std::optional<Json> read_json(const std::filesystem::path &file);
 
 // Whether a regular file exists there and holds at least one byte.
@@ -39,5 +55,31 @@ bool has_content(const std::filesystem::path &file);
 // Replaces the file's content in one step: a temporary file beside it, then a rename, so a
 // failure never leaves half a file. Throws StoreError.
 void write_atomically(const std::filesystem::path &file, const std::string &bytes);
+
+// Held around every write of a data file, and around the read before it, so that two copies of
+// the program started from the same folder never interleave their read-modify-writes: a lock
+// on a file beside the data file ("historique.json.lock"), removed again on release. The
+// system drops the lock of a process that ends, killed or crashed, so a lock file it leaves
+// behind is simply taken over. Throws StoreError when the lock file cannot be created, or when
+// another copy holds the lock longer than lock_wait().
+class DataFileLock
+{
+public:
+    explicit DataFileLock(const std::filesystem::path &file);
+    ~DataFileLock();
+    DataFileLock(const DataFileLock &) = delete;
+    DataFileLock &operator=(const DataFileLock &) = delete;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held;
+};
+
+// The longest wait for another copy's lock: a write of these small files takes milliseconds.
+std::chrono::milliseconds lock_wait();
+void set_lock_wait(std::chrono::milliseconds wait); // tests shorten it
+
+// The lock file that guards a data file.
+std::filesystem::path lock_file_of(const std::filesystem::path &file);
 
 } // namespace store

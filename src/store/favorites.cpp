@@ -32,6 +32,7 @@ void save_favorites(const QStringList &favorites)
     store::Json array = store::Json::array();
     for (const QString &id : sorted)
         array.push_back(id.toStdString());
+    const store::DataFileLock other_copies(FAVORITES_FILE);
     store::write_atomically(FAVORITES_FILE, store::layout(array));
 }
 

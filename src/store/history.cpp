@@ -46,6 +46,7 @@ std::vector<store::Json> load_history()
 void add_history(const QString &tool, const QString &detail)
 {
     std::lock_guard lock(HISTORY_LOCK);
+    const store::DataFileLock other_copies(HISTORY_FILE); // and across copies of the program
     auto current = read_locked();
     if (!current)
         set_aside_unreadable();
@@ -69,6 +70,7 @@ void add_history(const QString &tool, const QString &detail)
 void clear_history()
 {
     std::lock_guard lock(HISTORY_LOCK);
+    const store::DataFileLock other_copies(HISTORY_FILE);
     store::write_atomically(HISTORY_FILE, "[]");
 }
 

@@ -10,7 +10,8 @@
 
 // HISTORY_FILE: the operations log shared by every tool, newest entry first.
 
-// Serialises every read and write of HISTORY_FILE across threads; the program's only lock.
+// Serialises every read and write of HISTORY_FILE across threads; the program's only in-process
+// lock. store::DataFileLock does the same across copies of the program.
 inline std::mutex HISTORY_LOCK;
 
 inline constexpr int HISTORY_LIMIT = 250;

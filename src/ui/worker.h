@@ -81,11 +81,18 @@ std::shared_ptr<task::Control> run_worker(QWidget *window, Worker<Result> worker
         ticker = worker::detail::start_ticker(
             window, [control, progress = worker.progress] { progress(*control); });
     worker::detail::started();
-    std::thread([target, ticker, control, worker = std::move(worker)] {
+    std::thread([target_in = std::move(target), ticker_in = std::move(ticker), control_in = control,
+                 worker_in = std::move(worker)]() mutable {
         struct Ending
         {
             ~Ending() { worker::detail::ended(); }
         } ending;
+        // The captures move to locals declared after `ending`, so they are destroyed before it:
+        // once the count drops, this thread touches nothing of the caller's any more.
+        const QPointer<QWidget> target = std::move(target_in);
+        const QPointer<QObject> ticker = std::move(ticker_in);
+        const std::shared_ptr<task::Control> control = std::move(control_in);
+        const Worker<Result> worker = std::move(worker_in);
         std::shared_ptr<const Result> result;
         std::exception_ptr error;
         try {

@@ -105,22 +105,23 @@ private slots:
         QCOMPARE(counts.identical + counts.different + counts.errors, 0);
     }
 
+    // As root (CI), the comparison runs without root's rights.
     void unreadable_file()
     {
-        if (test_support::running_as_root())
-            QSKIP("root reads a file of mode 000");
         write_file(a() / "locked.txt", "abc");
         write_file(b() / "locked.txt", "abc");
         write_file(a() / "locked_sized.txt", "abc");
         write_file(b() / "locked_sized.txt", "abcd");
+        test_support::open_to_others(dir->root);
         for (const char *name : {"locked.txt", "locked_sized.txt"})
             fs::permissions(a() / name, fs::perms::none);
-        const Comparison result = work(a(), b());
-        QCOMPARE(outline(result), QStringList({QStringLiteral("Erreur de lecture locked.txt"),
-                                               QStringLiteral("Différent locked_sized.txt")}));
-        const Summary counts = summarize(result.rows, result.errors_a, result.errors_b);
-        QCOMPARE(counts.different, 2);
-        QCOMPARE(counts.errors, 0);
+        QVERIFY(test_support::as_unprivileged([this] {
+            const Comparison result = work(a(), b());
+            const Summary counts = summarize(result.rows, result.errors_a, result.errors_b);
+            return outline(result) == QStringList({QStringLiteral("Erreur de lecture locked.txt"),
+                                                   QStringLiteral("Différent locked_sized.txt")}) &&
+                   counts.different == 2 && counts.errors == 0;
+        }));
     }
 
     void links_data() { test_support::add_walk_methods(); }
@@ -141,24 +142,24 @@ private slots:
 
     void unlistable_folder()
     {
-        if (test_support::running_as_root())
-            QSKIP("root lists a folder of mode 000");
         write_file(a() / "locked/x.txt", "x");
         write_file(b() / "locked/x.txt", "x");
         write_file(b() / "y.txt", "y");
+        test_support::open_to_others(dir->root);
+        const auto only_b = [this] {
+            const Comparison result = work(a(), b());
+            return outline(result) == QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
+                                                   QStringLiteral("Seulement dans B y.txt")}) &&
+                   result.errors_a + result.errors_b == 0;
+        };
         fs::permissions(a() / "locked", fs::perms::none);
-        Comparison result = work(a(), b());
-        QCOMPARE(outline(result), QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
-                                               QStringLiteral("Seulement dans B y.txt")}));
-        QCOMPARE(result.errors_a + result.errors_b, 0);
+        QVERIFY(test_support::as_unprivileged(only_b));
         fs::permissions(a() / "locked", fs::perms::owner_all);
         // The root itself.
         fs::permissions(a(), fs::perms::none);
-        result = work(a(), b());
+        const bool root_refused = test_support::as_unprivileged(only_b);
         fs::permissions(a(), fs::perms::owner_all);
-        QCOMPARE(outline(result), QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
-                                               QStringLiteral("Seulement dans B y.txt")}));
-        QCOMPARE(result.errors_a + result.errors_b, 0);
+        QVERIFY(root_refused);
     }
 
     void letter_case()
@@ -267,6 +268,11 @@ private slots:
         QTest::addRow("1023") << qint64(1023) << QStringLiteral("1023 o");
         QTest::addRow("1024") << qint64(1024) << QStringLiteral("1.0 Ko");
         QTest::addRow("1536") << qint64(1536) << QStringLiteral("1.5 Ko");
+        // Exact ties go to the even tenth: 1.25 and 1.75 Ko, 2.25 Mo.
+        QTest::addRow("tie down") << qint64(1280) << QStringLiteral("1.2 Ko");
+        QTest::addRow("tie up") << qint64(1792) << QStringLiteral("1.8 Ko");
+        QTest::addRow("tie in Mo") << qint64(2359296) << QStringLiteral("2.2 Mo");
+        QTest::addRow("just above a tie") << qint64(1281) << QStringLiteral("1.3 Ko");
         QTest::addRow("just below a mebibyte") << qint64(1048575) << QStringLiteral("1024.0 Ko");
         QTest::addRow("a mebibyte") << qint64(1048576) << QStringLiteral("1.0 Mo");
         QTest::addRow("1024^4") << qint64(tera) << QStringLiteral("1.0 To");

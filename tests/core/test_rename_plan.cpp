@@ -406,17 +406,19 @@ void TestRenamePlan::start_read_after_listing()
 
 void TestRenamePlan::unreadable_folder()
 {
-    if (test_support::running_as_root())
-        QSKIP("root lists a folder of mode 000");
     QTemporaryDir dir;
     const fs::path locked = folder_path(dir) / "locked";
     fs::create_directory(locked);
     make_files(locked, {"a.txt"});
+    test_support::open_to_others(folder_path(dir));
     fs::permissions(locked, fs::perms::none);
-    const auto preview = preview_of(locked, QStringLiteral("F"), 1);
+    // As root (CI), the preview runs without root's rights.
+    const bool stopped = test_support::as_unprivileged([&locked] {
+        const auto preview = preview_of(locked, QStringLiteral("F"), 1);
+        return preview.stop == rename_plan::Stop::Unreadable && preview.mapping.empty();
+    });
     fs::permissions(locked, fs::perms::owner_all);
-    QCOMPARE(preview.stop, rename_plan::Stop::Unreadable);
-    QVERIFY(preview.mapping.empty());
+    QVERIFY(stopped);
 }
 
 void TestRenamePlan::separator_data()

@@ -110,6 +110,7 @@ void TestSecurityLogic::fingerprint_refuses_data()
     QTest::addRow("folder") << QStringLiteral("folder");
     QTest::addRow("named pipe") << QStringLiteral("fifo");
     QTest::addRow("unreadable") << QStringLiteral("unreadable");
+    QTest::addRow("mode 000") << QStringLiteral("mode 000");
 }
 
 void TestSecurityLogic::fingerprint_refuses()
@@ -131,6 +132,20 @@ void TestSecurityLogic::fingerprint_refuses()
         if (!unreadable)
             QSKIP("no file that cannot be read on this system");
         file = *unreadable;
+    } else if (kind == u"mode 000") {
+        write_file(file, "secret");
+        test_support::open_to_others(folder_path(dir));
+        fs::permissions(file, fs::perms::none);
+        // As root (CI), the attempt runs without root's rights.
+        QVERIFY(test_support::as_unprivileged([&file] {
+            try {
+                fingerprint::fingerprint(file);
+            } catch (const std::system_error &) {
+                return true;
+            }
+            return false;
+        }));
+        return;
     }
     QVERIFY_THROWS_EXCEPTION(std::system_error, fingerprint::fingerprint(file));
 }

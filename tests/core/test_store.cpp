@@ -256,9 +256,51 @@ private slots:
                     "  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
     }
 
+    void nesting_is_bounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        const auto nested = [](int depth, const QByteArray &inner) {
+            return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+        };
+        QTest::addRow("at the limit") << nested(store::MAX_JSON_DEPTH, "\"hash\"") << true;
+        QTest::addRow("one level deeper") << nested(store::MAX_JSON_DEPTH + 1, "\"hash\"") << false;
+        QTest::addRow("objects count too")
+            << QByteArray("[" + QByteArray("{\"a\":").repeated(store::MAX_JSON_DEPTH) + "1" +
+                          QByteArray("}").repeated(store::MAX_JSON_DEPTH) + "]")
+            << false;
+        QTest::addRow("200,000 arrays") << nested(200000, "") << false;
+        QTest::addRow("brackets inside a string")
+            << QByteArray("[\"" + QByteArray(100000, '[') + "\\\"{\"]") << true;
+    }
+
+    // A file nested too deep reads as unusable instead of exhausting the stack of a reader or
+    // of the writer that puts its elements back.
+    void nesting_is_bounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QCOMPARE(store::nesting_within(bytes.toStdString()), readable);
+        write_file(FAVORITES_FILE, bytes);
+        write_file(HISTORY_FILE, bytes);
+        QCOMPARE(store::read_json(FAVORITES_FILE).has_value(), readable);
+        QCOMPARE(load_history().size(), size_t(readable ? 1 : 0));
+        add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        QCOMPARE(load_history().size(), size_t(readable ? 2 : 1));
+    }
+
+    void unreadable_history_is_set_aside_before_replacement_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("object") << QByteArray("{\"not\": \"an array\"}");
+        QTest::addRow("nested too deep")
+            << QByteArray(store::MAX_JSON_DEPTH + 1, '[') + QByteArray(store::MAX_JSON_DEPTH + 1, ']');
+    }
+
     void unreadable_history_is_set_aside_before_replacement()
     {
-        write_file(HISTORY_FILE, "{\"not\": \"an array\"}");
+        QFETCH(QByteArray, bytes);
+        write_file(HISTORY_FILE, bytes);
         QVERIFY(load_history().empty());
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         const auto history = load_history();
@@ -271,8 +313,7 @@ private slots:
                 aside.append(QString::fromStdString(item.path().filename().string()));
         QCOMPARE(aside.size(), 1);
         QVERIFY(aside[0].endsWith(QStringLiteral(".json")));
-        QCOMPARE(read_file(DATA_DIR / aside[0].toStdString()),
-                 QByteArray("{\"not\": \"an array\"}"));
+        QCOMPARE(read_file(DATA_DIR / aside[0].toStdString()), bytes);
     }
 
     void empty_history_file_is_not_set_aside()
@@ -283,6 +324,23 @@ private slots:
         for ([[maybe_unused]] const auto &item : fs::directory_iterator(DATA_DIR))
             ++files;
         QCOMPARE(files, 1);
+    }
+
+    // A writer killed between writing its temporary and renaming it leaves the temporary; the
+    // next write removes it, and nothing else.
+    void leftover_temporary_is_removed_by_the_next_write()
+    {
+        write_file(DATA_DIR / "historique.json.Ab3dE9", "[]");
+        write_file(DATA_DIR / "favoris.json.xYz012", "[]");
+        write_file(DATA_DIR / "historique.json.sauvegarde", "[]");
+        add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+        save_favorites({QStringLiteral("hash")});
+        QStringList names;
+        for (const auto &item : fs::directory_iterator(DATA_DIR))
+            names.append(QString::fromStdString(item.path().filename().string()));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("favoris.json"), QStringLiteral("historique.json"),
+                                     QStringLiteral("historique.json.sauvegarde")}));
     }
 
     void unreadable_name()

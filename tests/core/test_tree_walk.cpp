@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,17 +202,56 @@ private slots:
     void unlistable_folder_data() { test_support::add_walk_methods(); }
     void unlistable_folder()
     {
-        if (test_support::running_as_root())
-            QSKIP("root lists a folder of mode 000");
         QFETCH(files::WalkMethod, method);
         write_file(root() / "a.txt", "a");
         write_file(root() / "locked/b.txt", "b");
         write_file(root() / "locked/inner/c.txt", "c");
+        test_support::open_to_others(root());
         fs::permissions(root() / "locked", fs::perms::none);
-        const auto seen = walk(root(), method);
+        // As root (CI), the walk runs without root's rights.
+        const bool only_a = test_support::as_unprivileged([this, method] {
+            const auto seen = walk(root(), method);
+            return seen.size() == 1 && seen[0].rel == "a.txt";
+        });
         fs::permissions(root() / "locked", fs::perms::owner_all);
-        QCOMPARE(seen.size(), std::size_t(1));
-        QCOMPARE(seen[0].rel, std::string("a.txt"));
+        QVERIFY(only_a);
+    }
+
+    // 1,000 nested folders, walked on a thread with a 128 KiB stack: the walk's own stack does
+    // not grow with the nesting.
+    void deep_nesting_data() { test_support::add_walk_methods(); }
+    void deep_nesting()
+    {
+        QFETCH(files::WalkMethod, method);
+        constexpr int depth = 1000;
+        std::string rel;
+        for (int i = 0; i < depth; ++i)
+            rel += "d/";
+        fs::create_directories(root() / rel);
+        write_file(root() / (rel + "bottom.txt"), "x");
+        struct Run
+        {
+            fs::path root;
+            files::WalkMethod method;
+            std::vector<Seen> seen;
+        } run{root(), method, {}};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 128 * 1024);
+        pthread_t thread;
+        QCOMPARE(pthread_create(
+                     &thread, &attributes,
+                     [](void *argument) -> void * {
+                         auto *run = static_cast<Run *>(argument);
+                         run->seen = walk(run->root, run->method);
+                         return nullptr;
+                     },
+                     &run),
+                 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        QCOMPARE(run.seen.size(), std::size_t(1));
+        QCOMPARE(run.seen[0].rel, rel + "bottom.txt");
     }
 
     void missing_root_data() { test_support::add_walk_methods(); }

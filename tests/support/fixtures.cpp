@@ -1,12 +1,20 @@
 #include "fixtures.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <system_error>
 
 #ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/fsuid.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -168,6 +176,57 @@ bool held_open(const fs::path &file)
         return true;
     fs::rename(moved, file, error);
     return false;
+#endif
+}
+
+void open_to_others(const fs::path &root)
+{
+    constexpr auto folder = fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root, folder, fs::perm_options::add);
+    for (const auto &item : fs::recursive_directory_iterator(root)) {
+        if (item.is_symlink())
+            continue;
+        fs::permissions(item.path(), item.is_directory() ? folder : fs::perms::others_read,
+                        fs::perm_options::add);
+    }
+}
+
+bool as_unprivileged(const std::function<bool()> &check)
+{
+#ifdef _WIN32
+    return check();
+#else
+    if (!running_as_root())
+        return check();
+    const passwd *nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+#ifdef __linux__
+    ::setfsgid(gid);
+    ::setfsuid(uid);
+    const bool switched = ::setfsuid(uid) == int(uid); // answers the identity in force
+    const bool passed = switched && check();
+    ::setfsuid(0);
+    ::setfsgid(0);
+    return passed;
+#else
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+            ::geteuid() == 0)
+            ::_exit(2);
+        const bool passed = check();
+        std::fflush(nullptr);
+        ::_exit(passed ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 #endif
 }
 

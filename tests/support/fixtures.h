@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 Q_DECLARE_METATYPE(platform::Os)
@@ -73,5 +74,16 @@ platform::RunResult finished(const QByteArray &out, const QByteArray &err = {});
 // Whether this process still holds `file` open (Linux: its descriptors; Windows: an open file
 // cannot be renamed there).
 bool held_open(const std::filesystem::path &file);
+
+// Lets every user into the tree: its folders listable, its files readable. A check run
+// without root's rights (as_unprivileged) then meets only the modes a test sets after.
+void open_to_others(const std::filesystem::path &root);
+
+// Runs `check` as a user without privileges, so that a file or folder of mode 000 is refused
+// as it is to anyone else; its answer. As root (as CI runs) on Linux, this thread's file-system
+// identity becomes "nobody" for the call, which also drops root's right to override file modes
+// (threads that `check` starts inherit it); elsewhere as root, `check` runs in a forked child
+// that switched to "nobody". Otherwise it simply runs here. `check` reports through its result.
+bool as_unprivileged(const std::function<bool()> &check);
 
 } // namespace test_support

@@ -491,6 +491,34 @@ private slots:
         QCOMPARE(again.tree->topLevelItem(0)->text(2), QStringLiteral("later"));
     }
 
+    // 200,000 nested arrays (400 KB) used to exhaust the stack as the window opened; a
+    // member nested as deep as a readable file may be shows as its JSON text.
+    void history_window_with_deep_nesting_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addRow("200,000 levels") << QByteArray(200000, '[') + QByteArray(200000, ']') << 0;
+        const int inner = store::MAX_JSON_DEPTH - 2; // the array and the entry take two levels
+        QTest::addRow("detail at the limit")
+            << "[{\"outil\": \"Texte\", \"detail\": " + QByteArray(inner, '[') +
+                   QByteArray(inner, ']') + "}]"
+            << 1;
+    }
+    void history_window_with_deep_nesting()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        write_file(HISTORY_FILE, bytes);
+        App app;
+        HistoryTool history(&app);
+        QCOMPARE(history.tree->topLevelItemCount(), rows);
+        if (rows > 0)
+            QCOMPARE(history.tree->topLevelItem(0)->text(2).size(),
+                     2 * (store::MAX_JSON_DEPTH - 2));
+        add_history(QStringLiteral("Texte"), QStringLiteral("next"));
+        QCOMPARE(load_history().size(), size_t(rows + 1));
+    }
+
     void history_window_shows_300_rows()
     {
         store::Json array = store::Json::array();

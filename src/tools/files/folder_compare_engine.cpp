@@ -6,6 +6,7 @@
 #include "tools/files/content_compare.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -315,7 +316,12 @@ QString format_size(std::optional<std::uint64_t> bytes)
     }
     if (unit == 0)
         return QStringLiteral("%1 o").arg(*bytes);
-    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 1), QLatin1String(units[unit]));
+    // to_chars: the nearest tenth of the exact value, an exact tie to the even digit, as the
+    // large-file list and the memory line round; QString::number would round a tie up.
+    char number[400];
+    const auto end =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 1).ptr;
+    return QString::fromLatin1(number, end - number) + u' ' + QLatin1String(units[unit]);
 }
 
 QString format_date(std::optional<double> seconds)

@@ -355,9 +355,10 @@ void FolderCompareTool::done(folder_compare::Comparison &comparison, const QStri
         text += QStringLiteral(" — %1 erreur(s)").arg(counts.errors);
     status->setText(text);
     record_history(QStringLiteral("Comparaison de dossiers"),
+                   // One call: a folder named "Budget%2" stays as typed.
                    QStringLiteral("%1 / %2 : %3 différence(s)")
-                       .arg(paths::last_component(typed_a), paths::last_component(typed_b))
-                       .arg(counts.different));
+                       .arg(paths::last_component(typed_a), paths::last_component(typed_b),
+                            QString::number(counts.different)));
     if (counts.errors > 0)
         dialogs::warning(this,
                          QStringLiteral("Comparaison terminée avec %1 fichier(s) inaccessible(s).")

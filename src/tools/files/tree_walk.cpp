@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -81,11 +83,7 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         return {};
     }
     // Closed however the listing ends: a stop or a failure of `visit` leaves by an exception.
-    struct Closer
-    {
-        DIR *dir;
-        ~Closer() { ::closedir(dir); }
-    } closer{dir};
+    const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, &::closedir);
     Counter counter(control);
     Subfolders subfolders;
     fs::path path;
@@ -194,12 +192,19 @@ NativeString child_prefix(const NativeString &rel_prefix, const NativeString &na
     return prefix;
 }
 
-void walk_from(const fs::path &folder, const NativeString &rel_prefix,
-               const std::function<void(const WalkEntry &)> &visit, WalkMethod method,
-               const task::Control *control)
+// Depth first, each folder's files before its sub-folders, sub-folders in listing order. A stack
+// of its own rather than recursion: the nesting of a tree is not ours to bound.
+void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+               WalkMethod method, const task::Control *control)
 {
-    for (const NativeString &name : list_folder(folder, rel_prefix, visit, method, control))
-        walk_from(folder / name, child_prefix(rel_prefix, name), visit, method, control);
+    std::vector<std::pair<fs::path, NativeString>> pending{{root, NativeString()}};
+    while (!pending.empty()) {
+        auto [folder, rel_prefix] = std::move(pending.back());
+        pending.pop_back();
+        const Subfolders names = list_folder(folder, rel_prefix, visit, method, control);
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            pending.emplace_back(folder / *name, child_prefix(rel_prefix, *name));
+    }
 }
 
 } // namespace
@@ -207,7 +212,7 @@ void walk_from(const fs::path &folder, const NativeString &rel_prefix,
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method, const task::Control *control)
 {
-    walk_from(root, NativeString(), visit, method, control);
+    walk_from(root, visit, method, control);
 }
 
 void walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,

@@ -1,0 +1,180 @@
+// Text the user typed or chose reaches messages, status lines, file names and history entries
+// as it is, even when it holds placeholders of Qt's string formatting ("%1", "%L1", "%%").
+#include "test_support.h"
+
+#include "store/history.h"
+#include "tools/files/compare_tool.h"
+#include "tools/files/folder_compare_tool.h"
+#include "tools/files/rename_tool.h"
+#include "tools/security/hash_tool.h"
+#include "tools/system/network_tool.h"
+#include "ui/worker.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using test_support::DialogRecorder;
+
+namespace {
+
+QString text_of(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+void click(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestUserText : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test_support::TempData> data;
+    std::unique_ptr<DialogRecorder> dialogs;
+    std::unique_ptr<QTemporaryDir> files;
+    fs::path dir;
+    QList<QPointer<QWidget>> windows;
+
+    template <class Tool> Tool *open()
+    {
+        auto *tool = new Tool(nullptr);
+        tool->show();
+        windows.append(tool);
+        return tool;
+    }
+
+    // Every test takes its text from the same table.
+    static void texts()
+    {
+        QTest::addColumn<QString>("typed");
+        // newRow: addRow would read the names as printf formats.
+        QTest::newRow("%1") << QStringLiteral("%1");
+        QTest::newRow("Budget%2") << QStringLiteral("Budget%2");
+        QTest::newRow("%L1") << QStringLiteral("x%L1y");
+        QTest::newRow("%%") << QStringLiteral("100%%");
+        QTest::newRow("all at once") << QStringLiteral("%3 %2%1 %L2 %%1");
+    }
+
+private slots:
+    void init()
+    {
+        data = std::make_unique<test_support::TempData>();
+        dialogs = std::make_unique<DialogRecorder>();
+        files = std::make_unique<QTemporaryDir>();
+        dir = fs::path(files->path().toStdString());
+    }
+
+    void cleanup()
+    {
+        QTRY_COMPARE(worker::live_workers(), 0);
+        for (const auto &window : std::as_const(windows))
+            delete window.data();
+        windows.clear();
+        files.reset();
+        dialogs.reset();
+        data.reset();
+    }
+
+    void folder_names_data() { texts(); }
+    void folder_names()
+    {
+        QFETCH(QString, typed);
+        const fs::path a = dir / (typed + QStringLiteral("A")).toStdString();
+        const fs::path b = dir / (typed + QStringLiteral("B")).toStdString();
+        fs::create_directory(a);
+        fs::create_directory(b);
+        test_support::write_file(a / "x.txt", "1");
+        test_support::write_file(b / "x.txt", "2");
+        auto *tool = open<FolderCompareTool>();
+        tool->folder_a->setText(text_of(a));
+        tool->folder_b->setText(text_of(b));
+        click(tool, "compare");
+        QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
+        QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("status"))->text(),
+                 QStringLiteral("0 identique(s) — 1 différence(s)"));
+        QCOMPARE(test_support::history(),
+                 (QList<QStringList>{{QStringLiteral("Comparaison de dossiers"),
+                                      typed + QStringLiteral("A / ") + typed +
+                                          QStringLiteral("B : 1 différence(s)")}}));
+    }
+
+    void file_names_data() { texts(); }
+    void file_names()
+    {
+        QFETCH(QString, typed);
+        const QString name = typed + QStringLiteral(".txt");
+        const fs::path file = dir / name.toStdString();
+        test_support::write_file(file, "same");
+
+        auto *hash = open<HashTool>();
+        hash->path->setText(text_of(file));
+        click(hash, "calculate");
+        QTRY_VERIFY(hash->output->toPlainText().startsWith(QStringLiteral("Fichier : ") + name +
+                                                           QStringLiteral("\nTaille : 4 octets")));
+        QTRY_COMPARE(test_support::history().size(), 1);
+
+        auto *compare = open<CompareTool>();
+        compare->a->setText(text_of(file));
+        compare->b->setText(text_of(file));
+        click(compare, "compare");
+        QTRY_COMPARE(test_support::history(),
+                 (QList<QStringList>{{QStringLiteral("Comparaison"), name + QStringLiteral(" / ") + name},
+                                     {QStringLiteral("Empreinte"), name}}));
+        QVERIFY(dialogs->calls.empty());
+    }
+
+    void rename_prefix_and_folder_data() { texts(); }
+    void rename_prefix_and_folder()
+    {
+        QFETCH(QString, typed);
+        const fs::path folder = dir / typed.toStdString();
+        fs::create_directory(folder);
+        test_support::write_file(folder / "a.txt", "a");
+        auto *tool = open<RenameTool>();
+        tool->folder->setText(text_of(folder));
+        tool->prefix->setText(typed);
+        click(tool, "rename");
+        QCOMPARE(dialogs->texts(), (QStringList{QStringLiteral("Renommer 1 fichiers ?"),
+                                                QStringLiteral("Renommage terminé.")}));
+        QVERIFY(fs::is_regular_file(folder / (typed + QStringLiteral("001.txt")).toStdString()));
+        QCOMPARE(test_support::history(),
+                 (QList<QStringList>{{QStringLiteral("Renommage"),
+                                      QStringLiteral("1 fichiers dans ") + typed}}));
+    }
+
+    void ping_host_data() { texts(); }
+    void ping_host()
+    {
+        QFETCH(QString, typed);
+        test_support::FakeProcesses fake;
+        fake.respond = [](const platform::Arguments &arguments) {
+            platform::RunResult run;
+            run.exit_code = 0;
+            run.out = "PING " + QByteArray::fromStdString(arguments.back()) + " ok\n";
+            return run;
+        };
+        auto *tool = open<NetworkTool>();
+        tool->host->setText(typed);
+        QTest::mouseClick(tool->test_button, Qt::LeftButton);
+        QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"));
+        QTRY_COMPARE(test_support::history(),
+                     (QList<QStringList>{{QStringLiteral("Ping"), typed}}));
+        QTRY_COMPARE(worker::live_workers(), 0);
+    }
+};
+
+QTEST_MAIN(TestUserText)
+#include "test_user_text.moc"
