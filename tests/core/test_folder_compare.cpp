@@ -329,7 +329,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QStringList got;
         for (const auto &argument : platform::reveal_command(fs::path(file.toStdString()), os))
-            got.append(QString::fromStdString(argument));
+            got.append(test_support::native_text(argument));
         QCOMPARE(got, arguments);
     }
 

@@ -22,7 +22,7 @@ namespace {
 
 Native bytes(const QByteArray &text)
 {
-    return Native(text.constData(), std::size_t(text.size()));
+    return test_support::native_name(text);
 }
 
 // Every file holds its own first name, so that it can be followed through its renames.
@@ -39,8 +39,7 @@ QMap<QByteArray, QByteArray> entries(const fs::path &folder)
 {
     QMap<QByteArray, QByteArray> found;
     for (const auto &entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().native();
-        const QByteArray key(name.data(), qsizetype(name.size()));
+        const QByteArray key = test_support::name_bytes(entry.path().filename().native());
         if (entry.is_symlink()) {
             found[key] = "<link>";
         } else if (entry.is_directory()) {
@@ -58,8 +57,7 @@ QList<QByteArray> target_names(const rename_plan::Mapping &mapping)
 {
     QList<QByteArray> names;
     for (const auto &pair : mapping) {
-        const std::string name = pair.target.filename().native();
-        names.append(QByteArray(name.data(), qsizetype(name.size())));
+        names.append(test_support::name_bytes(pair.target.filename().native()));
     }
     return names;
 }
@@ -68,8 +66,7 @@ QList<QByteArray> source_names(const rename_plan::Mapping &mapping)
 {
     QList<QByteArray> names;
     for (const auto &pair : mapping) {
-        const std::string name = pair.source.filename().native();
-        names.append(QByteArray(name.data(), qsizetype(name.size())));
+        names.append(test_support::name_bytes(pair.source.filename().native()));
     }
     return names;
 }
@@ -459,10 +456,10 @@ void TestRenamePlan::separator()
 
 void TestRenamePlan::temporary_name_form()
 {
-    QCOMPARE(rename_plan::temporary_name(0, {0xde, 0xad, 0xbe, 0xef}, "photo.JPG"),
-             Native(".__tavrendo_tmp_0_deadbeef.JPG"));
-    QCOMPARE(rename_plan::temporary_name(12, {0x00, 0x01, 0x0a, 0xff}, ".bashrc"),
-             Native(".__tavrendo_tmp_12_00010aff"));
+    QCOMPARE(rename_plan::temporary_name(0, {0xde, 0xad, 0xbe, 0xef}, bytes("photo.JPG")),
+             bytes(".__tavrendo_tmp_0_deadbeef.JPG"));
+    QCOMPARE(rename_plan::temporary_name(12, {0x00, 0x01, 0x0a, 0xff}, bytes(".bashrc")),
+             bytes(".__tavrendo_tmp_12_00010aff"));
 
     // Drawn afresh for every file, from the secure source.
     QTemporaryDir dir;
@@ -482,10 +479,10 @@ void TestRenamePlan::temporary_name_form()
     rename_plan::carry_out(preview.mapping, renamer);
     QCOMPARE(draws, 2);
     QCOMPARE(used.size(), std::size_t(4));
-    const QString first = QString::fromStdString(used[0].filename().native());
+    const QString first = QString::fromUtf8(test_support::name_bytes(used[0].filename().native()));
     QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$").match(first).hasMatch(),
              qPrintable(first));
-    const QString second = QString::fromStdString(used[1].filename().native());
+    const QString second = QString::fromUtf8(test_support::name_bytes(used[1].filename().native()));
     QVERIFY2(QRegularExpression("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$").match(second).hasMatch(),
              qPrintable(second));
     QCOMPARE(used[0].parent_path(), folder_path(dir));
@@ -786,7 +783,7 @@ void TestRenamePlan::exclusive_renames_refuse_taken_names()
             fs::create_symlink(folder / "missing", target);
         else {
             make_files(folder, {"b"});
-            target = folder / Native("b\0c", 3);
+            target = folder / bytes(QByteArray("b\0c", 3));
         }
         const auto before = entries(folder);
         QCOMPARE(rename(folder / "a", target), expected);

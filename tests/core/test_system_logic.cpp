@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "tools/system/maintenance.h"
@@ -26,7 +27,7 @@ QStringList texts_of(const platform::Arguments &arguments)
 {
     QStringList texts;
     for (const auto &argument : arguments)
-        texts.append(QString::fromStdString(argument));
+        texts.append(test_support::native_text(argument));
     return texts;
 }
 

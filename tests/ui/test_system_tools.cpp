@@ -35,7 +35,7 @@ QStringList texts_of(const platform::Arguments &arguments)
 {
     QStringList texts;
     for (const auto &argument : arguments)
-        texts.append(QString::fromStdString(argument));
+        texts.append(test_support::native_text(argument));
     return texts;
 }
 

@@ -128,7 +128,8 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
 }
 
 Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
-                       const std::function<void(const WalkEntry &)> &visit, WalkMethod method)
+                       const std::function<void(const WalkEntry &)> &visit,
+                       [[maybe_unused]] WalkMethod method)
 {
 #ifndef _WIN32
     if (method == WalkMethod::Posix)

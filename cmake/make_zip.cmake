@@ -1,0 +1,42 @@
+# Makes the portable zip: the executable, the DLLs it loads (found by reading the imports of
+# the executable and of the plugins), the `windows` platform plugin and one style, nothing
+# else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= OUT= NAME= [OBJDUMP=].
+set(stage_root "${OUT}/zip")
+set(stage "${stage_root}/${NAME}")
+file(REMOVE_RECURSE "${stage_root}")
+file(MAKE_DIRECTORY "${stage}/platforms" "${stage}/styles")
+file(COPY "${EXE}" DESTINATION "${stage}")
+file(COPY "${PLUGINS}/platforms/qwindows.dll" DESTINATION "${stage}/platforms")
+file(COPY "${PLUGINS}/styles/qwindowsvistastyle.dll" DESTINATION "${stage}/styles")
+
+if(OBJDUMP)
+    # Reading Windows executables from another system.
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${OBJDUMP}")
+endif()
+file(GET_RUNTIME_DEPENDENCIES
+    EXECUTABLES "${EXE}"
+    LIBRARIES "${PLUGINS}/platforms/qwindows.dll" "${PLUGINS}/styles/qwindowsvistastyle.dll"
+    DIRECTORIES ${DIRS}
+    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+    POST_EXCLUDE_REGEXES "[Ss]ystem32" "[Ww]indows[/\\\\]"
+    RESOLVED_DEPENDENCIES_VAR found
+    UNRESOLVED_DEPENDENCIES_VAR system)
+foreach(dll IN LISTS found)
+    file(COPY "${dll}" DESTINATION "${stage}")
+endforeach()
+list(JOIN system ", " system_text)
+message(STATUS "Left to the system: ${system_text}")
+
+file(REMOVE "${OUT}/${NAME}.zip")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}/${NAME}.zip" --format=zip "${NAME}"
+    WORKING_DIRECTORY "${stage_root}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "The zip could not be written")
+endif()
+file(GLOB_RECURSE packed RELATIVE "${stage}" "${stage}/*")
+file(SIZE "${OUT}/${NAME}.zip" size)
+math(EXPR mib "${size} / 1048576")
+list(JOIN packed "\n  " packed_text)
+message(STATUS "${OUT}/${NAME}.zip: ${size} bytes (${mib} MiB)\n  ${packed_text}")
