@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Makes the portable zip: the executable, the DLLs it loads (found by reading the imports of
 # the executable and of the plugins), the `windows` platform plugin and one style, nothing
 # else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= OUT= NAME= [OBJDUMP=].
@@ -15,15 +16,51 @@ if(OBJDUMP)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${OBJDUMP}")
 endif()
-file(GET_RUNTIME_DEPENDENCIES
-    EXECUTABLES "${EXE}"
-    LIBRARIES "${PLUGINS}/platforms/qwindows.dll" "${PLUGINS}/styles/qwindowsvistastyle.dll"
-    DIRECTORIES ${DIRS}
-    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-    POST_EXCLUDE_REGEXES "[Ss]ystem32" "[Ww]indows[/\\\\]"
-    RESOLVED_DEPENDENCIES_VAR found
-    UNRESOLVED_DEPENDENCIES_VAR system)
-foreach(dll IN LISTS found)
+# Every DLL of those folders by its lower-case name: the imports name them in any case, and
+# a build machine other than Windows tells the cases apart.
+set(known)
+foreach(dir IN LISTS DIRS)
+    file(GLOB dlls "${dir}/*.dll")
+    foreach(dll IN LISTS dlls)
+        get_filename_component(name "${dll}" NAME)
+        string(TOLOWER "${name}" name)
+        if(NOT DEFINED "dll_${name}")
+            set("dll_${name}" "${dll}")
+        endif()
+    endforeach()
+endforeach()
+set(plugins "${PLUGINS}/platforms/qwindows.dll" "${PLUGINS}/styles/qwindowsvistastyle.dll")
+set(libraries ${plugins})
+set(extra)
+foreach(round RANGE 8)
+    file(GET_RUNTIME_DEPENDENCIES
+        EXECUTABLES "${EXE}"
+        LIBRARIES ${libraries}
+        DIRECTORIES ${DIRS}
+        PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+        POST_EXCLUDE_REGEXES "[Ss]ystem32" "[Ww]indows[/\\\\]"
+        RESOLVED_DEPENDENCIES_VAR found
+        UNRESOLVED_DEPENDENCIES_VAR system)
+    set(more FALSE)
+    set(left)
+    foreach(name IN LISTS system)
+        string(TOLOWER "${name}" name)
+        if(DEFINED "dll_${name}")
+            if(NOT "${dll_${name}}" IN_LIST extra)
+                list(APPEND extra "${dll_${name}}")
+                list(APPEND libraries "${dll_${name}}")
+                set(more TRUE)
+            endif()
+        else()
+            list(APPEND left "${name}")
+        endif()
+    endforeach()
+    set(system ${left})
+    if(NOT more)
+        break()
+    endif()
+endforeach()
+foreach(dll IN LISTS found extra)
     file(COPY "${dll}" DESTINATION "${stage}")
 endforeach()
 list(JOIN system ", " system_text)

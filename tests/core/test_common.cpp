@@ -105,13 +105,19 @@ private slots:
         QVERIFY(paths::is_folder(paths::field_path(QString())));
         QVERIFY(!paths::is_regular_file(paths::field_path(QString())));
         QCOMPARE(paths::field_path(QStringLiteral("sub/x")), fs::current_path() / "sub/x");
+#ifdef _WIN32
+        QCOMPARE(paths::field_path(QStringLiteral("C:\\abs")), fs::path(L"C:\\abs"));
+#else
         QCOMPARE(paths::field_path(QStringLiteral("/abs")), fs::path("/abs"));
+#endif
         // Absurd texts are simply no file, never an exception.
         QVERIFY(!paths::is_regular_file(paths::field_path(QString(5000, u'a'))));
         QVERIFY(!paths::is_folder(
             paths::field_path(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))));
     }
 
+#ifndef _WIN32
+    // Windows names are UTF-16: there is no byte sequence to replace.
     void display_replaces_invalid_utf8()
     {
         QCOMPARE(paths::display(std::filesystem::path("/tmp/caf\xC3\xA9")),
@@ -119,6 +125,7 @@ private slots:
         QCOMPARE(paths::display(std::filesystem::path("/tmp/x\xFFy")),
                  QStringLiteral("/tmp/x\uFFFDy"));
     }
+#endif
 
     void code_point_order()
     {

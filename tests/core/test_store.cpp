@@ -22,6 +22,19 @@ QByteArray read_all(const fs::path &file)
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
+// The file with its line ends read as LF, once they are found to be the system's own: CR LF on
+// Windows (a bare LF there leaves the text as it is, so that the comparison shows it), LF
+// elsewhere.
+QByteArray read_lines(const fs::path &file)
+{
+    const QByteArray bytes = read_all(file);
+    if (store::line_end_for(platform::current_os()) == store::LineEnd::Lf)
+        return bytes;
+    if (bytes.count('\n') != bytes.count("\r\n"))
+        return bytes;
+    return QByteArray(bytes).replace("\r\n", "\n");
+}
+
 void write_all(const fs::path &file, const QByteArray &bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -98,7 +111,7 @@ private slots:
     void favorites_are_saved_sorted_once_each()
     {
         save_favorites({QStringLiteral("text"), QStringLiteral("hash"), QStringLiteral("text")});
-        QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        QCOMPARE(read_lines(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
         save_favorites({});
         QCOMPARE(read_all(FAVORITES_FILE), QByteArray("[]"));
     }
@@ -168,7 +181,7 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QByteArray, written);
         add_history(QStringLiteral("Empreinte"), detail);
-        const QByteArray bytes = read_all(HISTORY_FILE);
+        const QByteArray bytes = read_lines(HISTORY_FILE);
         QVERIFY2(bytes.contains("    \"detail\": \"" + written + "\"\n  }\n]"), bytes.constData());
         QVERIFY(!bytes.endsWith('\n'));
         QCOMPARE(load_history().front()["detail"].get<std::string>(), detail.toStdString());
@@ -249,7 +262,7 @@ private slots:
         history.erase(history.begin());
         QCOMPARE(store::Json(history).dump(), store::Json::parse(hand_edited.toStdString()).dump());
         QVERIFY(
-            read_all(HISTORY_FILE)
+            read_lines(HISTORY_FILE)
                 .contains(
                     "  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
     }

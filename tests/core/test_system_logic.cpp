@@ -70,8 +70,12 @@ private slots:
     void decode_output();
     void result_text_data();
     void result_text();
+#ifndef _WIN32
+    // A ping of the test's own, found through PATH: Windows looks in its system folder first,
+    // so there the runner's limit and start failure are tested on a program of the tests.
     void real_runner_stops_a_slow_ping();
     void real_runner_reports_a_missing_ping();
+#endif
 
     void memory_rounding_data();
     void memory_rounding();
@@ -232,6 +236,7 @@ void TestSystemLogic::result_text()
     QCOMPARE(ping::result_text(run, Os::Other), text);
 }
 
+#ifndef _WIN32
 void TestSystemLogic::real_runner_stops_a_slow_ping()
 {
     QTemporaryDir bin;
@@ -256,6 +261,7 @@ void TestSystemLogic::real_runner_reports_a_missing_ping()
     QCOMPARE(ping::test_host(QStringLiteral("127.0.0.1"), Os::Other),
              ping::start_failure_text(QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
+#endif
 
 void TestSystemLogic::memory_rounding_data()
 {
