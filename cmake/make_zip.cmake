@@ -1,12 +1,18 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the portable zip: the executable, the DLLs it loads (found by reading the imports of
 # the executable and of the plugins), the `windows` platform plugin and one style, nothing
-# else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= OUT= NAME= [OBJDUMP=].
+# else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= OUT= NAME= [OBJDUMP=]
+# [STRIP=] (the compiler's runtime comes with its symbols) [ICU_STUB=] (the empty ICU data
+# library that stands in for the real one).
 set(stage_root "${OUT}/zip")
 set(stage "${stage_root}/${NAME}")
 file(REMOVE_RECURSE "${stage_root}")
 file(MAKE_DIRECTORY "${stage}/platforms" "${stage}/styles")
 file(COPY "${EXE}" DESTINATION "${stage}")
+if(STRIP)
+    get_filename_component(exe_name "${EXE}" NAME)
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${stage}/${exe_name}")
+endif()
 file(COPY "${PLUGINS}/platforms/qwindows.dll" DESTINATION "${stage}/platforms")
 file(COPY "${PLUGINS}/styles/qwindowsvistastyle.dll" DESTINATION "${stage}/styles")
 
@@ -61,7 +67,15 @@ foreach(round RANGE 8)
     endif()
 endforeach()
 foreach(dll IN LISTS found extra)
+    get_filename_component(name "${dll}" NAME)
+    if(ICU_STUB AND name MATCHES "^icudt[0-9]+\\.dll$")
+        file(COPY_FILE "${ICU_STUB}" "${stage}/${name}")
+        continue()
+    endif()
     file(COPY "${dll}" DESTINATION "${stage}")
+    if(STRIP)
+        execute_process(COMMAND "${STRIP}" --strip-unneeded "${stage}/${name}")
+    endif()
 endforeach()
 list(JOIN system ", " system_text)
 message(STATUS "Left to the system: ${system_text}")

@@ -35,6 +35,22 @@ if(ICU_INCLUDE_DIR)
 endif()
 list(REMOVE_DUPLICATES TAVRENDO_RUNTIME_DIRS)
 
+# ICU's data library, replaced by an empty package in the zip: see icu_stub_data.cpp. The
+# tests that reach ICU run a second time with it (tests/CMakeLists.txt).
+set(TAVRENDO_ICU_STUB_DIR ${CMAKE_BINARY_DIR}/icu-stub)
+if(icu_bin)
+    file(GLOB icu_data_dlls "${icu_bin}/icudt*.dll")
+    if(icu_data_dlls)
+        list(GET icu_data_dlls 0 icu_data_dll)
+        get_filename_component(icu_data_name "${icu_data_dll}" NAME_WE)
+        add_library(icu_stub_data SHARED ${CMAKE_CURRENT_LIST_DIR}/icu_stub_data.cpp)
+        set_target_properties(icu_stub_data PROPERTIES PREFIX "" OUTPUT_NAME ${icu_data_name} AUTOMOC OFF
+            RUNTIME_OUTPUT_DIRECTORY ${TAVRENDO_ICU_STUB_DIR})
+        target_compile_definitions(icu_stub_data PRIVATE
+            TAVRENDO_ICU_DATA_ENTRY=${icu_data_name}_dat)
+    endif()
+endif()
+
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     # Wine sees the build machine's root as drive Z:.
     function(tavrendo_wine_path out)
@@ -60,12 +76,23 @@ function(tavrendo_add_portable_zip)
     if(CMAKE_CROSSCOMPILING)
         set(objdump ${CMAKE_OBJDUMP})
     endif()
+    set(strip)
+    if(MINGW)
+        set(strip ${CMAKE_STRIP})
+    endif()
+    set(stub)
+    set(depends tavrendo)
+    if(TARGET icu_stub_data)
+        set(stub $<TARGET_FILE:icu_stub_data>)
+        list(APPEND depends icu_stub_data)
+    endif()
     set(name tavrendo-${PROJECT_VERSION}-windows-x64)
     add_custom_target(portable_zip
         COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:tavrendo> -D PLUGINS=${TAVRENDO_QT_PLUGINS}
             "-D DIRS=${TAVRENDO_RUNTIME_DIRS}" -D OUT=${CMAKE_BINARY_DIR} -D NAME=${name}
-            -D OBJDUMP=${objdump} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make_zip.cmake
-        DEPENDS tavrendo
+            -D OBJDUMP=${objdump} -D STRIP=${strip} -D ICU_STUB=${stub}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make_zip.cmake
+        DEPENDS ${depends}
         COMMENT "Making ${name}.zip"
         VERBATIM)
 endfunction()

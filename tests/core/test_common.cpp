@@ -1,3 +1,4 @@
+#include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
@@ -96,6 +97,56 @@ private slots:
         // Full lower-case mapping: İ lowers to i + combining dot.
         QVERIFY(paths::same_path_text(QStringLiteral("\u0130"), QStringLiteral("i\u0307"),
                                       Os::Windows));
+    }
+
+    void extended_length_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("extended");
+        QTest::addRow("drive") << QStringLiteral("C:\\a\\b.txt")
+                               << QStringLiteral("\\\\?\\C:\\a\\b.txt");
+        QTest::addRow("forward slashes") << QStringLiteral("C:/a/b")
+                                         << QStringLiteral("\\\\?\\C:\\a\\b");
+        QTest::addRow("dot parts resolved") << QStringLiteral("C:\\a\\.\\b\\..\\c\\")
+                                            << QStringLiteral("\\\\?\\C:\\a\\c");
+        QTest::addRow("no climbing above the drive") << QStringLiteral("C:\\..\\x")
+                                                     << QStringLiteral("\\\\?\\C:\\x");
+        QTest::addRow("drive root") << QStringLiteral("d:\\") << QStringLiteral("\\\\?\\d:\\");
+        QTest::addRow("server share") << QStringLiteral("\\\\srv\\partage\\..\\..\\d\\f")
+                                      << QStringLiteral("\\\\?\\UNC\\srv\\partage\\d\\f");
+        QTest::addRow("already extended") << QStringLiteral("\\\\?\\C:\\a\\..\\b")
+                                          << QStringLiteral("\\\\?\\C:\\a\\..\\b");
+        QTest::addRow("device") << QStringLiteral("\\\\.\\COM1") << QStringLiteral("\\\\.\\COM1");
+        QTest::addRow("relative") << QStringLiteral("a\\b") << QStringLiteral("a\\b");
+        QTest::addRow("drive-relative") << QStringLiteral("C:a") << QStringLiteral("C:a");
+        QTest::addRow("server alone") << QStringLiteral("\\\\srv") << QStringLiteral("\\\\srv");
+    }
+    void extended_length()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, extended);
+        QCOMPARE(paths::extended_length(path), extended);
+    }
+
+    void system_path_past_the_limit()
+    {
+        namespace fs = std::filesystem;
+        const fs::path shortish = fs::current_path() / "x";
+        QCOMPARE(paths::system_path(shortish), shortish);
+        fs::path deep = fs::current_path();
+        while (deep.native().size() < 300)
+            deep /= "dossier";
+#ifdef _WIN32
+        const QString expected =
+            paths::extended_length(QString::fromStdWString(deep.native()));
+        QVERIFY(expected.startsWith(QStringLiteral("\\\\?\\")));
+        QCOMPARE(QString::fromStdWString(paths::system_path(deep).native()), expected);
+        // A relative path is made absolute first.
+        QCOMPARE(paths::system_path(deep.lexically_relative(fs::current_path())),
+                 paths::system_path(deep));
+#else
+        QCOMPARE(paths::system_path(deep), deep);
+#endif
     }
 
     void field_paths()

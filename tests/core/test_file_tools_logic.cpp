@@ -1,10 +1,12 @@
 // The logic behind the fingerprint, the two-file comparison and the large-file finder.
+#include "common/paths.h"
 #include "fixtures.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,9 +71,26 @@ QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
 }
 
 // A regular file that no one can read, root included: reading /proc/self/mem at offset 0
-// fails with EIO. Its size reads as 0.
+// fails with EIO; on Windows an empty file that this process holds open without sharing. Its
+// size reads as 0.
 std::optional<fs::path> unreadable_file()
 {
+#ifdef _WIN32
+    struct Locked
+    {
+        QTemporaryDir dir;
+        fs::path file = folder_path(dir) / "locked";
+        std::unique_ptr<test_support::Unreadable> lock;
+    };
+    static Locked locked = [] {
+        Locked made;
+        std::ofstream(made.file, std::ios::binary).close();
+        made.lock = std::make_unique<test_support::Unreadable>(made.file);
+        return made;
+    }();
+    if (locked.lock->effective())
+        return locked.file;
+#endif
 #ifdef __linux__
     std::error_code error;
     if (fs::is_regular_file("/proc/self/mem", error))
@@ -84,7 +103,7 @@ QStringList paths_of(const std::vector<LargeFile> &found)
 {
     QStringList list;
     for (const LargeFile &file : found)
-        list.append(QString::fromStdString(file.path.generic_string()));
+        list.append(QDir::fromNativeSeparators(paths::display(file.path)));
     return list;
 }
 
@@ -135,7 +154,7 @@ void TestFileToolsLogic::fingerprint_text()
     QFETCH(QString, size_text);
     QTemporaryDir dir;
     const QByteArray content = random_bytes(size, 7);
-    const fs::path file = folder_path(dir) / "données.bin";
+    const fs::path file = folder_path(dir) / test_support::native_name("données.bin");
     write_bytes(file, content);
 
     const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
@@ -162,7 +181,13 @@ void TestFileToolsLogic::fingerprint_of_several_blocks()
     const QByteArray large = random_bytes(19 * 1048576 + 12345, 1);
     const QByteArray small = random_bytes(3000, 2);
     const fs::path first = scratch.root / "large.bin";
+#ifdef _WIN32
+    const QString second_name = QStringLiteral("petité.bin");
+    const fs::path second = scratch.root / test_support::native_name(second_name.toUtf8());
+#else
+    const QString second_name = QStringLiteral("petit\uFFFD.bin");
     const fs::path second = scratch.root / "petit\xE9.bin";
+#endif
     write_bytes(first, large);
     write_bytes(second, small);
 
@@ -173,7 +198,7 @@ void TestFileToolsLogic::fingerprint_of_several_blocks()
                  hex_of(content, QCryptographicHash::Sha256));
         QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
     }
-    QCOMPARE(fingerprinter.file(second).name, QStringLiteral("petit\uFFFD.bin"));
+    QCOMPARE(fingerprinter.file(second).name, second_name);
 }
 
 void TestFileToolsLogic::fingerprint_refuses_data()
@@ -181,7 +206,9 @@ void TestFileToolsLogic::fingerprint_refuses_data()
     QTest::addColumn<QString>("kind");
     QTest::addRow("missing") << QStringLiteral("missing");
     QTest::addRow("folder") << QStringLiteral("folder");
-    QTest::addRow("named pipe") << QStringLiteral("fifo");
+#ifndef _WIN32
+    QTest::addRow("named pipe") << QStringLiteral("fifo"); // no pipe in a Windows folder
+#endif
     QTest::addRow("unreadable") << QStringLiteral("unreadable");
 }
 
@@ -193,9 +220,7 @@ void TestFileToolsLogic::fingerprint_refuses()
     if (kind == u"folder") {
         fs::create_directory(file);
     } else if (kind == u"fifo") {
-#ifdef _WIN32
-        QSKIP("no named pipes in the file system here");
-#else
+#ifndef _WIN32
         // A pipe with no writer: opening or reading it for real would wait for ever.
         QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
 #endif
@@ -340,17 +365,15 @@ void TestFileToolsLogic::threshold()
 void TestFileToolsLogic::search_data()
 {
     QTest::addColumn<files::WalkMethod>("method");
+#ifndef _WIN32
     QTest::addRow("posix walk") << files::WalkMethod::Posix;
+#endif
     QTest::addRow("portable walk") << files::WalkMethod::Portable;
 }
 
 void TestFileToolsLogic::search()
 {
     QFETCH(files::WalkMethod, method);
-#ifdef _WIN32
-    if (method == files::WalkMethod::Posix)
-        QSKIP("POSIX walk only");
-#endif
     Scratch scratch;
     const fs::path &root = scratch.root;
     fs::create_directories(root / "films" / "old");
@@ -359,22 +382,34 @@ void TestFileToolsLogic::search()
     write_sparse(root / "films" / "short.iso", 104857599); // one byte less
     write_sparse(root / "films" / "old" / "big.mkv", 157286400);
     write_sparse(root / "elsewhere" / "target.bin", 209715200);
-    write_sparse(root / "films" / "caf\xE9.iso", 125829120); // not valid UTF-8
-    fs::create_symlink(root / "elsewhere" / "target.bin", root / "films" / "link.bin");
-    fs::create_symlink(root / "nowhere", root / "films" / "broken");
-    fs::create_directory_symlink(root / "elsewhere", root / "films" / "folder-link");
+#ifdef _WIN32
+    const fs::path odd_name = test_support::native_name("café.iso");
+    const QString odd_text = QStringLiteral("/café.iso");
+#else
+    const fs::path odd_name = "caf\xE9.iso"; // not valid UTF-8
+    const QString odd_text = QString::fromUtf8("/caf\xE9.iso");
+#endif
+    write_sparse(root / "films" / odd_name, 125829120);
+    using test_support::make_symlink;
+    const bool links =
+        make_symlink(root / "elsewhere" / "target.bin", root / "films" / "link.bin", false) &&
+        make_symlink(root / "nowhere", root / "films" / "broken", false) &&
+        make_symlink(root / "elsewhere", root / "films" / "folder-link", true);
 
     const files::LargeFileSearch found =
         files::find_large_files(root / "films", 104857600, Os::Other, method);
 
-    const std::string films = (root / "films").generic_string();
-    QCOMPARE(paths_of(found.found), (QStringList{QString::fromStdString(films + "/link.bin"),
-                                                 QString::fromStdString(films + "/old/big.mkv"),
-                                                 QString::fromUtf8(films + "/caf\xE9.iso"),
-                                                 QString::fromStdString(films + "/exact.iso")}));
-    QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // the link, with its target's size
-    QCOMPARE(found.found[2].path, root / "films" / "caf\xE9.iso");
-    QCOMPARE(found.errors, std::uint64_t(1)); // the broken link
+    const QString films = QDir::fromNativeSeparators(paths::display(root / "films"));
+    QStringList expected{films + QStringLiteral("/old/big.mkv"), films + odd_text,
+                         films + QStringLiteral("/exact.iso")};
+    // Without links (Windows without the developer mode, Wine) the rest is the same.
+    if (links)
+        expected.prepend(films + QStringLiteral("/link.bin"));
+    QCOMPARE(paths_of(found.found), expected);
+    if (links)
+        QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // with its target's size
+    QCOMPARE(found.found[links ? 2 : 1].path, root / "films" / odd_name);
+    QCOMPARE(found.errors, std::uint64_t(links ? 1 : 0)); // the broken link
 
     // The target has its own line when it lies in the tree too.
     const auto all = files::find_large_files(root, 209715200, Os::Other, method);
@@ -417,7 +452,7 @@ void TestFileToolsLogic::equal_sizes_order()
     QFETCH(QStringList, expected);
     std::vector<LargeFile> found;
     for (const QString &path : paths)
-        found.push_back({4096, fs::path(path.toStdString())});
+        found.push_back({4096, paths::from_text(path)});
     found.push_back({1, "/z/smallest"});
     found.insert(found.begin() + 1, {8192, "/a/largest"});
 
@@ -427,7 +462,7 @@ void TestFileToolsLogic::equal_sizes_order()
     QCOMPARE(found.back().path, fs::path("/z/smallest"));
     QStringList middle;
     for (std::size_t i = 1; i + 1 < found.size(); ++i)
-        middle.append(QString::fromStdString(found[i].path.string()));
+        middle.append(paths::display(found[i].path));
     QCOMPARE(middle, expected);
 }
 
@@ -462,7 +497,7 @@ void TestFileToolsLogic::line()
     QFETCH(QByteArray, path);
     QFETCH(Os, os);
     QFETCH(QString, line);
-    QCOMPARE(files::large_file_line({size, fs::path(path.toStdString())}, os), line);
+    QCOMPARE(files::large_file_line({size, fs::path(test_support::native_name(path))}, os), line);
 }
 
 void TestFileToolsLogic::status_text()

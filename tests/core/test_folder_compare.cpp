@@ -1,3 +1,4 @@
+#include "common/paths.h"
 #include "fixtures.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
@@ -11,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace folder_compare;
@@ -44,13 +47,15 @@ class TestFolderCompare : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
-    fs::path a() const { return fs::path(dir->path().toStdString()) / "A"; }
-    fs::path b() const { return fs::path(dir->path().toStdString()) / "B"; }
+    fs::path a() const { return test_support::folder_path(*dir) / "A"; }
+    fs::path b() const { return test_support::folder_path(*dir) / "B"; }
 
     static void methods()
     {
         QTest::addColumn<files::WalkMethod>("method");
+#ifndef _WIN32
         QTest::addRow("posix walk") << files::WalkMethod::Posix;
+#endif
         QTest::addRow("portable walk") << files::WalkMethod::Portable;
     }
 
@@ -66,7 +71,7 @@ private slots:
     {
         // Qt cannot name the files whose names are not UTF-8: remove them by their bytes.
         std::error_code ignored;
-        fs::remove_all(fs::path(dir->path().toStdString()), ignored);
+        fs::remove_all(test_support::folder_path(*dir), ignored);
         dir.reset();
     }
 
@@ -127,14 +132,14 @@ private slots:
 
     void unreadable_file()
     {
-        if (test_support::running_as_root())
-            QSKIP("root reads a file of mode 000");
         write(a() / "locked.txt", "abc");
         write(b() / "locked.txt", "abc");
         write(a() / "locked_sized.txt", "abc");
         write(b() / "locked_sized.txt", "abcd");
-        for (const char *name : {"locked.txt", "locked_sized.txt"})
-            fs::permissions(a() / name, fs::perms::none);
+        test_support::Unreadable locked(a() / "locked.txt");
+        test_support::Unreadable locked_sized(a() / "locked_sized.txt");
+        if (!locked.effective())
+            QSKIP("root reads a file of mode 000");
         const Comparison result = work(a(), b());
         QCOMPARE(outline(result),
                  QStringList({"Erreur de lecture locked.txt", "Différent locked_sized.txt"}));
@@ -149,8 +154,9 @@ private slots:
         QFETCH(files::WalkMethod, method);
         write(a() / "sub/x.txt", "x");
         write(b() / "sub/x.txt", "x");
-        fs::create_directory_symlink(a() / "sub", a() / "to_sub");
-        fs::create_symlink(a() / "nowhere", a() / "broken");
+        if (!test_support::make_symlink(a() / "sub", a() / "to_sub", true))
+            QSKIP(test_support::NO_SYMLINK);
+        QVERIFY(test_support::make_symlink(a() / "nowhere", a() / "broken", false));
         const Comparison result = work(a(), b(), method);
         // The link to a folder adds nothing; the broken link is an error and no row.
         QCOMPARE(outline(result), QStringList({"Identique sub/x.txt"}));
@@ -161,21 +167,21 @@ private slots:
 
     void unlistable_folder()
     {
-        if (test_support::running_as_root())
-            QSKIP("root lists a folder of mode 000");
         write(a() / "locked/x.txt", "x");
         write(b() / "locked/x.txt", "x");
         write(b() / "y.txt", "y");
-        fs::permissions(a() / "locked", fs::perms::none);
+        auto locked = std::make_unique<test_support::Unreadable>(a() / "locked");
+        if (!locked->effective())
+            QSKIP("root lists a folder of mode 000");
         Comparison result = work(a(), b());
         QCOMPARE(outline(result),
                  QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
-        fs::permissions(a() / "locked", fs::perms::owner_all);
+        locked.reset();
         // The root itself.
-        fs::permissions(a(), fs::perms::none);
+        locked = std::make_unique<test_support::Unreadable>(a());
         result = work(a(), b());
-        fs::permissions(a(), fs::perms::owner_all);
+        locked.reset();
         QCOMPARE(outline(result),
                  QStringList({"Seulement dans B locked/x.txt", "Seulement dans B y.txt"}));
         QCOMPARE(result.errors_a + result.errors_b, 0);
@@ -198,7 +204,7 @@ private slots:
         const QString high = QString::fromUcs4(U"\U0001F600.txt");
         const QString fullwidth = QString::fromUcs4(U"\uFF01.txt");
         for (const QString &name : {high, fullwidth})
-            write(a() / name.toStdString(), "x");
+            write(a() / test_support::native_name(name.toUtf8()), "x");
         // a.txt, a/x.txt, A/Y.txt, a_b.txt, ab.txt, B.txt
         for (const char *name : {"B.txt", "ab.txt", "a_b.txt", "A/Y.txt", "a/x.txt", "a.txt"})
             write(b() / name, "y");
@@ -206,15 +212,24 @@ private slots:
         QStringList rels;
         for (const ComparisonRow &row : result.rows)
             rels.append(row.rel);
+#ifdef _WIN32
+        // Windows names are compared without letter case: "a" is the folder "A" made first.
+        QCOMPARE(rels, QStringList({"a.txt", "A/x.txt", "A/Y.txt", "a_b.txt", "ab.txt", "B.txt",
+                                    fullwidth, high}));
+#else
         QCOMPARE(rels, QStringList({"a.txt", "a/x.txt", "A/Y.txt", "a_b.txt", "ab.txt", "B.txt",
                                     fullwidth, high}));
+#endif
         // Full lower-case mapping: "İ" lowers to "i̇", so it sorts after "i" and before "j".
-        QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) > sort_key("i"));
-        QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) < sort_key("j"));
-        QCOMPARE(sort_key(QString::fromUtf8("ÉTÉ").toStdString()),
-                 QString::fromUtf8("été").toStdString());
+        using test_support::native_name;
+        QVERIFY(sort_key(native_name("İ")) > sort_key(native_name("i")));
+        QVERIFY(sort_key(native_name("İ")) < sort_key(native_name("j")));
+        QCOMPARE(sort_key(native_name("ÉTÉ")), QString::fromUtf8("été").toStdString());
     }
 
+#ifndef _WIN32
+    // Pipes and names that are not UTF-8 are POSIX matters: a Windows folder holds no pipe and
+    // takes its names in UTF-16.
     void special_entries()
     {
         QCOMPARE(::mkfifo((a() / "pipe").c_str(), 0644), 0);
@@ -238,6 +253,7 @@ private slots:
         QCOMPARE(*row.a_path, (a() / name).native());
         QCOMPARE(*row.b_path, (b() / name).native());
     }
+#endif
 
     void folder_inside_folder()
     {
@@ -287,7 +303,12 @@ private slots:
         QTest::addRow("absent") << std::nan("") << QStringLiteral("—");
         QTest::addRow("seconds dropped") << march + 0.9 << QStringLiteral("05/03/2024 14:07");
         QTest::addRow("summer time") << summer << QStringLiteral("14/07/2023 09:05");
+#ifdef _WIN32
+        // Windows' local time starts in 1970.
+        QTest::addRow("before 1970") << -1.5 << QStringLiteral("—");
+#else
         QTest::addRow("before 1970") << -1.5 << QStringLiteral("01/01/1970 00:59");
+#endif
         QTest::addRow("beyond any calendar") << 1e300 << QStringLiteral("—");
         QTest::addRow("infinite") << HUGE_VAL << QStringLiteral("—");
     }
@@ -328,17 +349,19 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, arguments);
         QStringList got;
-        for (const auto &argument : platform::reveal_command(fs::path(file.toStdString()), os))
+        for (const auto &argument : platform::reveal_command(paths::from_text(file), os))
             got.append(test_support::native_text(argument));
         QCOMPARE(got, arguments);
     }
 
+#ifndef _WIN32
     void reveal_keeps_native_bytes()
     {
         const fs::path file = "/tmp/caf\xe9/x\xff.txt";
         const auto arguments = platform::reveal_command(file, platform::Os::Other);
         QCOMPARE(arguments.back(), std::string("/tmp/caf\xe9"));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestFolderCompare)

@@ -280,8 +280,11 @@ void TestRenamePlan::new_names_data()
         << QStringLiteral("archive.tar.GZ  →  Fichier_001.gz");
     QTest::addRow(".bashrc") << fichier << QByteArray(".bashrc") << QByteArray("Fichier_001")
                              << QStringLiteral(".bashrc  →  Fichier_001");
+#ifndef _WIN32
+    // Windows drops a trailing dot from the names it is given: no file has one.
     QTest::addRow("name.") << fichier << QByteArray("name.") << QByteArray("Fichier_001")
                            << QStringLiteral("name.  →  Fichier_001");
+#endif
     QTest::addRow("empty prefix") << QString() << QByteArray("notes.TXT") << QByteArray("001.txt")
                                   << QStringLiteral("notes.TXT  →  001.txt");
     QTest::addRow("prefix as typed")
@@ -319,23 +322,29 @@ void TestRenamePlan::listing_keeps_files_only()
     make_files(folder, {"b.txt", ".hidden"});
     fs::create_directory(folder / "sub");
     make_files(folder / "sub", {"inner.txt"});
-    fs::create_symlink(folder / "b.txt", folder / "link_to_file");
-    fs::create_symlink(folder / "sub", folder / "link_to_folder");
-    fs::create_symlink(folder / "missing", folder / "dangling");
+    using test_support::make_symlink;
+    // Without links (Windows without the developer mode, Wine) the files and the folder remain.
+    const bool links = make_symlink(folder / "b.txt", folder / "link_to_file", false) &&
+                       make_symlink(folder / "sub", folder / "link_to_folder", true) &&
+                       make_symlink(folder / "missing", folder / "dangling", false);
 
     const auto preview = preview_of(folder, QStringLiteral("F"), 1);
-    QCOMPARE(source_names(preview.mapping),
-             (QList<QByteArray>{".hidden", "b.txt", "link_to_file"}));
+    QList<QByteArray> listed{".hidden", "b.txt"};
+    if (links)
+        listed.append("link_to_file");
+    QCOMPARE(source_names(preview.mapping), listed);
 
     rename_plan::carry_out(preview.mapping);
     const auto after = entries(folder);
     QCOMPARE(after.value("F001"), QByteArray(".hidden"));
     QCOMPARE(after.value("F002.txt"), QByteArray("b.txt"));
-    QCOMPARE(after.value("F003"), QByteArray("<link>"));
     QCOMPARE(after.value("sub"), QByteArray("<folder>"));
-    QCOMPARE(after.value("link_to_folder"), QByteArray("<link>"));
-    QCOMPARE(after.value("dangling"), QByteArray("<link>"));
-    QCOMPARE(after.size(), 6);
+    if (links) {
+        QCOMPARE(after.value("F003"), QByteArray("<link>"));
+        QCOMPARE(after.value("link_to_folder"), QByteArray("<link>"));
+        QCOMPARE(after.value("dangling"), QByteArray("<link>"));
+    }
+    QCOMPARE(after.size(), links ? 6 : 3);
     QCOMPARE(entries(folder / "sub"), (QMap<QByteArray, QByteArray>{{"inner.txt", "inner.txt"}}));
 }
 
@@ -412,15 +421,15 @@ void TestRenamePlan::start_read_after_listing()
 
 void TestRenamePlan::unreadable_folder()
 {
-    if (test_support::running_as_root())
-        QSKIP("root lists a folder of mode 000");
     QTemporaryDir dir;
     const fs::path locked = folder_path(dir) / "locked";
     fs::create_directory(locked);
     make_files(locked, {"a.txt"});
-    fs::permissions(locked, fs::perms::none);
+    test_support::Unreadable unreadable(locked);
+    if (!unreadable.effective())
+        QSKIP("root lists a folder of mode 000");
     const auto preview = preview_of(locked, QStringLiteral("F"), 1);
-    fs::permissions(locked, fs::perms::owner_all);
+    unreadable.release();
     QCOMPARE(preview.stop, rename_plan::Stop::Unreadable);
     QVERIFY(preview.mapping.empty());
 }
@@ -567,7 +576,7 @@ void TestRenamePlan::same_path()
     QFETCH(QString, b);
     QFETCH(bool, windows);
     QFETCH(bool, elsewhere);
-    const fs::path pa(a.toStdString()), pb(b.toStdString());
+    const fs::path pa(test_support::native_name(a.toUtf8())), pb(test_support::native_name(b.toUtf8()));
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Windows), windows);
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Other), elsewhere);
 }
@@ -619,8 +628,8 @@ void TestRenamePlan::conflict()
         fs::create_directory(other);
     else if (kind == "file")
         make_files(folder, {other_name});
-    else if (kind == "dangling")
-        fs::create_symlink(folder / "missing", other);
+    else if (kind == "dangling" && !test_support::make_symlink(folder / "missing", other, false))
+        QSKIP(test_support::NO_SYMLINK);
 
     rename_plan::Mapping mapping;
     for (int i = 0; i < sources.size(); ++i)
@@ -719,8 +728,14 @@ void TestRenamePlan::name_too_long_fails_in_phase_two()
         rename_plan::carry_out(preview.mapping);
         QFAIL("a name of 307 bytes was accepted");
     } catch (const rename_plan::RenameFailure &failure) {
+#ifdef _WIN32
+        // The system's own code and words for it.
+        QCOMPARE(failure.code().category(), std::system_category());
+        QVERIFY(failure.code());
+#else
         QCOMPARE(failure.code(), std::make_error_code(std::errc::filename_too_long));
         QVERIFY(QString::fromUtf8(failure.what()).startsWith(QStringLiteral("File name too long")));
+#endif
     }
     const auto after = entries(folder);
     QCOMPARE(after.size(), 2);
@@ -779,8 +794,8 @@ void TestRenamePlan::exclusive_renames_refuse_taken_names()
             make_files(folder, {"b"});
         else if (taken == "folder")
             fs::create_directory(target);
-        else if (taken == "dangling")
-            fs::create_symlink(folder / "missing", target);
+        else if (taken == "dangling" && !test_support::make_symlink(folder / "missing", target, false))
+            QSKIP(test_support::NO_SYMLINK);
         else {
             make_files(folder, {"b"});
             target = folder / bytes(QByteArray("b\0c", 3));

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/favorites.h"
@@ -22,17 +23,9 @@ QByteArray read_all(const fs::path &file)
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-// The file with its line ends read as LF, once they are found to be the system's own: CR LF on
-// Windows (a bare LF there leaves the text as it is, so that the comparison shows it), LF
-// elsewhere.
 QByteArray read_lines(const fs::path &file)
 {
-    const QByteArray bytes = read_all(file);
-    if (store::line_end_for(platform::current_os()) == store::LineEnd::Lf)
-        return bytes;
-    if (bytes.count('\n') != bytes.count("\r\n"))
-        return bytes;
-    return QByteArray(bytes).replace("\r\n", "\n");
+    return test_support::lf_lines(read_all(file));
 }
 
 void write_all(const fs::path &file, const QByteArray &bytes)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,7 +89,11 @@ private slots:
     void windows_release_data();
     void windows_release();
     void windows_facts();
+#ifdef _WIN32
+    void windows_facts_are_the_system_texts();
+#else
     void linux_facts_are_the_kernel_texts();
+#endif
 
     void maintenance_command_lines_data();
     void maintenance_command_lines();
@@ -400,6 +405,27 @@ void TestSystemLogic::windows_facts()
                           "Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel"}));
 }
 
+#ifdef _WIN32
+void TestSystemLogic::windows_facts_are_the_system_texts()
+{
+    // Qt reads the same facts its own way.
+    const auto facts = platform::host_facts();
+    QCOMPARE(facts.system, QStringLiteral("Windows"));
+    QCOMPARE(facts.version, QSysInfo::kernelVersion());
+    const QStringList numbers = facts.version.split(u'.');
+    QCOMPARE(numbers.size(), 3);
+    platform::WindowsVersion version;
+    version.major = numbers[0].toUInt();
+    version.minor = numbers[1].toUInt();
+    version.build = numbers[2].toUInt();
+    version.server = facts.release.startsWith(QStringLiteral("Server"));
+    QCOMPARE(facts.release, platform::windows_release(version));
+    QCOMPARE(facts.node.toLower(), QSysInfo::machineHostName().toLower());
+    QVERIFY(!facts.node.isEmpty());
+    QCOMPARE(facts.machine, qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
+    QCOMPARE(facts.processor, qEnvironmentVariable("PROCESSOR_IDENTIFIER"));
+}
+#else
 void TestSystemLogic::linux_facts_are_the_kernel_texts()
 {
 #ifndef Q_OS_LINUX
@@ -422,6 +448,7 @@ void TestSystemLogic::linux_facts_are_the_kernel_texts()
     QVERIFY(cpuinfo.open(QIODevice::ReadOnly));
     QCOMPARE(facts.processor, platform::cpu_model_name(cpuinfo.readAll()));
 }
+#endif
 
 void TestSystemLogic::maintenance_command_lines_data()
 {

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -49,6 +51,20 @@ inline QString native_text(const std::filesystem::path::string_type &native)
     return QString::fromUtf8(name_bytes(native));
 }
 
+// A data file's text with its line ends read as LF, once they are found to be all the
+// system's own: CR LF on Windows, LF elsewhere. Any other mix is returned unchanged, so that
+// the comparison that follows shows it.
+inline QByteArray lf_lines(const QByteArray &bytes)
+{
+#ifdef _WIN32
+    if (bytes.count('\n') != bytes.count("\r\n"))
+        return bytes;
+    return QByteArray(bytes).replace("\r\n", "\n");
+#else
+    return bytes;
+#endif
+}
+
 // Whether the tests run as root, for whom a file of mode 000 is still readable. Windows has
 // neither root nor modes: there the question is never asked.
 inline bool running_as_root()
@@ -59,5 +75,81 @@ inline bool running_as_root()
     return ::geteuid() == 0;
 #endif
 }
+
+// Makes a file or a folder unreadable while it lives: mode 000 on POSIX systems (which root
+// still reads: see `effective`), on Windows held open without sharing, as by a program that
+// locks it, so that every other opening is refused.
+class Unreadable
+{
+public:
+    explicit Unreadable(const std::filesystem::path &path) : path_(path)
+    {
+#ifdef _WIN32
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+#else
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+#endif
+    }
+    ~Unreadable() { release(); }
+    Unreadable(const Unreadable &) = delete;
+    Unreadable &operator=(const Unreadable &) = delete;
+
+    // Readable again.
+    void release()
+    {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+#else
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+#endif
+    }
+
+    // Whether reading it fails indeed.
+    bool effective() const
+    {
+#ifdef _WIN32
+        return handle_ != INVALID_HANDLE_VALUE;
+#else
+        return !running_as_root();
+#endif
+    }
+
+private:
+    std::filesystem::path path_;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// A symbolic link, to a folder or not; false when the system refuses it (Windows asks for the
+// developer mode or an administrator, and Wine answers yes without making one).
+inline bool make_symlink(const std::filesystem::path &target, const std::filesystem::path &link,
+                         bool folder)
+{
+#ifdef _WIN32
+    DWORD flags = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    if (folder)
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    CreateSymbolicLinkW(link.c_str(), target.c_str(), flags);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    std::error_code error;
+    if (folder)
+        std::filesystem::create_directory_symlink(target, link, error);
+    else
+        std::filesystem::create_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+// Why a test that needs a symbolic link stops when none can be made.
+inline const char *const NO_SYMLINK =
+    "no symbolic link can be made here (Wine's CreateSymbolicLinkW answers yes and makes none; "
+    "Windows asks for the developer mode)";
 
 } // namespace test_support

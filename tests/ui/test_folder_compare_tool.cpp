@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "common/paths.h"
 #include "platform/file_manager.h"
 #include "store/history.h"
 #include "tools/files/folder_compare_tool.h"
@@ -30,14 +31,14 @@ void write(const fs::path &file, const std::string &bytes)
 
 QString text(const fs::path &path)
 {
-    return QString::fromStdString(path.string());
+    return paths::display(path);
 }
 
 QStringList strings(const platform::Arguments &arguments)
 {
     QStringList list;
     for (const auto &argument : arguments)
-        list.append(QString::fromStdString(argument));
+        list.append(test_support::native_text(argument));
     return list;
 }
 
@@ -51,7 +52,7 @@ class TestFolderCompareTool : public QObject
     std::unique_ptr<QTemporaryDir> dir;
     QPointer<FolderCompareTool> tool;
 
-    fs::path at(const char *name) const { return fs::path(dir->path().toStdString()) / name; }
+    fs::path at(const char *name) const { return test_support::folder_path(*dir) / name; }
 
     QLabel *status() const { return tool->findChild<QLabel *>(QStringLiteral("status")); }
     QTreeView *tree() const { return tool->findChild<QTreeView *>(QStringLiteral("tree")); }
@@ -161,9 +162,11 @@ private slots:
         write(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
         write(at("file.txt"), "f");
-        fs::create_directory_symlink(at("A"), at("link_to_A"));
+        if (!test_support::make_symlink(at("A"), at("link_to_A"), true) &&
+            QByteArray(QTest::currentDataTag()) == "through a link")
+            QSKIP(test_support::NO_SYMLINK);
         const fs::path here = fs::current_path();
-        fs::current_path(fs::path(dir->path().toStdString()));
+        fs::current_path(test_support::folder_path(*dir));
         DialogRecorder dialogs;
         start(a, b);
         fs::current_path(here);
@@ -209,7 +212,8 @@ private slots:
         DialogRecorder dialogs;
         write(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
-        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        if (!test_support::make_symlink(at("nowhere"), at("A") / "broken", false))
+            QSKIP(test_support::NO_SYMLINK);
         run(text(at("A")), text(at("B")));
         QCOMPARE(status()->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s) — 1 erreur(s)"));
@@ -262,7 +266,8 @@ private slots:
         QCOMPARE(identifiers(), QStringList({"1"}));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
         QCOMPARE(processes.detached().size(), std::size_t(1));
-        QCOMPARE(strings(processes.detached()[0]).last(), text(at("A")));
+        QCOMPARE(processes.detached()[0],
+                 platform::reveal_command(at("A") / "b.txt", platform::current_os()));
         QCOMPARE(tool->results[1].a_path,
                  std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
@@ -276,7 +281,10 @@ private slots:
         QTest::addColumn<bool>("selects_file");
         QTest::addRow("windows") << platform::Os::Windows << "explorer" << true;
         QTest::addRow("macos") << platform::Os::MacOS << "open" << true;
+#ifndef _WIN32
+        // xdg-open is given the folder cut from a POSIX path.
         QTest::addRow("other") << platform::Os::Other << "xdg-open" << false;
+#endif
     }
     void reveal()
     {
@@ -341,7 +349,7 @@ private slots:
             write(at("A") / ("f" + std::to_string(i)), std::string(1000, 'x'));
             write(at("B") / ("f" + std::to_string(i)), std::string(1000, 'x'));
         }
-        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        test_support::make_symlink(at("nowhere"), at("A") / "broken", false);
         start(text(at("A")), text(at("B")));
         tool->close();
         QTRY_COMPARE(worker::live_workers(), 0);

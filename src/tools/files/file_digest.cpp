@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #else
-#include <fstream>
+#include "common/long_paths.h"
+
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -29,6 +31,13 @@ namespace {
 {
     throw std::system_error(error, std::generic_category());
 }
+
+#ifdef _WIN32
+[[noreturn]] void fail_windows(DWORD error)
+{
+    throw std::system_error(int(error), std::system_category());
+}
+#endif
 
 // One file opened for reading its blocks. Only a regular file is accepted (links followed):
 // a pipe or a device would block or never end.
@@ -63,14 +72,25 @@ public:
             ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 #else
-        (void)until;
         (void)folder;
-        std::error_code error;
-        if (!fs::is_regular_file(fs::path(file), error))
-            fail(error ? error.value() : EINVAL);
-        in_.open(fs::path(file), std::ios::binary);
-        if (!in_)
-            fail(EACCES);
+        // Shared with writers and deleters, as the system's own tools open files.
+        handle_ = CreateFileW(paths::system_path(fs::path(file)).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            fail_windows(GetLastError());
+        // Only a file on a disk: a folder opens too (refused here), a pipe or a device would
+        // block or never end.
+        BY_HANDLE_FILE_INFORMATION information;
+        const bool regular = GetFileType(handle_) == FILE_TYPE_DISK &&
+                             GetFileInformationByHandle(handle_, &information) &&
+                             !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!regular) {
+            CloseHandle(handle_);
+            fail(EINVAL);
+        }
+        if (until == Until::SizeAtOpen)
+            left_ = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 #endif
     }
     ~Reader()
@@ -78,6 +98,8 @@ public:
 #ifndef _WIN32
         if (fd_ >= 0)
             ::close(fd_);
+#else
+        CloseHandle(handle_);
 #endif
     }
     Reader(const Reader &) = delete;
@@ -106,10 +128,21 @@ public:
             }
         }
 #else
-        in_.read(buffer.data(), std::streamsize(buffer.size()));
-        if (in_.bad())
-            fail(EIO);
-        filled = std::size_t(in_.gcount());
+        while (!ended_ && filled < buffer.size()) {
+            const DWORD wanted = DWORD(std::min<std::size_t>(buffer.size() - filled, 1u << 30));
+            DWORD n = 0;
+            if (!ReadFile(handle_, buffer.data() + filled, wanted, &n, nullptr))
+                fail_windows(GetLastError());
+            if (n == 0) {
+                ended_ = true;
+                break;
+            }
+            filled += n;
+            if (left_ != NO_LIMIT) {
+                left_ -= std::min<std::uint64_t>(left_, n);
+                ended_ = left_ == 0;
+            }
+        }
 #endif
         return filled;
     }
@@ -121,7 +154,10 @@ private:
     bool ended_ = false;
     std::uint64_t left_ = NO_LIMIT;
 #else
-    std::ifstream in_;
+    static constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool ended_ = false;
+    std::uint64_t left_ = NO_LIMIT;
 #endif
 };
 

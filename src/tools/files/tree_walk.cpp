@@ -1,5 +1,7 @@
 #include "tools/files/tree_walk.h"
 
+#include "common/long_paths.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -8,7 +10,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,17 +87,80 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
 
 #endif
 
+#ifndef _WIN32
 double seconds(fs::file_time_type time)
 {
     const auto system = std::chrono::file_clock::to_sys(time);
     return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
+#endif
+
+#ifdef _WIN32
+
+// What the portable walk reads of an entry on Windows, links followed as by stat(2): the
+// system's own answer, to the 100 ns of its clock and whatever the length of the path (the
+// Windows C runtime that std::filesystem may sit on keeps whole seconds and short paths).
+struct EntryStatus
+{
+    std::error_code error;
+    bool folder = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    double modified = 0;
+};
+
+EntryStatus entry_status(const fs::path &system)
+{
+    EntryStatus status;
+    // Attributes only: a file that another program holds without sharing still answers.
+    const HANDLE handle = CreateFileW(system.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        status.error = std::error_code(int(GetLastError()), std::system_category());
+        return status;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) {
+        status.error = std::error_code(int(GetLastError()), std::system_category());
+    } else {
+        status.folder = information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        status.regular = !status.folder && GetFileType(handle) == FILE_TYPE_DISK;
+        status.size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        const std::uint64_t ticks =
+            (std::uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) |
+            information.ftLastWriteTime.dwLowDateTime;
+        // 100 ns ticks since 1601-01-01.
+        status.modified = double(ticks / 10000000) - 11644473600.0 + double(ticks % 10000000) / 1e7;
+    }
+    CloseHandle(handle);
+    return status;
+}
+
+// A folder that is a link, by its reparse tag: a symbolic link is neither entered nor listed, a
+// junction (a mount point) is entered as the folder it stands for.
+bool is_folder_link(const fs::path &system)
+{
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    WIN32_FIND_DATAW data;
+    const HANDLE found = FindFirstFileW(system.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(found);
+    return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+#endif
 
 Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
                          const std::function<void(const WalkEntry &)> &visit)
 {
     std::error_code error;
-    fs::directory_iterator it(folder, error);
+    // Past the classic length limit, the system is given the extended form; the entries keep
+    // the path as the walk was given it.
+    fs::directory_iterator it(paths::system_path(folder), error);
     if (error)
         return {};
     Subfolders subfolders;
@@ -102,17 +169,27 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         if (error)
             break; // the folder went away while being listed
         const fs::directory_entry &item = *it;
-        std::error_code kind_error;
-        const bool is_link = item.is_symlink(kind_error);
-        const bool is_folder = item.is_directory(kind_error); // follows links
-        if (is_folder) {
-            if (!is_link) // a junction counts as a folder and is entered
-                subfolders.push_back(item.path().filename().native());
+        const NativeString name = item.path().filename().native();
+        const fs::path path = folder / name;
+        WalkEntry entry{path, rel, {}, 0, 0, false};
+#ifdef _WIN32
+        const EntryStatus status = entry_status(item.path());
+        if (!status.error && status.folder) {
+            if (!is_folder_link(item.path()))
+                subfolders.push_back(name);
             continue;
         }
-        rel.assign(rel_prefix).append(item.path().filename().native());
-        const fs::path &path = item.path();
-        WalkEntry entry{path, rel, {}, 0, 0, false};
+        entry.error = status.error;
+        entry.regular = status.regular;
+        entry.size = status.regular ? status.size : 0;
+        entry.modified = status.modified;
+#else
+        std::error_code kind_error;
+        if (item.is_directory(kind_error)) { // follows links
+            if (!item.is_symlink(kind_error))
+                subfolders.push_back(name);
+            continue;
+        }
         const fs::file_status status = fs::status(path, entry.error);
         if (!entry.error && !fs::exists(status))
             entry.error = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -122,6 +199,8 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         }
         if (!entry.error)
             entry.modified = seconds(fs::last_write_time(path, entry.error));
+#endif
+        rel.assign(rel_prefix).append(name);
         visit(entry);
     }
     return subfolders;
