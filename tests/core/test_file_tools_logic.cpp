@@ -365,7 +365,9 @@ void TestFileToolsLogic::threshold()
 void TestFileToolsLogic::search_data()
 {
     QTest::addColumn<files::WalkMethod>("method");
-#ifndef _WIN32
+#ifdef _WIN32
+    QTest::addRow("windows walk") << files::WalkMethod::Windows;
+#else
     QTest::addRow("posix walk") << files::WalkMethod::Posix;
 #endif
     QTest::addRow("portable walk") << files::WalkMethod::Portable;
@@ -413,7 +415,7 @@ void TestFileToolsLogic::search()
 
     // The target has its own line when it lies in the tree too.
     const auto all = files::find_large_files(root, 209715200, Os::Other, method);
-    QCOMPARE(all.found.size(), std::size_t(2));
+    QCOMPARE(all.found.size(), std::size_t(links ? 2 : 1));
 
     // Threshold 0 takes every file, empty ones included.
     write_bytes(root / "elsewhere" / "empty", "");

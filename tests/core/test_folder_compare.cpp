@@ -53,7 +53,9 @@ class TestFolderCompare : public QObject
     static void methods()
     {
         QTest::addColumn<files::WalkMethod>("method");
-#ifndef _WIN32
+#ifdef _WIN32
+        QTest::addRow("windows walk") << files::WalkMethod::Windows;
+#else
         QTest::addRow("posix walk") << files::WalkMethod::Posix;
 #endif
         QTest::addRow("portable walk") << files::WalkMethod::Portable;

@@ -153,7 +153,9 @@ class TestTreeWalk : public QObject
     static void methods()
     {
         QTest::addColumn<files::WalkMethod>("method");
-#ifndef _WIN32
+#ifdef _WIN32
+        QTest::addRow("windows") << files::WalkMethod::Windows;
+#else
         QTest::addRow("posix") << files::WalkMethod::Posix;
 #endif
         QTest::addRow("portable") << files::WalkMethod::Portable;
@@ -305,9 +307,11 @@ private slots:
         fs::create_directory(root() / "junction");
         if (!make_junction(root() / "sub", root() / "junction"))
             QSKIP("Wine makes no junction: FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED");
-        const auto map = by_rel(walk(root(), files::WalkMethod::Portable));
-        QCOMPARE(map.size(), std::size_t(2));
-        QCOMPARE(map.at("junction/y.txt").size, std::uint64_t(2));
+        for (const auto method : {files::WalkMethod::Windows, files::WalkMethod::Portable}) {
+            const auto map = by_rel(walk(root(), method));
+            QCOMPARE(map.size(), std::size_t(2));
+            QCOMPARE(map.at("junction/y.txt").size, std::uint64_t(2));
+        }
     }
 #endif
 
@@ -327,7 +331,12 @@ private slots:
         QCOMPARE(seen[0].rel, std::string("a.txt"));
     }
 
-    void long_paths_data() { methods(); }
+    void long_paths_data()
+    {
+        // The system's own walk (std::filesystem lists no long path with every Windows library).
+        QTest::addColumn<files::WalkMethod>("method");
+        QTest::addRow("native") << files::native_walk();
+    }
     void long_paths()
     {
         QFETCH(files::WalkMethod, method);
@@ -341,20 +350,6 @@ private slots:
         make_folders(root(), deep);
         std::ofstream(paths::system_path(deep / "f.txt"), std::ios::binary) << "long";
         const auto map = by_rel(walk(root(), method));
-        {
-            fs::path level = root();
-            for (const fs::path &part : deep.lexically_relative(root())) {
-                level /= part;
-                std::error_code e;
-                int n = 0;
-                std::string first;
-                for (fs::directory_iterator it(paths::system_path(level), e), end; it != end; it.increment(e)) {
-                    ++n;
-                    first = it->path().string();
-                }
-                qWarning("%zu %s -> %d (%s) err %d", level.native().size(), paths::system_path(level).string().c_str(), n, first.c_str(), e.value());
-            }
-        }
         QCOMPARE(map.size(), std::size_t(1));
         const Seen &found = map.at(rel + "f.txt");
         QVERIFY(!found.failed);

@@ -100,6 +100,13 @@ double seconds(fs::file_time_type time)
 // What the portable walk reads of an entry on Windows, links followed as by stat(2): the
 // system's own answer, to the 100 ns of its clock and whatever the length of the path (the
 // Windows C runtime that std::filesystem may sit on keeps whole seconds and short paths).
+// Seconds since 1970 of a time in 100 ns ticks since 1601.
+double seconds_of(const FILETIME &time)
+{
+    const std::uint64_t ticks = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return double(ticks / 10000000) - 11644473600.0 + double(ticks % 10000000) / 1e7;
+}
+
 struct EntryStatus
 {
     std::error_code error;
@@ -127,11 +134,7 @@ EntryStatus entry_status(const fs::path &system)
         status.folder = information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         status.regular = !status.folder && GetFileType(handle) == FILE_TYPE_DISK;
         status.size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-        const std::uint64_t ticks =
-            (std::uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) |
-            information.ftLastWriteTime.dwLowDateTime;
-        // 100 ns ticks since 1601-01-01.
-        status.modified = double(ticks / 10000000) - 11644473600.0 + double(ticks % 10000000) / 1e7;
+        status.modified = seconds_of(information.ftLastWriteTime);
     }
     CloseHandle(handle);
     return status;
@@ -150,6 +153,55 @@ bool is_folder_link(const fs::path &system)
         return false;
     FindClose(found);
     return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+// One folder through FindFirstFileExW, given the extended form past the length limit: its
+// answers carry each entry's size and time, so only links are opened (to follow them).
+Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
+                        const std::function<void(const WalkEntry &)> &visit)
+{
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW(paths::system_path(folder / L"*").c_str(),
+                                         FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return {};
+    Subfolders subfolders;
+    fs::path path;
+    NativeString rel;
+    do {
+        const wchar_t *name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
+            continue;
+        path = folder / name;
+        const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A junction is entered; a symbolic link to a folder is not.
+            if (!reparse || data.dwReserved0 != IO_REPARSE_TAG_SYMLINK)
+                subfolders.emplace_back(name);
+            continue;
+        }
+        WalkEntry entry{path, rel, {}, 0, 0, false};
+        EntryStatus status;
+        if (reparse) {
+            // A link: its target's kind, size and time, as stat(2) would give them.
+            status = entry_status(paths::system_path(path));
+            if (!status.error && status.folder)
+                continue; // a link to a folder
+        } else {
+            status.regular = !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+            status.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            status.modified = seconds_of(data.ftLastWriteTime);
+        }
+        entry.error = status.error;
+        entry.regular = status.regular;
+        entry.size = status.regular ? status.size : 0;
+        entry.modified = status.modified;
+        rel.assign(rel_prefix).append(name);
+        visit(entry);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return subfolders;
 }
 
 #endif
@@ -210,7 +262,10 @@ Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
                        const std::function<void(const WalkEntry &)> &visit,
                        [[maybe_unused]] WalkMethod method)
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (method == WalkMethod::Windows)
+        return list_windows(folder, rel_prefix, visit);
+#else
     if (method == WalkMethod::Posix)
         return list_posix(folder, rel_prefix, visit);
 #endif
