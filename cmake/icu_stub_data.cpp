@@ -40,9 +40,21 @@ struct alignas(16) EmptyPackage
 } // namespace
 
 extern "C" TAVRENDO_EXPORT const EmptyPackage TAVRENDO_ICU_DATA_ENTRY = {
-    32,   0xda, 0x27,
-    {20, 0, 0 /* little-endian */, 0 /* ASCII */, 2, 0, {'C', 'm', 'n', 'D'}, {1, 0, 0, 0},
+    32,
+    0xda,
+    0x27,
+    {20,
+     0,
+     0 /* little-endian */,
+     0 /* ASCII */,
+     2,
+     0,
+     {'C', 'm', 'n', 'D'},
+     {1, 0, 0, 0},
      {0, 0, 0, 0}},
-    {},   0,    0,
-    {{0, 0}}, {0, 0, 0, 0},
+    {},
+    0,
+    0,
+    {{0, 0}},
+    {0, 0, 0, 0},
 };

@@ -44,7 +44,8 @@ QString extended_length(const QString &path)
     }
     const QString joined = (root + kept).join(u'\\');
     // A drive's root keeps its separator: "\\?\C:" would name the drive as a device.
-    return prefix + joined + (kept.isEmpty() && root.size() == 1 ? QStringLiteral("\\") : QString());
+    return prefix + joined +
+           (kept.isEmpty() && root.size() == 1 ? QStringLiteral("\\") : QString());
 }
 
 fs::path system_path(const fs::path &path)

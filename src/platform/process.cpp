@@ -399,10 +399,10 @@ public:
             PipeReader out(out_read.release(), result.out, mutex, ended, running);
             PipeReader err(err_read.release(), result.err, mutex, ended, running);
 
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
-            const DWORD wait = WaitForSingleObject(process.get(), DWORD(std::max<long long>(
-                                                                      0, left.count())));
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const DWORD wait =
+                WaitForSingleObject(process.get(), DWORD(std::max<long long>(0, left.count())));
             if (wait == WAIT_OBJECT_0) {
                 // A process left behind by the program may still hold the streams open: it
                 // gets what remains of the time.

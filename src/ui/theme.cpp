@@ -37,9 +37,9 @@ void install_fallbacks()
             QFont::insertSubstitutions(family, sans);
     }
     if (!families.contains(MONO_FAMILY))
-        QFont::insertSubstitutions(MONO_FAMILY,
-                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
-                                    QStringLiteral("DejaVu Sans Mono")});
+        QFont::insertSubstitutions(MONO_FAMILY, {QStringLiteral("Liberation Mono"),
+                                                 QStringLiteral("Courier New"),
+                                                 QStringLiteral("DejaVu Sans Mono")});
 }
 
 } // namespace

@@ -105,17 +105,17 @@ private slots:
         QTest::addColumn<QString>("extended");
         QTest::addRow("drive") << QStringLiteral("C:\\a\\b.txt")
                                << QStringLiteral("\\\\?\\C:\\a\\b.txt");
-        QTest::addRow("forward slashes") << QStringLiteral("C:/a/b")
-                                         << QStringLiteral("\\\\?\\C:\\a\\b");
-        QTest::addRow("dot parts resolved") << QStringLiteral("C:\\a\\.\\b\\..\\c\\")
-                                            << QStringLiteral("\\\\?\\C:\\a\\c");
-        QTest::addRow("no climbing above the drive") << QStringLiteral("C:\\..\\x")
-                                                     << QStringLiteral("\\\\?\\C:\\x");
+        QTest::addRow("forward slashes")
+            << QStringLiteral("C:/a/b") << QStringLiteral("\\\\?\\C:\\a\\b");
+        QTest::addRow("dot parts resolved")
+            << QStringLiteral("C:\\a\\.\\b\\..\\c\\") << QStringLiteral("\\\\?\\C:\\a\\c");
+        QTest::addRow("no climbing above the drive")
+            << QStringLiteral("C:\\..\\x") << QStringLiteral("\\\\?\\C:\\x");
         QTest::addRow("drive root") << QStringLiteral("d:\\") << QStringLiteral("\\\\?\\d:\\");
         QTest::addRow("server share") << QStringLiteral("\\\\srv\\partage\\..\\..\\d\\f")
                                       << QStringLiteral("\\\\?\\UNC\\srv\\partage\\d\\f");
-        QTest::addRow("already extended") << QStringLiteral("\\\\?\\C:\\a\\..\\b")
-                                          << QStringLiteral("\\\\?\\C:\\a\\..\\b");
+        QTest::addRow("already extended")
+            << QStringLiteral("\\\\?\\C:\\a\\..\\b") << QStringLiteral("\\\\?\\C:\\a\\..\\b");
         QTest::addRow("device") << QStringLiteral("\\\\.\\COM1") << QStringLiteral("\\\\.\\COM1");
         QTest::addRow("relative") << QStringLiteral("a\\b") << QStringLiteral("a\\b");
         QTest::addRow("drive-relative") << QStringLiteral("C:a") << QStringLiteral("C:a");
@@ -137,8 +137,7 @@ private slots:
         while (deep.native().size() < 300)
             deep /= "dossier";
 #ifdef _WIN32
-        const QString expected =
-            paths::extended_length(QString::fromStdWString(deep.native()));
+        const QString expected = paths::extended_length(QString::fromStdWString(deep.native()));
         QVERIFY(expected.startsWith(QStringLiteral("\\\\?\\")));
         QCOMPARE(QString::fromStdWString(paths::system_path(deep).native()), expected);
         // A relative path is made absolute first.

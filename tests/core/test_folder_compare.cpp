@@ -77,7 +77,10 @@ private slots:
         dir.reset();
     }
 
-    void every_state_data() { methods(); }
+    void every_state_data()
+    {
+        methods();
+    }
     void every_state()
     {
         QFETCH(files::WalkMethod, method);
@@ -150,7 +153,10 @@ private slots:
         QCOMPARE(counts.errors, 0);
     }
 
-    void links_data() { methods(); }
+    void links_data()
+    {
+        methods();
+    }
     void links()
     {
         QFETCH(files::WalkMethod, method);

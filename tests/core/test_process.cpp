@@ -8,8 +8,8 @@
 #include <QTest>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 using platform::RunResult;
@@ -50,8 +50,8 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString program = QStringLiteral("C:\\Program Files\\x\\p.exe");
         auto row = [&](const char *name, const QString &argument, const QString &quoted) {
-            QTest::addRow("%s", name) << QStringList{QStringLiteral("p"), argument}
-                                      << QStringLiteral("p ") + quoted;
+            QTest::addRow("%s", name)
+                << QStringList{QStringLiteral("p"), argument} << QStringLiteral("p ") + quoted;
         };
         row("plain", QStringLiteral("abc"), QStringLiteral("abc"));
         row("space", QStringLiteral("a b"), QStringLiteral("\"a b\""));
@@ -76,10 +76,9 @@ private slots:
         QTest::addRow("program with a trailing backslash is not escaped")
             << QStringList{QStringLiteral("C:\\a b\\"), QStringLiteral("x")}
             << QStringLiteral("\"C:\\a b\\\" x");
-        QTest::addRow("several")
-            << QStringList{QStringLiteral("p"), QString(), QStringLiteral("a b"),
-                           QStringLiteral("c")}
-            << QStringLiteral("p \"\" \"a b\" c");
+        QTest::addRow("several") << QStringList{QStringLiteral("p"), QString(),
+                                                QStringLiteral("a b"), QStringLiteral("c")}
+                                 << QStringLiteral("p \"\" \"a b\" c");
     }
 
     void windows_command_line()
@@ -130,8 +129,8 @@ private slots:
 
     void both_streams_and_the_exit_code()
     {
-        const RunResult result = run({QStringLiteral("streams"), QStringLiteral("7")},
-                                     std::chrono::seconds(60));
+        const RunResult result =
+            run({QStringLiteral("streams"), QStringLiteral("7")}, std::chrono::seconds(60));
         QCOMPARE(result.outcome, Outcome::Finished);
         QCOMPARE(result.out, QByteArray("out"));
         QCOMPARE(result.err, QByteArray("err"));
@@ -141,8 +140,8 @@ private slots:
     void a_flood_on_both_streams_is_capped_without_blocking()
     {
         const qsizetype total = platform::OUTPUT_LIMIT + 1024 * 1024;
-        const RunResult result = run({QStringLiteral("flood"), QString::number(total)},
-                                     std::chrono::seconds(120));
+        const RunResult result =
+            run({QStringLiteral("flood"), QString::number(total)}, std::chrono::seconds(120));
         QCOMPARE(result.outcome, Outcome::Finished);
         QCOMPARE(result.exit_code, 0);
         QCOMPARE(result.out.size(), platform::OUTPUT_LIMIT);
@@ -164,8 +163,8 @@ private slots:
     void a_missing_program_fails_to_start()
     {
         const QTemporaryDir folder;
-        const platform::Arguments missing{
-            platform::native_arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("none"))))};
+        const platform::Arguments missing{platform::native_arg(
+            QDir::toNativeSeparators(folder.filePath(QStringLiteral("none"))))};
         const RunResult result = platform::processes().run(missing, std::chrono::seconds(10));
         QCOMPARE(result.outcome, Outcome::FailedToStart);
         QVERIFY(!result.error.isEmpty());

@@ -576,7 +576,8 @@ void TestRenamePlan::same_path()
     QFETCH(QString, b);
     QFETCH(bool, windows);
     QFETCH(bool, elsewhere);
-    const fs::path pa(test_support::native_name(a.toUtf8())), pb(test_support::native_name(b.toUtf8()));
+    const fs::path pa(test_support::native_name(a.toUtf8())),
+        pb(test_support::native_name(b.toUtf8()));
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Windows), windows);
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Other), elsewhere);
 }
@@ -794,9 +795,10 @@ void TestRenamePlan::exclusive_renames_refuse_taken_names()
             make_files(folder, {"b"});
         else if (taken == "folder")
             fs::create_directory(target);
-        else if (taken == "dangling" && !test_support::make_symlink(folder / "missing", target, false))
-            QSKIP(test_support::NO_SYMLINK);
-        else {
+        else if (taken == "dangling") {
+            if (!test_support::make_symlink(folder / "missing", target, false))
+                QSKIP(test_support::NO_SYMLINK);
+        } else {
             make_files(folder, {"b"});
             target = folder / bytes(QByteArray("b\0c", 3));
         }

@@ -125,11 +125,11 @@ bool make_junction(const fs::path &target, const fs::path &link)
     };
     const std::uint32_t tag = IO_REPARSE_TAG_MOUNT_POINT;
     std::memcpy(data.data(), &tag, 4);
-    put16(4, 8 + names);                                         // data length
-    put16(8, 0);                                                 // substitute name offset
-    put16(10, substitute.size() * sizeof(wchar_t));              // and length
-    put16(12, (substitute.size() + 1) * sizeof(wchar_t));        // print name offset
-    put16(14, print.size() * sizeof(wchar_t));                   // and length
+    put16(4, 8 + names);                                  // data length
+    put16(8, 0);                                          // substitute name offset
+    put16(10, substitute.size() * sizeof(wchar_t));       // and length
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t)); // print name offset
+    put16(14, print.size() * sizeof(wchar_t));            // and length
     std::memcpy(data.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
     std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
                 (print.size() + 1) * sizeof(wchar_t));
@@ -175,7 +175,10 @@ private slots:
         dir.reset();
     }
 
-    void top_down_order_data() { methods(); }
+    void top_down_order_data()
+    {
+        methods();
+    }
     void top_down_order()
     {
         QFETCH(files::WalkMethod, method);
@@ -202,7 +205,10 @@ private slots:
         QVERIFY(!map.at("sub/y.txt").failed);
     }
 
-    void shared_walk_gives_every_entry_once_data() { methods(); }
+    void shared_walk_gives_every_entry_once_data()
+    {
+        methods();
+    }
     void shared_walk_gives_every_entry_once()
     {
         QFETCH(files::WalkMethod, method);
@@ -270,7 +276,10 @@ private slots:
             QCOMPARE(visited.load(), 3);
     }
 
-    void modification_time_data() { methods(); }
+    void modification_time_data()
+    {
+        methods();
+    }
     void modification_time()
     {
         QFETCH(files::WalkMethod, method);
@@ -281,7 +290,10 @@ private slots:
         QVERIFY(qAbs(seen[0].modified - 1709644079.5) < 1e-3);
     }
 
-    void links_data() { methods(); }
+    void links_data()
+    {
+        methods();
+    }
     void links()
     {
         QFETCH(files::WalkMethod, method);
@@ -315,7 +327,10 @@ private slots:
     }
 #endif
 
-    void unlistable_folder_data() { methods(); }
+    void unlistable_folder_data()
+    {
+        methods();
+    }
     void unlistable_folder()
     {
         QFETCH(files::WalkMethod, method);
@@ -359,7 +374,10 @@ private slots:
                  QCryptographicHash::hash("long", QCryptographicHash::Sha256).toHex());
     }
 
-    void missing_root_data() { methods(); }
+    void missing_root_data()
+    {
+        methods();
+    }
     void missing_root()
     {
         QFETCH(files::WalkMethod, method);
@@ -369,7 +387,10 @@ private slots:
 #ifndef _WIN32
     // Pipes and names that are not UTF-8 are POSIX matters: a Windows folder holds no pipe and
     // takes its names in UTF-16.
-    void fifo_never_opened_data() { methods(); }
+    void fifo_never_opened_data()
+    {
+        methods();
+    }
     void fifo_never_opened()
     {
         QFETCH(files::WalkMethod, method);
@@ -381,7 +402,10 @@ private slots:
         QVERIFY(!seen[0].regular);
     }
 
-    void names_not_utf8_data() { methods(); }
+    void names_not_utf8_data()
+    {
+        methods();
+    }
     void names_not_utf8()
     {
         QFETCH(files::WalkMethod, method);

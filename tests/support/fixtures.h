@@ -91,7 +91,10 @@ public:
         std::filesystem::permissions(path, std::filesystem::perms::none);
 #endif
     }
-    ~Unreadable() { release(); }
+    ~Unreadable()
+    {
+        release();
+    }
     Unreadable(const Unreadable &) = delete;
     Unreadable &operator=(const Unreadable &) = delete;
 

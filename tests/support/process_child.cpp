@@ -16,14 +16,14 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 extern char **environ;
 #endif
 
@@ -65,8 +65,8 @@ void start_sleeping_copy()
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &started)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &started)) {
         CloseHandle(started.hThread);
         CloseHandle(started.hProcess);
     }
@@ -108,7 +108,8 @@ int main(int argc, char **argv)
     if (command == "flood" && args.size() == 3) {
         const long long total = std::atoll(args[2].c_str());
         const std::string block(4096, 'x');
-        for (long long written = 0; written < total; written += static_cast<long long>(block.size())) {
+        for (long long written = 0; written < total;
+             written += static_cast<long long>(block.size())) {
             std::fwrite(block.data(), 1, block.size(), stdout);
             std::fwrite(block.data(), 1, block.size(), stderr);
         }

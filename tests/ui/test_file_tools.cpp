@@ -292,7 +292,8 @@ void TestFileTools::compare_refuses()
     QCOMPARE(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
 #endif
     auto field_text = [this](const QString &name) {
-        return name.isEmpty() ? QString() : text_of(dir_ / test_support::native_name(name.toUtf8()));
+        return name.isEmpty() ? QString()
+                              : text_of(dir_ / test_support::native_name(name.toUtf8()));
     };
     // A first comparison sets the verdict that a refused one must leave in place.
     tool->a->setText(field_text(QStringLiteral("file")));
@@ -398,9 +399,9 @@ void TestFileTools::large_search()
                      .arg(expected.size())
                      .arg(errors));
     QCOMPARE(list_lines(tool), expected);
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
-                                                 QStringLiteral("%1 résultat(s)")
-                                                     .arg(expected.size())}}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
+                                      QStringLiteral("%1 résultat(s)").arg(expected.size())}}));
 
     // A second search empties the list when it starts.
     tool->limit->set_text(QStringLiteral("140"));

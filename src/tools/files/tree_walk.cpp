@@ -161,9 +161,9 @@ Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
                         const std::function<void(const WalkEntry &)> &visit)
 {
     WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileExW(paths::system_path(folder / L"*").c_str(),
-                                         FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE find =
+        FindFirstFileExW(paths::system_path(folder / L"*").c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
         return {};
     Subfolders subfolders;
