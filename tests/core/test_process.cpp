@@ -8,8 +8,9 @@
 #include <QTest>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 using platform::RunResult;
