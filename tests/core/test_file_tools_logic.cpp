@@ -76,20 +76,7 @@ QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
 std::optional<fs::path> unreadable_file()
 {
 #ifdef _WIN32
-    struct Locked
-    {
-        QTemporaryDir dir;
-        fs::path file = folder_path(dir) / "locked";
-        std::unique_ptr<test_support::Unreadable> lock;
-    };
-    static Locked locked = [] {
-        Locked made;
-        std::ofstream(made.file, std::ios::binary).close();
-        made.lock = std::make_unique<test_support::Unreadable>(made.file);
-        return made;
-    }();
-    if (locked.lock->effective())
-        return locked.file;
+    return test_support::locked_file();
 #endif
 #ifdef __linux__
     std::error_code error;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -127,6 +130,29 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 #endif
 };
+
+#ifdef _WIN32
+// An empty regular file that this process holds open without sharing for as long as it runs:
+// every other opening is refused, as for a file another program locks.
+inline std::optional<std::filesystem::path> locked_file()
+{
+    struct Locked
+    {
+        QTemporaryDir dir;
+        std::filesystem::path file = folder_path(dir) / "locked";
+        std::unique_ptr<Unreadable> lock;
+    };
+    static Locked locked = [] {
+        Locked made;
+        std::ofstream(made.file, std::ios::binary).close();
+        made.lock = std::make_unique<Unreadable>(made.file);
+        return made;
+    }();
+    if (!locked.lock->effective())
+        return std::nullopt;
+    return locked.file;
+}
+#endif
 
 // A symbolic link, to a folder or not; false when the system refuses it (Windows asks for the
 // developer mode or an administrator, and Wine answers yes without making one).

@@ -45,10 +45,13 @@ void write_sparse(const fs::path &file, std::uint64_t size)
     fs::resize_file(file, size);
 }
 
-// A regular file that no one can read, root included (reading it fails with EIO); its size
-// reads as 0.
+// A regular file that no one can read, root included (reading it fails with EIO; on Windows
+// one this process holds locked); its size reads as 0.
 std::optional<fs::path> unreadable_file()
 {
+#ifdef _WIN32
+    return test_support::locked_file();
+#endif
 #ifdef __linux__
     std::error_code error;
     if (fs::is_regular_file("/proc/self/mem", error))
