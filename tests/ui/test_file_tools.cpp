@@ -329,7 +329,8 @@ void TestFileTools::compare_unreadable()
     click(tool, "compare");
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
     QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
+             (QList<QStringList>{{QStringLiteral("Comparaison"),
+                                  text_of(unreadable->filename()) + QStringLiteral(" / one")}}));
 
     // Equal sizes: the read fails, the handler ends quietly and the verdict stays.
     tool->b->setText(text_of(dir_ / "empty"));
