@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "common/paths.h"
+#include "platform/exit.h"
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "ui/theme.h"
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdlib>
 #include <mutex>
 
 int main(int argc, char *argv[])
@@ -40,5 +40,5 @@ int main(int argc, char *argv[])
     delete window;
     delete application;
     HISTORY_LOCK.lock();
-    std::quick_exit(code);
+    platform::end_process(code);
 }

@@ -5,8 +5,56 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// A one-line label that gives up width rather than push its neighbours: where the font is
+// wider than the one the card was drawn for, its text ends with "…" (the whole text stays
+// its text, and shows as its tool tip).
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const bool elided = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        setToolTip(elided ? text() : QString());
+    }
+};
+
+// The card's title: the look of make_label, eliding.
+QLabel *make_title(const QString &title, QWidget *parent, const LabelOptions &options)
+{
+    QLabel *look = make_label(title, nullptr, options);
+    auto *label = new ElidingLabel(title, parent);
+    label->setTextFormat(look->textFormat());
+    label->setPalette(look->palette());
+    label->setAutoFillBackground(look->autoFillBackground());
+    label->setFont(look->font());
+    label->setAlignment(look->alignment());
+    delete look;
+    return label;
+}
+
+} // namespace
 
 ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title,
                    const QString &description, std::function<void()> command, const QString &accent,
@@ -39,7 +87,7 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     title_row->setSpacing(0);
     LabelOptions title_look = on_panel;
     title_look.font = theme::font(theme::TITLE_FAMILY, 12);
-    QLabel *title_label = make_label(title, this, title_look);
+    QLabel *title_label = make_title(title, this, title_look);
     title_label->setObjectName(QStringLiteral("title"));
     title_row->addWidget(title_label, 1);
 

@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include "common/long_paths.h"
+
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -20,6 +24,13 @@ namespace {
 {
     throw std::system_error(error, std::generic_category());
 }
+
+#ifdef _WIN32
+[[noreturn]] void fail_windows(DWORD error)
+{
+    throw std::system_error(int(error), std::system_category());
+}
+#endif
 
 } // namespace
 
@@ -44,14 +55,27 @@ Reader::Reader(const fs::path::value_type *file, Until until, int folder)
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 #else
-    (void)until;
     (void)folder;
-    std::error_code error;
-    if (!fs::is_regular_file(fs::path(file), error))
-        fail(error ? error.value() : EINVAL);
-    in_.open(fs::path(file), std::ios::binary);
-    if (!in_)
-        fail(EACCES);
+    // Shared with writers and deleters, as the system's own tools open files.
+    const HANDLE handle =
+        CreateFileW(paths::system_path(fs::path(file)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail_windows(GetLastError());
+    // Only a file on a disk: a folder opens too (refused here), a pipe or a device would block
+    // or never end.
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &information) &&
+                         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!regular) {
+        CloseHandle(handle);
+        fail(EINVAL);
+    }
+    handle_ = handle;
+    if (until == Until::SizeAtOpen)
+        left_ = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 #endif
 }
 
@@ -60,6 +84,9 @@ Reader::~Reader()
 #ifndef _WIN32
     if (fd_ >= 0)
         ::close(fd_);
+#else
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
 #endif
 }
 
@@ -85,10 +112,21 @@ std::size_t Reader::read(std::span<char> buffer)
         }
     }
 #else
-    in_.read(buffer.data(), std::streamsize(buffer.size()));
-    if (in_.bad())
-        fail(EIO);
-    filled = std::size_t(in_.gcount());
+    while (!ended_ && filled < buffer.size()) {
+        const DWORD wanted = DWORD(std::min<std::size_t>(buffer.size() - filled, 1u << 30));
+        DWORD n = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), buffer.data() + filled, wanted, &n, nullptr))
+            fail_windows(GetLastError());
+        if (n == 0) {
+            ended_ = true;
+            break;
+        }
+        filled += n;
+        if (left_ != NO_LIMIT) {
+            left_ -= std::min<std::uint64_t>(left_, n);
+            ended_ = left_ == 0;
+        }
+    }
 #endif
     return filled;
 }

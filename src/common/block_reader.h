@@ -8,10 +8,6 @@
 #include <functional>
 #include <span>
 
-#ifdef _WIN32
-#include <fstream>
-#endif
-
 // Reading a file block by block.
 namespace blocks {
 
@@ -38,14 +34,14 @@ public:
     std::size_t read(std::span<char> buffer);
 
 private:
-#ifndef _WIN32
     static constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
+#ifndef _WIN32
     int fd_ = -1;
+#else
+    void *handle_ = nullptr; // the file's HANDLE
+#endif
     bool ended_ = false;
     std::uint64_t left_ = NO_LIMIT;
-#else
-    std::ifstream in_;
-#endif
 };
 
 // Feeds the file's content to `consume`, one block of at most buffer.size() bytes at a time.

@@ -105,8 +105,8 @@ HostFacts host_facts()
     info.dwOSVersionInfoSize = sizeof info;
     using RtlGetVersionFn = LONG(WINAPI *)(PRTL_OSVERSIONINFOEXW);
     if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-        auto get_version =
-            reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion"));
+        auto get_version = reinterpret_cast<RtlGetVersionFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
         if (get_version && get_version(&info) == 0) {
             version.major = info.dwMajorVersion;
             version.minor = info.dwMinorVersion;

@@ -1,11 +1,17 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,14 +37,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifndef _WIN32
+
 // The system's text for an errno value. Runs on worker threads: std::strerror may share one
 // buffer between threads, the error category's message does not.
 QString system_message(int error)
 {
     return QString::fromLocal8Bit(std::generic_category().message(error));
 }
-
-#ifndef _WIN32
 
 std::vector<char *> argv_of(const Arguments &arguments)
 {
@@ -190,13 +196,305 @@ public:
 };
 
 #else
-#error "The Windows process runner is not part of this build."
+
+QString system_message(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                             : QStringLiteral("erreur %1").arg(error);
+    LocalFree(text);
+    return message;
+}
+
+// Owns one handle; INVALID_HANDLE_VALUE and null both mean none.
+class Handle
+{
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { reset(); }
+    HANDLE get() const { return handle_; }
+    HANDLE *receive()
+    {
+        reset();
+        return &handle_;
+    }
+    HANDLE release()
+    {
+        HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    explicit operator bool() const { return handle_ && handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle = nullptr)
+    {
+        if (*this)
+            CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+std::wstring command_line_of(const Arguments &arguments)
+{
+    QStringList texts;
+    for (const NativeArg &argument : arguments)
+        texts.append(QString::fromStdWString(argument));
+    return windows_command_line(texts).toStdWString();
+}
+
+// The handles the child inherits, and only those: a program started at the same time by
+// another thread must not keep our pipes open.
+class InheritedHandles
+{
+public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles))
+    {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+            return;
+        initialised_ = true;
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            list_ = list;
+    }
+    InheritedHandles(const InheritedHandles &) = delete;
+    InheritedHandles &operator=(const InheritedHandles &) = delete;
+    ~InheritedHandles()
+    {
+        if (initialised_)
+            DeleteProcThreadAttributeList(
+                reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+    }
+    // Null when the system refused the list: the child then inherits every inheritable handle.
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<char> storage_;
+    bool initialised_ = false;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// Reads one pipe to its end on a thread of its own, keeping at most OUTPUT_LIMIT bytes; the
+// two readers together keep a child that fills one pipe while we wait on the other from
+// blocking.
+class PipeReader
+{
+public:
+    PipeReader(HANDLE pipe, QByteArray &sink, std::mutex &mutex, std::condition_variable &ended,
+               int &running)
+        : pipe_(pipe)
+    {
+        thread_ = std::thread([this, &sink, &mutex, &ended, &running] {
+            char buffer[65536];
+            DWORD n = 0;
+            while (ReadFile(pipe_.get(), buffer, DWORD(sizeof buffer), &n, nullptr) && n > 0) {
+                const qsizetype room = OUTPUT_LIMIT - sink.size();
+                if (room > 0)
+                    sink.append(buffer, std::min<qsizetype>(room, qsizetype(n)));
+            }
+            std::lock_guard lock(mutex);
+            --running;
+            ended.notify_all();
+        });
+    }
+    PipeReader(const PipeReader &) = delete;
+    PipeReader &operator=(const PipeReader &) = delete;
+    ~PipeReader() { thread_.join(); }
+
+private:
+    Handle pipe_;
+    std::thread thread_;
+};
+
+bool create_pipe(Handle &read_end, Handle &write_end)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(read_end.receive(), write_end.receive(), &inheritable, 0))
+        return false;
+    // Only the child's end is inherited.
+    return SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+}
+
+RunResult failed_to_start(DWORD error)
+{
+    RunResult result;
+    result.outcome = RunResult::Outcome::FailedToStart;
+    result.error = system_message(error);
+    return result;
+}
+
+class SystemRunner final : public ProcessRunner
+{
+public:
+    RunResult run(const Arguments &arguments, std::chrono::milliseconds limit) override
+    {
+        if (arguments.empty())
+            return failed_to_start(ERROR_INVALID_PARAMETER);
+        Handle out_read, out_write, err_read, err_write;
+        if (!create_pipe(out_read, out_write) || !create_pipe(err_read, err_write))
+            return failed_to_start(GetLastError());
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, 0, nullptr));
+        if (!input)
+            return failed_to_start(GetLastError());
+
+        // The whole tree of the program lives in the job, and goes with it: the time limit
+        // ends every process the program started, and so does our own end.
+        Handle job(CreateJobObjectW(nullptr, nullptr));
+        if (!job)
+            return failed_to_start(GetLastError());
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits);
+
+        InheritedHandles inherited({input.get(), out_write.get(), err_write.get()});
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof startup;
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = input.get();
+        startup.StartupInfo.hStdOutput = out_write.get();
+        startup.StartupInfo.hStdError = err_write.get();
+        startup.lpAttributeList = inherited.list();
+        DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+        if (inherited.list())
+            flags |= EXTENDED_STARTUPINFO_PRESENT;
+        std::wstring line = command_line_of(arguments);
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                            &startup.StartupInfo, &started))
+            return failed_to_start(GetLastError());
+        Handle process(started.hProcess);
+        Handle thread(started.hThread);
+        if (!AssignProcessToJobObject(job.get(), process.get())) {
+            const DWORD error = GetLastError();
+            TerminateProcess(process.get(), 1);
+            return failed_to_start(error);
+        }
+        ResumeThread(thread.get());
+        // Our copies of the child's ends: once the tree has closed its own, the readers see
+        // the end of the streams.
+        input.reset();
+        out_write.reset();
+        err_write.reset();
+
+        RunResult result;
+        const auto deadline = Clock::now() + limit;
+        std::mutex mutex;
+        std::condition_variable ended;
+        int running = 2;
+        bool finished = false;
+        {
+            PipeReader out(out_read.release(), result.out, mutex, ended, running);
+            PipeReader err(err_read.release(), result.err, mutex, ended, running);
+
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const DWORD wait =
+                WaitForSingleObject(process.get(), DWORD(std::max<long long>(0, left.count())));
+            if (wait == WAIT_OBJECT_0) {
+                // A process left behind by the program may still hold the streams open: it
+                // gets what remains of the time.
+                std::unique_lock lock(mutex);
+                finished = ended.wait_until(lock, deadline, [&] { return running == 0; });
+            }
+            if (!finished) {
+                TerminateJobObject(job.get(), 1);
+                WaitForSingleObject(process.get(), INFINITE);
+            }
+        } // the readers end with the last holder of the streams
+        if (!finished) {
+            result.outcome = RunResult::Outcome::TimedOut;
+            return result;
+        }
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.get(), &code))
+            result.exit_code = int(code);
+        return result;
+    }
+
+    std::optional<QString> start_detached(const Arguments &arguments) override
+    {
+        if (arguments.empty())
+            return system_message(ERROR_INVALID_PARAMETER);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = command_line_of(arguments);
+        PROCESS_INFORMATION started{};
+        // Nothing inherited, no console window of its own (a console program it starts opens
+        // its own), and outside our process group.
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                            CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP |
+                                CREATE_UNICODE_ENVIRONMENT,
+                            nullptr, nullptr, &startup, &started))
+            return system_message(GetLastError());
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        return std::nullopt;
+    }
+};
+
 #endif
 
 SystemRunner system_runner;
 std::atomic<ProcessRunner *> installed{nullptr};
 
 } // namespace
+
+QString windows_command_line(const QStringList &arguments)
+{
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v'; };
+    QString line;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments[index];
+        if (index > 0)
+            line += u' ';
+        const bool has_blank = std::any_of(argument.begin(), argument.end(), blank);
+        if (index == 0) {
+            // The program name ends at the next quote or blank and knows no escapes.
+            if (has_blank || argument.isEmpty())
+                line += u'"' + argument + u'"';
+            else
+                line += argument;
+            continue;
+        }
+        if (!argument.isEmpty() && !has_blank && !argument.contains(u'"')) {
+            line += argument;
+            continue;
+        }
+        line += u'"';
+        qsizetype backslashes = 0;
+        for (const QChar c : argument) {
+            if (c == u'\\') {
+                ++backslashes;
+                continue;
+            }
+            // Backslashes are literal unless a quote follows them.
+            if (c == u'"')
+                line += QString(backslashes * 2 + 1, u'\\');
+            else
+                line += QString(backslashes, u'\\');
+            backslashes = 0;
+            line += c;
+        }
+        line += QString(backslashes * 2, u'\\');
+        line += u'"';
+    }
+    return line;
+}
 
 ProcessRunner &processes()
 {

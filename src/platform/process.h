@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <filesystem>
@@ -45,6 +46,13 @@ public:
     // Starts and leaves it alone; the system's description of the failure when it cannot start.
     virtual std::optional<QString> start_detached(const Arguments &arguments) = 0;
 };
+
+// The command line a Windows program receives for these arguments, read back exactly by
+// CommandLineToArgvW and the C runtime: the first (the program) only quoted when it holds a
+// blank, since it is read without escapes; every other one quoted when it is empty or holds a
+// blank or a double quote, with the backslashes before a quote and before the closing quote
+// doubled.
+QString windows_command_line(const QStringList &arguments);
 
 // The runner in use: the system's own unless a test installed another.
 ProcessRunner &processes();

@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
@@ -20,8 +21,32 @@ QString css(const QColor &color)
     return color.name(QColor::HexRgb).toUpper();
 }
 
+namespace {
+
+// Where the Windows fonts are missing (other systems, Wine), the system's first fallback is
+// often wider or a serif face: names of the same width class or narrower stand in for them,
+// so that the card texts keep their room.
+void install_fallbacks()
+{
+    const QStringList families = QFontDatabase::families();
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                           QStringLiteral("Tahoma"), QStringLiteral("Noto Sans"),
+                           QStringLiteral("DejaVu Sans")};
+    for (const QString &family : {UI_FAMILY, TITLE_FAMILY, SYMBOL_FAMILY}) {
+        if (!families.contains(family))
+            QFont::insertSubstitutions(family, sans);
+    }
+    if (!families.contains(MONO_FAMILY))
+        QFont::insertSubstitutions(MONO_FAMILY, {QStringLiteral("Liberation Mono"),
+                                                 QStringLiteral("Courier New"),
+                                                 QStringLiteral("DejaVu Sans Mono")});
+}
+
+} // namespace
+
 void apply(QApplication &app)
 {
+    install_fallbacks();
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
     palette.setColor(QPalette::Window, BG);

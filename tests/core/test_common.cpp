@@ -1,3 +1,4 @@
+#include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
@@ -98,6 +99,55 @@ private slots:
                                       Os::Windows));
     }
 
+    void extended_length_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("extended");
+        QTest::addRow("drive") << QStringLiteral("C:\\a\\b.txt")
+                               << QStringLiteral("\\\\?\\C:\\a\\b.txt");
+        QTest::addRow("forward slashes")
+            << QStringLiteral("C:/a/b") << QStringLiteral("\\\\?\\C:\\a\\b");
+        QTest::addRow("dot parts resolved")
+            << QStringLiteral("C:\\a\\.\\b\\..\\c\\") << QStringLiteral("\\\\?\\C:\\a\\c");
+        QTest::addRow("no climbing above the drive")
+            << QStringLiteral("C:\\..\\x") << QStringLiteral("\\\\?\\C:\\x");
+        QTest::addRow("drive root") << QStringLiteral("d:\\") << QStringLiteral("\\\\?\\d:\\");
+        QTest::addRow("server share") << QStringLiteral("\\\\srv\\partage\\..\\..\\d\\f")
+                                      << QStringLiteral("\\\\?\\UNC\\srv\\partage\\d\\f");
+        QTest::addRow("already extended")
+            << QStringLiteral("\\\\?\\C:\\a\\..\\b") << QStringLiteral("\\\\?\\C:\\a\\..\\b");
+        QTest::addRow("device") << QStringLiteral("\\\\.\\COM1") << QStringLiteral("\\\\.\\COM1");
+        QTest::addRow("relative") << QStringLiteral("a\\b") << QStringLiteral("a\\b");
+        QTest::addRow("drive-relative") << QStringLiteral("C:a") << QStringLiteral("C:a");
+        QTest::addRow("server alone") << QStringLiteral("\\\\srv") << QStringLiteral("\\\\srv");
+    }
+    void extended_length()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, extended);
+        QCOMPARE(paths::extended_length(path), extended);
+    }
+
+    void system_path_past_the_limit()
+    {
+        namespace fs = std::filesystem;
+        const fs::path shortish = fs::current_path() / "x";
+        QCOMPARE(paths::system_path(shortish), shortish);
+        fs::path deep = fs::current_path();
+        while (deep.native().size() < 300)
+            deep /= "dossier";
+#ifdef _WIN32
+        const QString expected = paths::extended_length(QString::fromStdWString(deep.native()));
+        QVERIFY(expected.startsWith(QStringLiteral("\\\\?\\")));
+        QCOMPARE(QString::fromStdWString(paths::system_path(deep).native()), expected);
+        // A relative path is made absolute first.
+        QCOMPARE(paths::system_path(deep.lexically_relative(fs::current_path())),
+                 paths::system_path(deep));
+#else
+        QCOMPARE(paths::system_path(deep), deep);
+#endif
+    }
+
     void field_paths()
     {
         namespace fs = std::filesystem;
@@ -105,13 +155,19 @@ private slots:
         QVERIFY(paths::is_folder(paths::field_path(QString())));
         QVERIFY(!paths::is_regular_file(paths::field_path(QString())));
         QCOMPARE(paths::field_path(QStringLiteral("sub/x")), fs::current_path() / "sub/x");
+#ifdef _WIN32
+        QCOMPARE(paths::field_path(QStringLiteral("C:\\abs")), fs::path(L"C:\\abs"));
+#else
         QCOMPARE(paths::field_path(QStringLiteral("/abs")), fs::path("/abs"));
+#endif
         // Absurd texts are simply no file, never an exception.
         QVERIFY(!paths::is_regular_file(paths::field_path(QString(5000, u'a'))));
         QVERIFY(!paths::is_folder(
             paths::field_path(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))));
     }
 
+#ifndef _WIN32
+    // Windows names are UTF-16: there is no byte sequence to replace.
     void display_replaces_invalid_utf8()
     {
         QCOMPARE(paths::display(std::filesystem::path("/tmp/caf\xC3\xA9")),
@@ -119,6 +175,7 @@ private slots:
         QCOMPARE(paths::display(std::filesystem::path("/tmp/x\xFFy")),
                  QStringLiteral("/tmp/x\uFFFDy"));
     }
+#endif
 
     void code_point_order()
     {

@@ -1,9 +1,11 @@
 // The logic behind the two-file comparison and the large-file finder.
+#include "common/paths.h"
 #include "fixtures.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 #include "walk_methods.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,7 +38,7 @@ QStringList paths_of(const std::vector<LargeFile> &found)
 {
     QStringList list;
     for (const LargeFile &file : found)
-        list.append(QString::fromStdString(file.path.generic_string()));
+        list.append(QDir::fromNativeSeparators(paths::display(file.path)));
     return list;
 }
 
@@ -181,10 +183,6 @@ void TestFileToolsLogic::search_data()
 void TestFileToolsLogic::search()
 {
     QFETCH(files::WalkMethod, method);
-#ifdef _WIN32
-    if (method == files::WalkMethod::Posix)
-        QSKIP("POSIX walk only");
-#endif
     Scratch scratch;
     const fs::path &root = scratch.root;
     fs::create_directories(root / "films" / "old");
@@ -193,26 +191,38 @@ void TestFileToolsLogic::search()
     write_sparse(root / "films" / "short.iso", 104857599); // one byte less
     write_sparse(root / "films" / "old" / "big.mkv", 157286400);
     write_sparse(root / "elsewhere" / "target.bin", 209715200);
-    write_sparse(root / "films" / "caf\xE9.iso", 125829120); // not valid UTF-8
-    fs::create_symlink(root / "elsewhere" / "target.bin", root / "films" / "link.bin");
-    fs::create_symlink(root / "nowhere", root / "films" / "broken");
-    fs::create_directory_symlink(root / "elsewhere", root / "films" / "folder-link");
+#ifdef _WIN32
+    const fs::path odd_name = test_support::native_name("café.iso");
+    const QString odd_text = QStringLiteral("/café.iso");
+#else
+    const fs::path odd_name = "caf\xE9.iso"; // not valid UTF-8
+    const QString odd_text = QString::fromUtf8("/caf\xE9.iso");
+#endif
+    write_sparse(root / "films" / odd_name, 125829120);
+    using test_support::make_symlink;
+    const bool links =
+        make_symlink(root / "elsewhere" / "target.bin", root / "films" / "link.bin", false) &&
+        make_symlink(root / "nowhere", root / "films" / "broken", false) &&
+        make_symlink(root / "elsewhere", root / "films" / "folder-link", true);
 
     const files::LargeFileSearch found =
         files::find_large_files(root / "films", 104857600, Os::Other, method);
 
-    const std::string films = (root / "films").generic_string();
-    QCOMPARE(paths_of(found.found), (QStringList{QString::fromStdString(films + "/link.bin"),
-                                                 QString::fromStdString(films + "/old/big.mkv"),
-                                                 QString::fromUtf8(films + "/caf\xE9.iso"),
-                                                 QString::fromStdString(films + "/exact.iso")}));
-    QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // the link, with its target's size
-    QCOMPARE(found.found[2].path, root / "films" / "caf\xE9.iso");
-    QCOMPARE(found.errors, std::uint64_t(1)); // the broken link
+    const QString films = QDir::fromNativeSeparators(paths::display(root / "films"));
+    QStringList expected{films + QStringLiteral("/old/big.mkv"), films + odd_text,
+                         films + QStringLiteral("/exact.iso")};
+    // Without links (Windows without the developer mode, Wine) the rest is the same.
+    if (links)
+        expected.prepend(films + QStringLiteral("/link.bin"));
+    QCOMPARE(paths_of(found.found), expected);
+    if (links)
+        QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // with its target's size
+    QCOMPARE(found.found[links ? 2 : 1].path, root / "films" / odd_name);
+    QCOMPARE(found.errors, std::uint64_t(links ? 1 : 0)); // the broken link
 
     // The target has its own line when it lies in the tree too.
     const auto all = files::find_large_files(root, 209715200, Os::Other, method);
-    QCOMPARE(all.found.size(), std::size_t(2));
+    QCOMPARE(all.found.size(), std::size_t(links ? 2 : 1));
 
     // Threshold 0 takes every file, empty ones included.
     write_file(root / "elsewhere" / "empty", "");
@@ -266,7 +276,7 @@ void TestFileToolsLogic::equal_sizes_order()
     QFETCH(QStringList, expected);
     std::vector<LargeFile> found;
     for (const QString &path : paths)
-        found.push_back({4096, fs::path(path.toStdString())});
+        found.push_back({4096, paths::from_text(path)});
     found.push_back({1, "/z/smallest"});
     found.insert(found.begin() + 1, {8192, "/a/largest"});
 
@@ -276,7 +286,7 @@ void TestFileToolsLogic::equal_sizes_order()
     QCOMPARE(found.back().path, fs::path("/z/smallest"));
     QStringList middle;
     for (std::size_t i = 1; i + 1 < found.size(); ++i)
-        middle.append(QString::fromStdString(found[i].path.string()));
+        middle.append(paths::display(found[i].path));
     QCOMPARE(middle, expected);
 }
 
@@ -311,7 +321,7 @@ void TestFileToolsLogic::line()
     QFETCH(QByteArray, path);
     QFETCH(Os, os);
     QFETCH(QString, line);
-    QCOMPARE(files::large_file_line({size, fs::path(path.toStdString())}, os), line);
+    QCOMPARE(files::large_file_line({size, fs::path(test_support::native_name(path))}, os), line);
 }
 
 void TestFileToolsLogic::status_text()

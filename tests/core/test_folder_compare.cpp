@@ -1,3 +1,4 @@
+#include "common/paths.h"
 #include "fixtures.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
@@ -12,8 +13,10 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using test_support::write_file;
@@ -112,16 +115,24 @@ private slots:
         write_file(b() / "locked.txt", "abc");
         write_file(a() / "locked_sized.txt", "abc");
         write_file(b() / "locked_sized.txt", "abcd");
-        test_support::open_to_others(dir->root);
-        for (const char *name : {"locked.txt", "locked_sized.txt"})
-            fs::permissions(a() / name, fs::perms::none);
-        QVERIFY(test_support::as_unprivileged([this] {
+        const auto as_expected = [this] {
             const Comparison result = work(a(), b());
             const Summary counts = summarize(result.rows, result.errors_a, result.errors_b);
             return outline(result) == QStringList({QStringLiteral("Erreur de lecture locked.txt"),
                                                    QStringLiteral("Différent locked_sized.txt")}) &&
                    counts.different == 2 && counts.errors == 0;
-        }));
+        };
+#ifdef _WIN32
+        // Held open without sharing, as by a program that locks them.
+        test_support::Unreadable locked(a() / "locked.txt");
+        test_support::Unreadable locked_sized(a() / "locked_sized.txt");
+        QVERIFY(as_expected());
+#else
+        test_support::open_to_others(dir->root);
+        for (const char *name : {"locked.txt", "locked_sized.txt"})
+            fs::permissions(a() / name, fs::perms::none);
+        QVERIFY(test_support::as_unprivileged(as_expected));
+#endif
     }
 
     void links_data() { test_support::add_walk_methods(); }
@@ -130,8 +141,9 @@ private slots:
         QFETCH(files::WalkMethod, method);
         write_file(a() / "sub/x.txt", "x");
         write_file(b() / "sub/x.txt", "x");
-        fs::create_directory_symlink(a() / "sub", a() / "to_sub");
-        fs::create_symlink(a() / "nowhere", a() / "broken");
+        if (!test_support::make_symlink(a() / "sub", a() / "to_sub", true))
+            QSKIP(test_support::NO_SYMLINK);
+        QVERIFY(test_support::make_symlink(a() / "nowhere", a() / "broken", false));
         const Comparison result = work(a(), b(), method);
         // The link to a folder adds nothing; the broken link is an error and no row.
         QCOMPARE(outline(result), QStringList({QStringLiteral("Identique sub/x.txt")}));
@@ -145,13 +157,23 @@ private slots:
         write_file(a() / "locked/x.txt", "x");
         write_file(b() / "locked/x.txt", "x");
         write_file(b() / "y.txt", "y");
-        test_support::open_to_others(dir->root);
         const auto only_b = [this] {
             const Comparison result = work(a(), b());
             return outline(result) == QStringList({QStringLiteral("Seulement dans B locked/x.txt"),
                                                    QStringLiteral("Seulement dans B y.txt")}) &&
                    result.errors_a + result.errors_b == 0;
         };
+#ifdef _WIN32
+        auto locked = std::make_unique<test_support::Unreadable>(a() / "locked");
+        QVERIFY(only_b());
+        locked.reset();
+        // The root itself.
+        locked = std::make_unique<test_support::Unreadable>(a());
+        const bool root_refused = only_b();
+        locked.reset();
+        QVERIFY(root_refused);
+#else
+        test_support::open_to_others(dir->root);
         fs::permissions(a() / "locked", fs::perms::none);
         QVERIFY(test_support::as_unprivileged(only_b));
         fs::permissions(a() / "locked", fs::perms::owner_all);
@@ -160,6 +182,7 @@ private slots:
         const bool root_refused = test_support::as_unprivileged(only_b);
         fs::permissions(a(), fs::perms::owner_all);
         QVERIFY(root_refused);
+#endif
     }
 
     void letter_case()
@@ -178,7 +201,7 @@ private slots:
         const QString high = QString::fromUcs4(U"\U0001F600.txt");
         const QString fullwidth = QString::fromUcs4(U"\uFF01.txt");
         for (const QString &name : {high, fullwidth})
-            write_file(a() / name.toStdString(), "x");
+            write_file(a() / test_support::native_name(name.toUtf8()), "x");
         // a.txt, a/x.txt, A/Y.txt, a_b.txt, ab.txt, B.txt
         for (const char *name : {"B.txt", "ab.txt", "a_b.txt", "A/Y.txt", "a/x.txt", "a.txt"})
             write_file(b() / name, "y");
@@ -186,17 +209,28 @@ private slots:
         QStringList rels;
         for (const ComparisonRow &row : result.rows)
             rels.append(row.rel);
+#ifdef _WIN32
+        // Windows names are compared without letter case: "a" is the folder "A" made first.
+        QCOMPARE(rels,
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("A/x.txt"),
+                              QStringLiteral("A/Y.txt"), QStringLiteral("a_b.txt"),
+                              QStringLiteral("ab.txt"), QStringLiteral("B.txt"), fullwidth, high}));
+#else
         QCOMPARE(rels,
                  QStringList({QStringLiteral("a.txt"), QStringLiteral("a/x.txt"),
                               QStringLiteral("A/Y.txt"), QStringLiteral("a_b.txt"),
                               QStringLiteral("ab.txt"), QStringLiteral("B.txt"), fullwidth, high}));
+#endif
         // Full lower-case mapping: "İ" lowers to "i̇", so it sorts after "i" and before "j".
-        QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) > sort_key("i"));
-        QVERIFY(sort_key(QString::fromUtf8("İ").toStdString()) < sort_key("j"));
-        QCOMPARE(sort_key(QString::fromUtf8("ÉTÉ").toStdString()),
-                 QString::fromUtf8("été").toStdString());
+        using test_support::native_name;
+        QVERIFY(sort_key(native_name("İ")) > sort_key(native_name("i")));
+        QVERIFY(sort_key(native_name("İ")) < sort_key(native_name("j")));
+        QCOMPARE(sort_key(native_name("ÉTÉ")), QString::fromUtf8("été").toStdString());
     }
 
+#ifndef _WIN32
+    // Pipes and names that are not UTF-8 are POSIX matters: a Windows folder holds no pipe and
+    // takes its names in UTF-16.
     void special_entries()
     {
         QCOMPARE(::mkfifo((a() / "pipe").c_str(), 0644), 0);
@@ -220,6 +254,7 @@ private slots:
         QCOMPARE(*row.a_path, (a() / name).native());
         QCOMPARE(*row.b_path, (b() / name).native());
     }
+#endif
 
     void folder_inside_folder()
     {
@@ -299,7 +334,12 @@ private slots:
         QTest::addRow("absent") << std::nan("") << QStringLiteral("—");
         QTest::addRow("seconds dropped") << march + 0.9 << QStringLiteral("05/03/2024 14:07");
         QTest::addRow("summer time") << summer << QStringLiteral("14/07/2023 09:05");
+#ifdef _WIN32
+        // Windows' local time starts in 1970.
+        QTest::addRow("before 1970") << -1.5 << QStringLiteral("—");
+#else
         QTest::addRow("before 1970") << -1.5 << QStringLiteral("01/01/1970 00:59");
+#endif
         QTest::addRow("beyond any calendar") << 1e300 << QStringLiteral("—");
         QTest::addRow("infinite") << HUGE_VAL << QStringLiteral("—");
     }
@@ -351,17 +391,19 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, arguments);
         QStringList got;
-        for (const auto &argument : platform::reveal_command(fs::path(file.toStdString()), os))
-            got.append(QString::fromStdString(argument));
+        for (const auto &argument : platform::reveal_command(paths::from_text(file), os))
+            got.append(test_support::native_text(argument));
         QCOMPARE(got, arguments);
     }
 
+#ifndef _WIN32
     void reveal_keeps_native_bytes()
     {
         const fs::path file = "/tmp/caf\xe9/x\xff.txt";
         const auto arguments = platform::reveal_command(file, platform::Os::Other);
         QCOMPARE(arguments.back(), std::string("/tmp/caf\xe9"));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestFolderCompare)

@@ -24,15 +24,14 @@ namespace {
 
 Native bytes(const QByteArray &text)
 {
-    return Native(text.constData(), std::size_t(text.size()));
+    return test_support::native_name(text);
 }
 
 QList<QByteArray> target_names(const rename_plan::Mapping &mapping)
 {
     QList<QByteArray> names;
     for (const auto &pair : mapping) {
-        const std::string name = pair.target.filename().native();
-        names.append(QByteArray(name.data(), qsizetype(name.size())));
+        names.append(test_support::name_bytes(pair.target.filename().native()));
     }
     return names;
 }
@@ -41,8 +40,7 @@ QList<QByteArray> source_names(const rename_plan::Mapping &mapping)
 {
     QList<QByteArray> names;
     for (const auto &pair : mapping) {
-        const std::string name = pair.source.filename().native();
-        names.append(QByteArray(name.data(), qsizetype(name.size())));
+        names.append(test_support::name_bytes(pair.source.filename().native()));
     }
     return names;
 }
@@ -273,8 +271,11 @@ void TestRenamePlan::new_names_data()
         << QStringLiteral("archive.tar.GZ  →  Fichier_001.gz");
     QTest::addRow(".bashrc") << fichier << QByteArray(".bashrc") << QByteArray("Fichier_001")
                              << QStringLiteral(".bashrc  →  Fichier_001");
+#ifndef _WIN32
+    // Windows drops a trailing dot from the names it is given: no file has one.
     QTest::addRow("name.") << fichier << QByteArray("name.") << QByteArray("Fichier_001")
                            << QStringLiteral("name.  →  Fichier_001");
+#endif
     QTest::addRow("empty prefix") << QString() << QByteArray("notes.TXT") << QByteArray("001.txt")
                                   << QStringLiteral("notes.TXT  →  001.txt");
     QTest::addRow("prefix as typed")
@@ -312,23 +313,29 @@ void TestRenamePlan::listing_keeps_files_only()
     make_files(folder, {"b.txt", ".hidden"});
     fs::create_directory(folder / "sub");
     make_files(folder / "sub", {"inner.txt"});
-    fs::create_symlink(folder / "b.txt", folder / "link_to_file");
-    fs::create_symlink(folder / "sub", folder / "link_to_folder");
-    fs::create_symlink(folder / "missing", folder / "dangling");
+    using test_support::make_symlink;
+    // Without links (Windows without the developer mode, Wine) the files and the folder remain.
+    const bool links = make_symlink(folder / "b.txt", folder / "link_to_file", false) &&
+                       make_symlink(folder / "sub", folder / "link_to_folder", true) &&
+                       make_symlink(folder / "missing", folder / "dangling", false);
 
     const auto preview = preview_of(folder, QStringLiteral("F"), 1);
-    QCOMPARE(source_names(preview.mapping),
-             (QList<QByteArray>{".hidden", "b.txt", "link_to_file"}));
+    QList<QByteArray> listed{".hidden", "b.txt"};
+    if (links)
+        listed.append("link_to_file");
+    QCOMPARE(source_names(preview.mapping), listed);
 
     rename_plan::carry_out(preview.mapping);
     const auto after = entries(folder);
     QCOMPARE(after.value("F001"), QByteArray(".hidden"));
     QCOMPARE(after.value("F002.txt"), QByteArray("b.txt"));
-    QCOMPARE(after.value("F003"), QByteArray("<link>"));
     QCOMPARE(after.value("sub"), QByteArray("<folder>"));
-    QCOMPARE(after.value("link_to_folder"), QByteArray("<link>"));
-    QCOMPARE(after.value("dangling"), QByteArray("<link>"));
-    QCOMPARE(after.size(), 6);
+    if (links) {
+        QCOMPARE(after.value("F003"), QByteArray("<link>"));
+        QCOMPARE(after.value("link_to_folder"), QByteArray("<link>"));
+        QCOMPARE(after.value("dangling"), QByteArray("<link>"));
+    }
+    QCOMPARE(after.size(), links ? 6 : 3);
     QCOMPARE(entries(folder / "sub"), (QMap<QByteArray, QByteArray>{{"inner.txt", "inner.txt"}}));
 }
 
@@ -410,6 +417,12 @@ void TestRenamePlan::unreadable_folder()
     const fs::path locked = folder_path(dir) / "locked";
     fs::create_directory(locked);
     make_files(locked, {"a.txt"});
+#ifdef _WIN32
+    test_support::Unreadable unreadable(locked);
+    const auto preview = preview_of(locked, QStringLiteral("F"), 1);
+    unreadable.release();
+    const bool stopped = preview.stop == rename_plan::Stop::Unreadable && preview.mapping.empty();
+#else
     test_support::open_to_others(folder_path(dir));
     fs::permissions(locked, fs::perms::none);
     // As root (CI), the preview runs without root's rights.
@@ -418,6 +431,7 @@ void TestRenamePlan::unreadable_folder()
         return preview.stop == rename_plan::Stop::Unreadable && preview.mapping.empty();
     });
     fs::permissions(locked, fs::perms::owner_all);
+#endif
     QVERIFY(stopped);
 }
 
@@ -452,10 +466,10 @@ void TestRenamePlan::separator()
 
 void TestRenamePlan::temporary_name_form()
 {
-    QCOMPARE(rename_plan::temporary_name(0, {0xde, 0xad, 0xbe, 0xef}, "photo.JPG"),
-             Native(".__tavrendo_tmp_0_deadbeef.JPG"));
-    QCOMPARE(rename_plan::temporary_name(12, {0x00, 0x01, 0x0a, 0xff}, ".bashrc"),
-             Native(".__tavrendo_tmp_12_00010aff"));
+    QCOMPARE(rename_plan::temporary_name(0, {0xde, 0xad, 0xbe, 0xef}, bytes("photo.JPG")),
+             bytes(".__tavrendo_tmp_0_deadbeef.JPG"));
+    QCOMPARE(rename_plan::temporary_name(12, {0x00, 0x01, 0x0a, 0xff}, bytes(".bashrc")),
+             bytes(".__tavrendo_tmp_12_00010aff"));
 
     // Drawn afresh for every file, from the secure source.
     QTemporaryDir dir;
@@ -475,12 +489,12 @@ void TestRenamePlan::temporary_name_form()
     rename_plan::carry_out(preview.mapping, renamer);
     QCOMPARE(draws, 2);
     QCOMPARE(used.size(), std::size_t(4));
-    const QString first = QString::fromStdString(used[0].filename().native());
+    const QString first = QString::fromUtf8(test_support::name_bytes(used[0].filename().native()));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_0_[0-9a-f]{8}\\.JPG$"))
                  .match(first)
                  .hasMatch(),
              qPrintable(first));
-    const QString second = QString::fromStdString(used[1].filename().native());
+    const QString second = QString::fromUtf8(test_support::name_bytes(used[1].filename().native()));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\.__tavrendo_tmp_1_[0-9a-f]{8}\\.txt$"))
                  .match(second)
                  .hasMatch(),
@@ -567,7 +581,8 @@ void TestRenamePlan::same_path()
     QFETCH(QString, b);
     QFETCH(bool, windows);
     QFETCH(bool, elsewhere);
-    const fs::path pa(a.toStdString()), pb(b.toStdString());
+    const fs::path pa(test_support::native_name(a.toUtf8())),
+        pb(test_support::native_name(b.toUtf8()));
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Windows), windows);
     QCOMPARE(rename_plan::same_path(pa, pb, Os::Other), elsewhere);
 }
@@ -619,8 +634,8 @@ void TestRenamePlan::conflict()
         fs::create_directory(other);
     else if (kind == "file")
         make_files(folder, {other_name});
-    else if (kind == "dangling")
-        fs::create_symlink(folder / "missing", other);
+    else if (kind == "dangling" && !test_support::make_symlink(folder / "missing", other, false))
+        QSKIP(test_support::NO_SYMLINK);
 
     rename_plan::Mapping mapping;
     for (int i = 0; i < sources.size(); ++i)
@@ -720,8 +735,14 @@ void TestRenamePlan::name_too_long_fails_in_phase_two()
         rename_plan::carry_out(preview.mapping);
         QFAIL("a name of 307 bytes was accepted");
     } catch (const rename_plan::RenameFailure &failure) {
+#ifdef _WIN32
+        // The system's own code and words for it.
+        QCOMPARE(failure.code().category(), std::system_category());
+        QVERIFY(failure.code());
+#else
         QCOMPARE(failure.code(), std::make_error_code(std::errc::filename_too_long));
         QVERIFY(QString::fromUtf8(failure.what()).startsWith(QStringLiteral("File name too long")));
+#endif
         QVERIFY(failure.strays.empty());
     }
     QCOMPARE(entries(folder),
@@ -889,11 +910,12 @@ void TestRenamePlan::exclusive_renames_refuse_taken_names()
             make_files(folder, {"b"});
         else if (taken == "folder")
             fs::create_directory(target);
-        else if (taken == "dangling")
-            fs::create_symlink(folder / "missing", target);
-        else {
+        else if (taken == "dangling") {
+            if (!test_support::make_symlink(folder / "missing", target, false))
+                QSKIP(test_support::NO_SYMLINK);
+        } else {
             make_files(folder, {"b"});
-            target = folder / Native("b\0c", 3);
+            target = folder / bytes(QByteArray("b\0c", 3));
         }
         const auto before = entries(folder);
         QCOMPARE(rename(folder / "a", target), expected);

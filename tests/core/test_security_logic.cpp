@@ -62,7 +62,7 @@ void TestSecurityLogic::fingerprint_text()
     QFETCH(QString, size_text);
     QTemporaryDir dir;
     const QByteArray content = random_bytes(size, 7);
-    const fs::path file = folder_path(dir) / "données.bin";
+    const fs::path file = folder_path(dir) / test_support::native_name("données.bin");
     write_file(file, content);
 
     const fingerprint::Fingerprint result = fingerprint::fingerprint(file);
@@ -89,7 +89,13 @@ void TestSecurityLogic::fingerprint_of_several_blocks()
     const QByteArray large = random_bytes(19 * 1048576 + 12345, 1);
     const QByteArray small = random_bytes(3000, 2);
     const fs::path first = scratch.root / "large.bin";
+#ifdef _WIN32
+    const QString second_name = QStringLiteral("petité.bin");
+    const fs::path second = scratch.root / test_support::native_name(second_name.toUtf8());
+#else
+    const QString second_name = QStringLiteral("petit\uFFFD.bin");
     const fs::path second = scratch.root / "petit\xE9.bin";
+#endif
     write_file(first, large);
     write_file(second, small);
 
@@ -100,7 +106,7 @@ void TestSecurityLogic::fingerprint_of_several_blocks()
                  hex_of(content, QCryptographicHash::Sha256));
         QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
     }
-    QCOMPARE(fingerprinter.file(second).name, QStringLiteral("petit\uFFFD.bin"));
+    QCOMPARE(fingerprinter.file(second).name, second_name);
 }
 
 void TestSecurityLogic::fingerprint_refuses_data()
@@ -108,9 +114,13 @@ void TestSecurityLogic::fingerprint_refuses_data()
     QTest::addColumn<QString>("kind");
     QTest::addRow("missing") << QStringLiteral("missing");
     QTest::addRow("folder") << QStringLiteral("folder");
-    QTest::addRow("named pipe") << QStringLiteral("fifo");
+#ifndef _WIN32
+    QTest::addRow("named pipe") << QStringLiteral("fifo"); // no pipe in a Windows folder
+#endif
     QTest::addRow("unreadable") << QStringLiteral("unreadable");
-    QTest::addRow("mode 000") << QStringLiteral("mode 000");
+#ifndef _WIN32
+    QTest::addRow("mode 000") << QStringLiteral("mode 000"); // Windows has no such modes
+#endif
 }
 
 void TestSecurityLogic::fingerprint_refuses()
@@ -121,9 +131,7 @@ void TestSecurityLogic::fingerprint_refuses()
     if (kind == u"folder") {
         fs::create_directory(file);
     } else if (kind == u"fifo") {
-#ifdef _WIN32
-        QSKIP("no named pipes in the file system here");
-#else
+#ifndef _WIN32
         // A pipe with no writer: opening or reading it for real would wait for ever.
         QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
 #endif

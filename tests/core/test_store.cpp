@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using test_support::read_file;
+using test_support::read_lines;
 using test_support::write_file;
 
 namespace {
@@ -88,7 +89,7 @@ private slots:
     void favorites_are_saved_sorted_once_each()
     {
         save_favorites({QStringLiteral("text"), QStringLiteral("hash"), QStringLiteral("text")});
-        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        QCOMPARE(read_lines(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
         save_favorites({});
         QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
     }
@@ -170,7 +171,7 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QByteArray, written);
         add_history(QStringLiteral("Empreinte"), detail);
-        const QByteArray bytes = read_file(HISTORY_FILE);
+        const QByteArray bytes = read_lines(HISTORY_FILE);
         QVERIFY2(bytes.contains("    \"detail\": \"" + written + "\"\n  }\n]"), bytes.constData());
         QVERIFY(!bytes.endsWith('\n'));
         QCOMPARE(load_history().front()["detail"].get<std::string>(), detail.toStdString());
@@ -251,7 +252,7 @@ private slots:
         history.erase(history.begin());
         QCOMPARE(store::Json(history).dump(), store::Json::parse(hand_edited.toStdString()).dump());
         QVERIFY(
-            read_file(HISTORY_FILE)
+            read_lines(HISTORY_FILE)
                 .contains(
                     "  {\n    \"zeta\": 1,\n    \"alpha\": [\n      true,\n      null\n    ],"));
     }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,8 +56,12 @@ private slots:
     void decode_output();
     void result_text_data();
     void result_text();
+#ifndef _WIN32
+    // A ping of the test's own, found through PATH: Windows looks in its system folder first,
+    // so there the runner's limit and start failure are tested on a program of the tests.
     void real_runner_stops_a_slow_ping();
     void real_runner_reports_a_missing_ping();
+#endif
 
     void memory_rounding_data();
     void memory_rounding();
@@ -69,7 +74,11 @@ private slots:
     void windows_release_data();
     void windows_release();
     void windows_facts();
+#ifdef _WIN32
+    void windows_facts_are_the_system_texts();
+#else
     void linux_facts_are_the_kernel_texts();
+#endif
 
     void maintenance_command_lines_data();
     void maintenance_command_lines();
@@ -223,6 +232,7 @@ void TestSystemLogic::result_text()
     QCOMPARE(ping::result_text(run, Os::Other), text);
 }
 
+#ifndef _WIN32
 void TestSystemLogic::real_runner_stops_a_slow_ping()
 {
     QTemporaryDir bin;
@@ -247,6 +257,7 @@ void TestSystemLogic::real_runner_reports_a_missing_ping()
     QCOMPARE(ping::test_host(QStringLiteral("127.0.0.1"), Os::Other),
              ping::start_failure_text(QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
+#endif
 
 void TestSystemLogic::memory_rounding_data()
 {
@@ -391,6 +402,27 @@ void TestSystemLogic::windows_facts()
             QStringLiteral("Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel")}));
 }
 
+#ifdef _WIN32
+void TestSystemLogic::windows_facts_are_the_system_texts()
+{
+    // Qt reads the same facts its own way.
+    const auto facts = platform::host_facts();
+    QCOMPARE(facts.system, QStringLiteral("Windows"));
+    QCOMPARE(facts.version, QSysInfo::kernelVersion());
+    const QStringList numbers = facts.version.split(u'.');
+    QCOMPARE(numbers.size(), 3);
+    platform::WindowsVersion version;
+    version.major = numbers[0].toUInt();
+    version.minor = numbers[1].toUInt();
+    version.build = numbers[2].toUInt();
+    version.server = facts.release.startsWith(QStringLiteral("Server"));
+    QCOMPARE(facts.release, platform::windows_release(version));
+    QCOMPARE(facts.node.toLower(), QSysInfo::machineHostName().toLower());
+    QVERIFY(!facts.node.isEmpty());
+    QCOMPARE(facts.machine, qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
+    QCOMPARE(facts.processor, qEnvironmentVariable("PROCESSOR_IDENTIFIER"));
+}
+#else
 void TestSystemLogic::linux_facts_are_the_kernel_texts()
 {
 #ifndef Q_OS_LINUX
@@ -413,6 +445,7 @@ void TestSystemLogic::linux_facts_are_the_kernel_texts()
     QVERIFY(cpuinfo.open(QIODevice::ReadOnly));
     QCOMPARE(facts.processor, platform::cpu_model_name(cpuinfo.readAll()));
 }
+#endif
 
 void TestSystemLogic::maintenance_command_lines_data()
 {

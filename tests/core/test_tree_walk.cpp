@@ -1,5 +1,6 @@
 #include "common/block_reader.h"
 #include "common/digest.h"
+#include "common/long_paths.h"
 #include "fixtures.h"
 #include "tools/files/content_compare.h"
 #include "tools/files/tree_walk.h"
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,10 +20,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using test_support::write_file;
@@ -43,8 +51,8 @@ std::vector<Seen> walk(const fs::path &root, files::WalkMethod method)
     files::walk_tree(
         root,
         [&seen](const files::WalkEntry &entry) {
-            seen.push_back({entry.rel, entry.path, bool(entry.error), entry.size, entry.modified,
-                            entry.regular});
+            seen.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
+                            bool(entry.error), entry.size, entry.modified, entry.regular});
         },
         method);
     return seen;
@@ -57,6 +65,78 @@ std::map<std::string, Seen> by_rel(const std::vector<Seen> &seen)
         map[entry.rel] = entry;
     return map;
 }
+
+using test_support::make_symlink;
+
+// The modification time, to the millisecond: std::filesystem keeps whole seconds with some
+// Windows runtimes.
+void set_modified(const fs::path &file, std::int64_t seconds, int milliseconds)
+{
+#ifdef _WIN32
+    const std::uint64_t ticks =
+        std::uint64_t(seconds + 11644473600) * 10000000 + std::uint64_t(milliseconds) * 10000;
+    FILETIME time{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    QVERIFY(handle != INVALID_HANDLE_VALUE);
+    QVERIFY(SetFileTime(handle, nullptr, nullptr, &time));
+    CloseHandle(handle);
+#else
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, milliseconds * 1000000L}};
+    QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+#endif
+}
+
+// Every folder from `base` down to `deep`, one at a time, each given to the system in the form
+// it takes past the length limit.
+void make_folders(const fs::path &base, const fs::path &deep)
+{
+    fs::path folder = base;
+    for (const fs::path &part : deep.lexically_relative(base)) {
+        folder /= part;
+#ifdef _WIN32
+        QVERIFY(CreateDirectoryW(paths::system_path(folder).c_str(), nullptr));
+#else
+        QVERIFY(fs::create_directory(folder));
+#endif
+    }
+}
+
+#ifdef _WIN32
+// A junction at `link`, an empty folder, to the folder `target`: what mklink /J makes.
+bool make_junction(const fs::path &target, const fs::path &link)
+{
+    const HANDLE handle =
+        CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+    const std::wstring print = fs::absolute(target).wstring();
+    // The mount-point form of the reparse data: tag, sizes, then both names with their NULs.
+    const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+    std::vector<char> data(8 + 8 + names);
+    auto put16 = [&data](std::size_t at, std::size_t value) {
+        const auto v = std::uint16_t(value);
+        std::memcpy(data.data() + at, &v, 2);
+    };
+    const std::uint32_t tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(data.data(), &tag, 4);
+    put16(4, 8 + names);                                  // data length
+    put16(8, 0);                                          // substitute name offset
+    put16(10, substitute.size() * sizeof(wchar_t));       // and length
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t)); // print name offset
+    put16(14, print.size() * sizeof(wchar_t));            // and length
+    std::memcpy(data.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+    std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+                (print.size() + 1) * sizeof(wchar_t));
+    DWORD returned = 0;
+    const bool made = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(),
+                                      DWORD(data.size()), nullptr, 0, &returned, nullptr);
+    CloseHandle(handle);
+    return made;
+}
+#endif
 
 } // namespace
 
@@ -112,8 +192,8 @@ private slots:
                                ("d" + std::to_string(folder)) / ("n" + std::to_string(file)),
                            QByteArray(file, 'x'));
         fs::create_directory(root() / "empty");
-        fs::create_symlink(root() / "f1", root() / "link-to-folder");
-        fs::create_symlink(root() / "gone", root() / "broken");
+        make_symlink(root() / "f1", root() / "link-to-folder", true);
+        const bool broken_link = make_symlink(root() / "gone", root() / "broken", false);
 
         std::map<std::string, Seen> alone = by_rel(walk(root(), method));
         std::mutex mutex;
@@ -122,11 +202,12 @@ private slots:
             root(),
             [&](const files::WalkEntry &entry) {
                 std::lock_guard lock(mutex);
-                shared.push_back({entry.rel, entry.path, bool(entry.error), entry.size,
-                                  entry.modified, entry.regular});
+                shared.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
+                                  bool(entry.error), entry.size, entry.modified, entry.regular});
             },
             3, method);
-        QCOMPARE(shared.size(), std::size_t(151)); // 150 files and the broken link
+        // 150 files and the broken link
+        QCOMPARE(shared.size(), std::size_t(broken_link ? 151 : 150));
         const auto map = by_rel(shared);
         QCOMPARE(map.size(), shared.size());
         QCOMPARE(map.size(), alone.size());
@@ -136,7 +217,7 @@ private slots:
             QCOMPARE(map.at(rel).size, entry.size);
             QCOMPARE(map.at(rel).failed, entry.failed);
         }
-        QVERIFY(map.at("broken").failed);
+        QVERIFY(!broken_link || map.at("broken").failed);
     }
 
     void shared_walk_passes_on_a_failure_data()
@@ -174,8 +255,7 @@ private slots:
     {
         QFETCH(files::WalkMethod, method);
         write_file(root() / "t.txt", "t");
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {1709644079, 500000000}};
-        QCOMPARE(::utimensat(AT_FDCWD, (root() / "t.txt").c_str(), times, 0), 0);
+        set_modified(root() / "t.txt", 1709644079, 500);
         const auto seen = walk(root(), method);
         QCOMPARE(seen.size(), std::size_t(1));
         QVERIFY(qAbs(seen[0].modified - 1709644079.5) < 1e-3);
@@ -186,9 +266,10 @@ private slots:
     {
         QFETCH(files::WalkMethod, method);
         write_file(root() / "sub/y.txt", "yy");
-        fs::create_directory_symlink(root() / "sub", root() / "to_folder");
-        fs::create_symlink(root() / "sub/y.txt", root() / "to_file");
-        fs::create_symlink(root() / "nowhere", root() / "broken");
+        if (!make_symlink(root() / "sub", root() / "to_folder", true))
+            QSKIP(test_support::NO_SYMLINK);
+        QVERIFY(make_symlink(root() / "sub/y.txt", root() / "to_file", false));
+        QVERIFY(make_symlink(root() / "nowhere", root() / "broken", false));
         const auto map = by_rel(walk(root(), method));
         QCOMPARE(map.size(), std::size_t(3));
         QVERIFY(!map.count("to_folder"));
@@ -199,6 +280,21 @@ private slots:
         QVERIFY(map.at("to_file").regular);
     }
 
+#ifdef _WIN32
+    void junction_is_entered()
+    {
+        write_file(root() / "sub/y.txt", "yy");
+        fs::create_directory(root() / "junction");
+        if (!make_junction(root() / "sub", root() / "junction"))
+            QSKIP("Wine makes no junction: FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED");
+        for (const auto method : {files::WalkMethod::Windows, files::WalkMethod::Portable}) {
+            const auto map = by_rel(walk(root(), method));
+            QCOMPARE(map.size(), std::size_t(2));
+            QCOMPARE(map.at("junction/y.txt").size, std::uint64_t(2));
+        }
+    }
+#endif
+
     void unlistable_folder_data() { test_support::add_walk_methods(); }
     void unlistable_folder()
     {
@@ -206,15 +302,23 @@ private slots:
         write_file(root() / "a.txt", "a");
         write_file(root() / "locked/b.txt", "b");
         write_file(root() / "locked/inner/c.txt", "c");
+        const auto only_a = [this, method] {
+            const auto seen = walk(root(), method);
+            return seen.size() == 1 && seen[0].rel == "a.txt";
+        };
+#ifdef _WIN32
+        test_support::Unreadable locked(root() / "locked");
+        const bool listed_a_only = only_a();
+        locked.release();
+        QVERIFY(listed_a_only);
+#else
         test_support::open_to_others(root());
         fs::permissions(root() / "locked", fs::perms::none);
         // As root (CI), the walk runs without root's rights.
-        const bool only_a = test_support::as_unprivileged([this, method] {
-            const auto seen = walk(root(), method);
-            return seen.size() == 1 && seen[0].rel == "a.txt";
-        });
+        const bool listed_a_only = test_support::as_unprivileged(only_a);
         fs::permissions(root() / "locked", fs::perms::owner_all);
-        QVERIFY(only_a);
+        QVERIFY(listed_a_only);
+#endif
     }
 
     // 1,000 nested folders, walked on a thread with a 128 KiB stack: the walk's own stack does
@@ -254,6 +358,34 @@ private slots:
         QCOMPARE(run.seen[0].rel, rel + "bottom.txt");
     }
 
+    void long_paths_data()
+    {
+        // The system's own walk (std::filesystem lists no long path with every Windows library).
+        QTest::addColumn<files::WalkMethod>("method");
+        QTest::addRow("native") << files::native_walk();
+    }
+    void long_paths()
+    {
+        QFETCH(files::WalkMethod, method);
+        // Past 260 characters: the classic limit of Windows paths.
+        fs::path deep = root();
+        std::string rel;
+        while (deep.native().size() < 300) {
+            deep /= "dossier-aux-noms-longs";
+            rel += "dossier-aux-noms-longs/";
+        }
+        make_folders(root(), deep);
+        std::ofstream(paths::system_path(deep / "f.txt"), std::ios::binary) << "long";
+        const auto map = by_rel(walk(root(), method));
+        QCOMPARE(map.size(), std::size_t(1));
+        const Seen &found = map.at(rel + "f.txt");
+        QVERIFY(!found.failed);
+        QCOMPARE(found.size, std::uint64_t(4));
+        QCOMPARE(found.path, deep / "f.txt");
+        QCOMPARE(QByteArray::fromStdString(digest::sha256_file(found.path)),
+                 QCryptographicHash::hash("long", QCryptographicHash::Sha256).toHex());
+    }
+
     void missing_root_data() { test_support::add_walk_methods(); }
     void missing_root()
     {
@@ -261,6 +393,9 @@ private slots:
         QVERIFY(walk(root() / "absent", method).empty());
     }
 
+#ifndef _WIN32
+    // Pipes and names that are not UTF-8 are POSIX matters: a Windows folder holds no pipe and
+    // takes its names in UTF-16.
     void fifo_never_opened_data() { test_support::add_walk_methods(); }
     void fifo_never_opened()
     {
@@ -284,6 +419,7 @@ private slots:
         QCOMPARE(seen[0].rel, "d\xfe/" + name);
         QCOMPARE(seen[0].path.native(), (root() / "d\xfe" / name).native());
     }
+#endif
 
     void sha256_data()
     {
@@ -313,10 +449,16 @@ private slots:
             digest::sha256_file(root() / "absent");
             QFAIL("a missing file has no digest");
         } catch (const std::system_error &error) {
+#ifdef _WIN32
+            QCOMPARE(error.code().value(), int(ERROR_FILE_NOT_FOUND));
+#else
             QCOMPARE(error.code().value(), ENOENT);
+#endif
         }
+#ifndef _WIN32
         QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
         QVERIFY_THROWS_EXCEPTION(std::system_error, digest::sha256_file(root() / "pipe"));
+#endif
         fs::create_directory(root() / "folder");
         QVERIFY_THROWS_EXCEPTION(std::system_error, digest::sha256_file(root() / "folder"));
     }
@@ -378,12 +520,16 @@ private slots:
     void content_compare_unreadable()
     {
         write_file(root() / "a", "abc");
-        QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
+        fs::create_directory(root() / "folder");
         files::ContentCompare contents;
         using R = files::ContentCompare::Result;
         QCOMPARE(contents.compare(root() / "absent", root() / "a"), R::Unreadable);
         QCOMPARE(contents.compare(root() / "a", root() / "absent"), R::Unreadable);
+        QCOMPARE(contents.compare(root() / "folder", root() / "folder"), R::Unreadable);
+#ifndef _WIN32
+        QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
         QCOMPARE(contents.compare(root() / "pipe", root() / "pipe"), R::Unreadable);
+#endif
         QCOMPARE(contents.compare(root() / "a", root() / "a"), R::Same);
     }
 };

@@ -23,7 +23,11 @@ namespace test_support {
 
 fs::path folder_path(const QTemporaryDir &dir)
 {
+#ifdef _WIN32
+    return fs::path(dir.path().toStdWString());
+#else
     return fs::path(dir.path().toStdString());
+#endif
 }
 
 bool running_as_root()
@@ -103,6 +107,9 @@ void write_sparse(const fs::path &file, std::uint64_t size)
 
 std::optional<fs::path> unreadable_file()
 {
+#ifdef _WIN32
+    return locked_file();
+#endif
 #ifdef __linux__
     std::error_code error;
     if (fs::is_regular_file("/proc/self/mem", error))

@@ -1,6 +1,6 @@
 #pragma once
 
-// The two ways of walking a tree, as rows of a data-driven test: every case runs through both.
+// The walks of this system, as rows of a data-driven test: every case runs through each.
 
 #include "tools/files/tree_walk.h"
 
@@ -13,7 +13,11 @@ namespace test_support {
 inline void add_walk_methods()
 {
     QTest::addColumn<files::WalkMethod>("method");
+#ifdef _WIN32
+    QTest::addRow("windows walk") << files::WalkMethod::Windows;
+#else
     QTest::addRow("posix walk") << files::WalkMethod::Posix;
+#endif
     QTest::addRow("portable walk") << files::WalkMethod::Portable;
 }
 

@@ -1,6 +1,7 @@
 // The fingerprint, two-file comparison and large-file finder windows, driven as a user would.
 #include "test_support.h"
 
+#include "common/paths.h"
 #include "store/history.h"
 #include "tools/files/compare_tool.h"
 #include "tools/files/large_files_tool.h"
@@ -105,7 +106,7 @@ void TestFileTools::init()
     data_ = std::make_unique<test_support::TempData>();
     dialogs_ = std::make_unique<DialogRecorder>();
     files_ = std::make_unique<QTemporaryDir>();
-    dir_ = fs::path(files_->path().toStdString());
+    dir_ = test_support::folder_path(*files_);
 }
 
 void TestFileTools::cleanup()
@@ -128,7 +129,9 @@ void TestFileTools::hash_refuses_data()
     QTest::addRow("empty field") << QStringLiteral("empty");
     QTest::addRow("missing file") << QStringLiteral("missing");
     QTest::addRow("folder") << QStringLiteral("folder");
-    QTest::addRow("named pipe") << QStringLiteral("fifo");
+#ifndef _WIN32
+    QTest::addRow("named pipe") << QStringLiteral("fifo"); // no pipe in a Windows folder
+#endif
 }
 
 void TestFileTools::hash_refuses()
@@ -142,9 +145,7 @@ void TestFileTools::hash_refuses()
     } else if (kind == u"folder") {
         typed = path_text(dir_);
     } else if (kind == u"fifo") {
-#ifdef _WIN32
-        QSKIP("no named pipes in the file system here");
-#else
+#ifndef _WIN32
         QCOMPARE(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
         typed = path_text(dir_ / "pipe");
 #endif
@@ -261,7 +262,9 @@ void TestFileTools::compare_refuses_data()
     QTest::addRow("empty field") << QStringLiteral("file") << QString();
     QTest::addRow("missing file") << QStringLiteral("missing") << QStringLiteral("file");
     QTest::addRow("folder") << QStringLiteral("file") << QStringLiteral("folder");
+#ifndef _WIN32
     QTest::addRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("file");
+#endif
 }
 
 void TestFileTools::compare_refuses()
@@ -275,7 +278,8 @@ void TestFileTools::compare_refuses()
     QCOMPARE(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
 #endif
     auto field_text = [this](const QString &name) {
-        return name.isEmpty() ? QString() : path_text(dir_ / name.toStdString());
+        return name.isEmpty() ? QString()
+                              : path_text(dir_ / test_support::native_name(name.toUtf8()));
     };
     // A first comparison sets the verdict that a refused one must leave in place.
     tool->a->setText(field_text(QStringLiteral("file")));
@@ -308,8 +312,9 @@ void TestFileTools::compare_unreadable()
     tool->b->setText(path_text(dir_ / "one"));
     click(tool, "compare");
     QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QTRY_COMPARE(history(), (QList<QStringList>{
-                                {QStringLiteral("Comparaison"), QStringLiteral("mem / one")}}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Comparaison"),
+                                      path_text(unreadable->filename()) + QStringLiteral(" / one")}}));
 
     // Equal sizes: the read fails, the failure shows and the verdict stays.
     tool->b->setText(path_text(dir_ / "empty"));
@@ -350,9 +355,18 @@ void TestFileTools::large_search()
     write_sparse(root / "a" / "y.iso", 104857600); // the threshold itself
     write_sparse(root / "b" / "x.iso", 104857600);
     write_sparse(root / "a" / "short.iso", 104857599);
+#ifdef _WIN32
+    write_sparse(root / test_support::native_name("café.mkv"), 125829120);
+    const QString odd = QStringLiteral("/café.mkv");
+#else
     write_sparse(root / "caf\xE9.mkv", 125829120); // not valid UTF-8
-    fs::create_symlink(root / "a" / "film.iso", root / "lien.iso");
-    fs::create_symlink(root / "absent", root / "cassé");
+    const QString odd = QStringLiteral("/caf\uFFFD.mkv");
+#endif
+    // Without links (Windows without the developer mode, Wine) the rest is the same.
+    const bool links =
+        test_support::make_symlink(root / "a" / "film.iso", root / "lien.iso", false) &&
+        test_support::make_symlink(root / "absent", root / test_support::native_name("cassé"),
+                                   false);
     dialogs_->paths.push_back(path_text(root));
     click(tool, "choose");
     QCOMPARE(tool->folder->text(), path_text(root));
@@ -361,26 +375,37 @@ void TestFileTools::large_search()
     click(tool, "scan");
     QCOMPARE(tool->status->text(), QStringLiteral("Analyse en cours…"));
     const QString base = path_text(root);
-    const QStringList expected{
-        QStringLiteral("     150.0 Mo   ") + base + QStringLiteral("/lien.iso"),
-        QStringLiteral("     150.0 Mo   ") + base + QStringLiteral("/a/film.iso"),
-        QStringLiteral("     120.0 Mo   ") + base + QStringLiteral("/caf\uFFFD.mkv"),
-        QStringLiteral("     100.0 Mo   ") + base + QStringLiteral("/b/x.iso"),
-        QStringLiteral("     100.0 Mo   ") + base + QStringLiteral("/a/y.iso"),
+    // Windows lists with its own separator.
+    auto line = [&base](const char *size, const QString &rel) {
+        return QString::fromUtf8(size) + QDir::toNativeSeparators(base + rel);
     };
+    QStringList expected{
+        line("     150.0 Mo   ", QStringLiteral("/a/film.iso")),
+        line("     120.0 Mo   ", odd),
+        line("     100.0 Mo   ", QStringLiteral("/b/x.iso")),
+        line("     100.0 Mo   ", QStringLiteral("/a/y.iso")),
+    };
+    if (links)
+        expected.prepend(line("     150.0 Mo   ", QStringLiteral("/lien.iso")));
+    const QString errors = links ? QStringLiteral("1") : QStringLiteral("0");
     QTRY_COMPARE(tool->status->text(),
-                 QStringLiteral("5 fichier(s) trouvé(s) — 1 erreur(s) d'accès"));
+                 QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
+                     .arg(expected.size())
+                     .arg(errors));
     QCOMPARE(list_lines(tool), expected);
-    QTRY_COMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
-                                                 QStringLiteral("5 résultat(s)")}}));
+    QTRY_COMPARE(history(),
+                 (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
+                                      QStringLiteral("%1 résultat(s)").arg(expected.size())}}));
 
     // A second search empties the list when it starts.
     tool->limit->set_text(QStringLiteral("140"));
     click(tool, "scan");
     QCOMPARE(list_lines(tool), QStringList());
     QTRY_COMPARE(tool->status->text(),
-                 QStringLiteral("2 fichier(s) trouvé(s) — 1 erreur(s) d'accès"));
-    QCOMPARE(list_lines(tool), expected.mid(0, 2));
+                 QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
+                     .arg(links ? 2 : 1)
+                     .arg(errors));
+    QCOMPARE(list_lines(tool), expected.mid(0, links ? 2 : 1));
     QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
 }
 
@@ -444,7 +469,8 @@ void TestFileTools::large_empty_field_searches_working_directory()
     } restore;
     QVERIFY(QDir::setCurrent(files_->path()));
     click(tool, "scan");
-    QTRY_COMPARE(list_lines(tool), QStringList{QStringLiteral("     150.0 Mo   ./big")});
+    QTRY_COMPARE(list_lines(tool), QStringList{QStringLiteral("     150.0 Mo   ") +
+                                               QDir::toNativeSeparators(QStringLiteral("./big"))});
     // The walk was given "." itself: it must end before the working directory changes back.
     QTRY_COMPARE(worker::live_workers(), 0);
 }

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "common/paths.h"
 #include "platform/file_manager.h"
 #include "store/history.h"
 #include "tools/files/folder_compare_tool.h"
@@ -28,7 +29,7 @@ class TestFolderCompareTool : public QObject
     std::unique_ptr<QTemporaryDir> dir;
     QPointer<FolderCompareTool> tool;
 
-    fs::path at(const char *name) const { return fs::path(dir->path().toStdString()) / name; }
+    fs::path at(const char *name) const { return test_support::folder_path(*dir) / name; }
 
     QLabel *status() const { return tool->findChild<QLabel *>(QStringLiteral("status")); }
     QTreeView *tree() const { return tool->findChild<QTreeView *>(QStringLiteral("tree")); }
@@ -135,9 +136,11 @@ private slots:
         write_file(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
         write_file(at("file.txt"), "f");
-        fs::create_directory_symlink(at("A"), at("link_to_A"));
+        if (!test_support::make_symlink(at("A"), at("link_to_A"), true) &&
+            QByteArray(QTest::currentDataTag()) == "through a link")
+            QSKIP(test_support::NO_SYMLINK);
         const fs::path here = fs::current_path();
-        fs::current_path(fs::path(dir->path().toStdString()));
+        fs::current_path(test_support::folder_path(*dir));
         DialogRecorder dialogs;
         start(a, b);
         fs::current_path(here);
@@ -184,7 +187,8 @@ private slots:
         DialogRecorder dialogs;
         write_file(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
-        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        if (!test_support::make_symlink(at("nowhere"), at("A") / "broken", false))
+            QSKIP(test_support::NO_SYMLINK);
         run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(status()->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s) — 1 erreur(s)"));
@@ -239,7 +243,8 @@ private slots:
         QCOMPARE(identifiers(), QStringList({QStringLiteral("1")}));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
         QCOMPARE(processes.detached().size(), std::size_t(1));
-        QCOMPARE(test_support::texts_of(processes.detached()[0]).last(), path_text(at("A")));
+        QCOMPARE(processes.detached()[0],
+                 platform::reveal_command(at("A") / "b.txt", platform::current_os()));
         QCOMPARE(tool->results[1].a_path,
                  std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
         filter->setChecked(false);
@@ -254,7 +259,10 @@ private slots:
         QTest::addColumn<bool>("selects_file");
         QTest::addRow("windows") << platform::Os::Windows << "explorer" << true;
         QTest::addRow("macos") << platform::Os::MacOS << "open" << true;
+#ifndef _WIN32
+        // xdg-open is given the folder cut from a POSIX path.
         QTest::addRow("other") << platform::Os::Other << "xdg-open" << false;
+#endif
     }
     void reveal()
     {
@@ -319,7 +327,7 @@ private slots:
             write_file(at("A") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
             write_file(at("B") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
         }
-        fs::create_symlink(at("nowhere"), at("A") / "broken");
+        test_support::make_symlink(at("nowhere"), at("A") / "broken", false);
         start(path_text(at("A")), path_text(at("B")));
         tool->close();
         QTRY_COMPARE(worker::live_workers(), 0);

@@ -155,7 +155,7 @@ private slots:
         QFETCH(QStringList, lit);
         write_file(FAVORITES_FILE, file);
         App app;
-        QCOMPARE(read_file(FAVORITES_FILE), rewritten);
+        QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)), rewritten);
         QCOMPARE(app.favorites, lit);
         for (const ToolDescriptor &tool : app.tools)
             QCOMPARE(card(app, tool.id)->star->text(),
@@ -172,7 +172,8 @@ private slots:
         App app;
         QTest::mouseClick(card(app, QStringLiteral("text"))->star, Qt::LeftButton);
         QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
-        QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
+        QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)),
+                 QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
         QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
         QCOMPARE(card_titles(app).size(), 10);
     }

@@ -75,7 +75,7 @@ void TestRenameTool::init()
 {
     data = std::make_unique<test_support::TempData>();
     dir = std::make_unique<QTemporaryDir>();
-    folder = fs::path(dir->path().toStdString()) / "Vacances 2024";
+    folder = test_support::folder_path(*dir) / "Vacances 2024";
     fs::create_directory(folder);
     master = std::make_unique<QWidget>();
 }
@@ -168,7 +168,7 @@ void TestRenameTool::preview_lists_the_plan()
     fs::create_directory(folder / "sub");
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("show_preview");
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
@@ -183,7 +183,7 @@ void TestRenameTool::choose_previews_at_once()
 {
     make_files(folder, {"a.txt"});
     test_support::DialogRecorder dialogs;
-    const QString path = QString::fromStdString(folder.native());
+    const QString path = test_support::native_text(folder.native());
     dialogs.paths = {path};
     open();
     click("choose");
@@ -202,7 +202,7 @@ void TestRenameTool::fields_wait_for_a_preview()
 {
     make_files(folder, {"a.txt"});
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("show_preview");
     QTest::keyClicks(tool->prefix, QStringLiteral("X"));
     tool->start->set_text(QStringLiteral("5"));
@@ -242,7 +242,7 @@ void TestRenameTool::start_values()
     make_files(folder, {"a", "b", "c"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     tool->start->set_text(typed);
     click("show_preview");
     QCOMPARE(lines(), expected);
@@ -266,9 +266,10 @@ void TestRenameTool::rename_data()
         << L{"Fichier_001.txt", "Fichier_002.txt", "Fichier_003.txt"} << QStringLiteral("/")
         << QStringLiteral("Renommer 3 fichiers ?")
         << QStringLiteral("3 fichiers dans Vacances 2024");
-    // The second file's new name is the first one's present name.
+    // The second file's new name is the first one's present name (first in the order of
+    // every system, letter case counted or not).
     QTest::addRow("onto a name of the plan")
-        << L{"Fichier_002.txt", "a.txt"} << L{"Fichier_001.txt", "Fichier_002.txt"} << QString()
+        << L{"Fichier_002.txt", "x.txt"} << L{"Fichier_001.txt", "Fichier_002.txt"} << QString()
         << QStringLiteral("Renommer 2 fichiers ?")
         << QStringLiteral("2 fichiers dans Vacances 2024");
     QTest::addRow("not UTF-8") << L{"\xff\xfe.TXT"} << L{"Fichier_001.txt"} << QString()
@@ -288,7 +289,7 @@ void TestRenameTool::rename()
     fs::create_directory(folder / "sub");
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()) + typed_suffix);
+    tool->folder->setText(test_support::native_text(folder.native()) + typed_suffix);
     click("rename");
 
     QCOMPARE(dialogs.texts(), (QStringList{question, QStringLiteral("Renommage terminé.")}));
@@ -313,7 +314,7 @@ void TestRenameTool::empty_field_is_the_working_directory()
 {
     make_files(folder, {"a.txt"});
     const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QString::fromStdString(folder.native())));
+    QVERIFY(QDir::setCurrent(test_support::native_text(folder.native())));
     test_support::DialogRecorder dialogs;
     open();
     click("show_preview");
@@ -332,7 +333,7 @@ void TestRenameTool::answer_no_renames_nothing()
     test_support::DialogRecorder dialogs;
     dialogs.answers = {false};
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("rename");
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}}));
@@ -385,7 +386,7 @@ void TestRenameTool::stops_before_renaming()
     const auto before = entries(folder);
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(typed.native()));
+    tool->folder->setText(test_support::native_text(typed.native()));
     tool->prefix->setText(prefix);
     tool->start->set_text(start);
     click("rename");
@@ -404,7 +405,7 @@ void TestRenameTool::conflict_renames_nothing()
     const auto before = entries(folder);
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("rename");
     QCOMPARE(dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
@@ -419,7 +420,7 @@ void TestRenameTool::second_run_records_again()
     make_files(folder, {"a.txt", "b.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("rename");
     click("rename");
     const QString done = QStringLiteral("Renommage terminé.");
@@ -447,7 +448,7 @@ void TestRenameTool::failure_in_phase()
     const auto before = entries(folder);
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     int calls = 0;
     tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
         if (calls++ == failing_call)
@@ -689,7 +690,7 @@ void TestRenameTool::failed_history_append()
     fs::remove_all(DATA_DIR); // the history file cannot be written, even by root
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::native_text(folder.native()));
     click("rename");
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     QCOMPARE(dialogs.calls[1].kind, Kind::Error);

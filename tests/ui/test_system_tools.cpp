@@ -134,6 +134,7 @@ void TestSystemTools::ping_runs_the_trimmed_host()
         return finished("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
     };
     auto *tool = open_tool<NetworkTool>();
+    tool->os = Os::Other; // the Windows command and output have a test of their own
     QCOMPARE(tool->host->text(), QStringLiteral("1.1.1.1"));
     tool->host->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
@@ -269,12 +270,13 @@ void TestSystemTools::ping_last_to_finish_is_shown()
     auto slow = std::make_shared<Gate>();
     const auto opener = qScopeGuard([slow] { slow->open(); });
     fake_->respond = [slow](const platform::Arguments &arguments) {
-        const QString host = QString::fromStdString(arguments.back());
+        const QString host = test_support::native_text(arguments.back());
         if (host == u"lent.example")
             slow->wait();
         return finished(host.toUtf8() + " a répondu\n");
     };
     auto *tool = open_tool<NetworkTool>();
+    tool->os = Os::Other; // output in UTF-8
     tool->host->setText(QStringLiteral("lent.example"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     tool->host->setText(QStringLiteral("rapide.example"));

@@ -1,5 +1,6 @@
 #include "tools/files/rename_plan.h"
 
+#include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/secure_random.h"
 
@@ -274,9 +275,15 @@ std::error_code exclusive_rename(const fs::path &from, const fs::path &to)
 #ifdef _WIN32
     if (!allowed_on_windows(to.filename().native()))
         return std::error_code(ERROR_INVALID_NAME, std::system_category());
-    if (MoveFileExW(from.c_str(), to.c_str(), 0))
+    // No MOVEFILE_REPLACE_EXISTING: a name that is taken stays as it is.
+    if (MoveFileExW(paths::system_path(from).c_str(), paths::system_path(to).c_str(), 0))
         return {};
-    return std::error_code(int(GetLastError()), std::system_category());
+    const DWORD error = GetLastError();
+    // The caller tells "taken" from every other failure; not every Windows library maps these
+    // codes to it by itself.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return std::make_error_code(std::errc::file_exists);
+    return std::error_code(int(error), std::system_category());
 #elif defined(__APPLE__)
     if (renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0)
         return {};

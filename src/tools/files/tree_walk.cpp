@@ -1,5 +1,7 @@
 #include "tools/files/tree_walk.h"
 
+#include "common/long_paths.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -10,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,11 +128,129 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
 
 #endif
 
+#ifndef _WIN32
 double seconds(fs::file_time_type time)
 {
     const auto system = std::chrono::file_clock::to_sys(time);
     return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
+#endif
+
+#ifdef _WIN32
+
+// What the portable walk reads of an entry on Windows, links followed as by stat(2): the
+// system's own answer, to the 100 ns of its clock and whatever the length of the path (the
+// Windows C runtime that std::filesystem may sit on keeps whole seconds and short paths).
+// Seconds since 1970 of a time in 100 ns ticks since 1601.
+double seconds_of(const FILETIME &time)
+{
+    const std::uint64_t ticks = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return double(ticks / 10000000) - 11644473600.0 + double(ticks % 10000000) / 1e7;
+}
+
+struct EntryStatus
+{
+    std::error_code error;
+    bool folder = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    double modified = 0;
+};
+
+EntryStatus entry_status(const fs::path &system)
+{
+    EntryStatus status;
+    // Attributes only: a file that another program holds without sharing still answers.
+    const HANDLE handle = CreateFileW(system.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        status.error = std::error_code(int(GetLastError()), std::system_category());
+        return status;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) {
+        status.error = std::error_code(int(GetLastError()), std::system_category());
+    } else {
+        status.folder = information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        status.regular = !status.folder && GetFileType(handle) == FILE_TYPE_DISK;
+        status.size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        status.modified = seconds_of(information.ftLastWriteTime);
+    }
+    CloseHandle(handle);
+    return status;
+}
+
+// A folder that is a link, by its reparse tag: a symbolic link is neither entered nor listed, a
+// junction (a mount point) is entered as the folder it stands for.
+bool is_folder_link(const fs::path &system)
+{
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    WIN32_FIND_DATAW data;
+    const HANDLE found = FindFirstFileW(system.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(found);
+    return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+// One folder through FindFirstFileExW, given the extended form past the length limit: its
+// answers carry each entry's size and time, so only links are opened (to follow them).
+Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
+                        const std::function<void(const WalkEntry &)> &visit,
+                        const task::Control *control)
+{
+    WIN32_FIND_DATAW data;
+    const HANDLE find =
+        FindFirstFileExW(paths::system_path(folder / L"*").c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return {};
+    // Closed however the listing ends: a stop or a failure of `visit` leaves by an exception.
+    const std::unique_ptr<void, BOOL(WINAPI *)(HANDLE)> closer(find, &FindClose);
+    Counter counter(control);
+    Subfolders subfolders;
+    fs::path path;
+    NativeString rel;
+    do {
+        const wchar_t *name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
+            continue;
+        counter.check();
+        path = folder / name;
+        const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A junction is entered; a symbolic link to a folder is not.
+            if (!reparse || data.dwReserved0 != IO_REPARSE_TAG_SYMLINK)
+                subfolders.emplace_back(name);
+            continue;
+        }
+        WalkEntry entry{path, rel, {}, 0, 0, false};
+        EntryStatus status;
+        if (reparse) {
+            // A link: its target's kind, size and time, as stat(2) would give them.
+            status = entry_status(paths::system_path(path));
+            if (!status.error && status.folder)
+                continue; // a link to a folder
+        } else {
+            status.regular = !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+            status.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            status.modified = seconds_of(data.ftLastWriteTime);
+        }
+        entry.error = status.error;
+        entry.regular = status.regular;
+        entry.size = status.regular ? status.size : 0;
+        entry.modified = status.modified;
+        rel.assign(rel_prefix).append(name);
+        visit(entry);
+        counter.count();
+    } while (FindNextFileW(find, &data));
+    return subfolders;
+}
+
+#endif
 
 Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
                          const std::function<void(const WalkEntry &)> &visit,
@@ -136,7 +258,9 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
 {
     Counter counter(control);
     std::error_code error;
-    fs::directory_iterator it(folder, error);
+    // Past the classic length limit, the system is given the extended form; the entries keep
+    // the path as the walk was given it.
+    fs::directory_iterator it(paths::system_path(folder), error);
     if (error)
         return {};
     Subfolders subfolders;
@@ -146,17 +270,27 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
             break; // the folder went away while being listed
         counter.check();
         const fs::directory_entry &item = *it;
-        std::error_code kind_error;
-        const bool is_link = item.is_symlink(kind_error);
-        const bool is_folder = item.is_directory(kind_error); // follows links
-        if (is_folder) {
-            if (!is_link) // a junction counts as a folder and is entered
-                subfolders.push_back(item.path().filename().native());
+        const NativeString name = item.path().filename().native();
+        const fs::path path = folder / name;
+        WalkEntry entry{path, rel, {}, 0, 0, false};
+#ifdef _WIN32
+        const EntryStatus status = entry_status(item.path());
+        if (!status.error && status.folder) {
+            if (!is_folder_link(item.path()))
+                subfolders.push_back(name);
             continue;
         }
-        rel.assign(rel_prefix).append(item.path().filename().native());
-        const fs::path &path = item.path();
-        WalkEntry entry{path, rel, {}, 0, 0, false};
+        entry.error = status.error;
+        entry.regular = status.regular;
+        entry.size = status.regular ? status.size : 0;
+        entry.modified = status.modified;
+#else
+        std::error_code kind_error;
+        if (item.is_directory(kind_error)) { // follows links
+            if (!item.is_symlink(kind_error))
+                subfolders.push_back(name);
+            continue;
+        }
         const fs::file_status status = fs::status(path, entry.error);
         if (!entry.error && !fs::exists(status))
             entry.error = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -166,6 +300,8 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         }
         if (!entry.error)
             entry.modified = seconds(fs::last_write_time(path, entry.error));
+#endif
+        rel.assign(rel_prefix).append(name);
         visit(entry);
         counter.count();
     }
@@ -173,12 +309,15 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
 }
 
 Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
-                       const std::function<void(const WalkEntry &)> &visit, WalkMethod method,
-                       const task::Control *control)
+                       const std::function<void(const WalkEntry &)> &visit,
+                       [[maybe_unused]] WalkMethod method, const task::Control *control)
 {
     if (control)
         control->check();
-#ifndef _WIN32
+#ifdef _WIN32
+    if (method == WalkMethod::Windows)
+        return list_windows(folder, rel_prefix, visit, control);
+#else
     if (method == WalkMethod::Posix)
         return list_posix(folder, rel_prefix, visit, control);
 #endif

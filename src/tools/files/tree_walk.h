@@ -26,14 +26,15 @@ struct WalkEntry
 };
 
 enum class WalkMethod {
-    Posix,   // openat/fdopendir/readdir/fstatat: the fast walk of Linux and macOS
-    Portable // std::filesystem only: the walk of Windows, also run by the tests here
+    Posix,    // openat/fdopendir/readdir/fstatat: the fast walk of Linux and macOS
+    Portable, // std::filesystem only, run by the tests of every system
+    Windows   // FindFirstFileExW: the walk of Windows, for paths of any length
 };
 
 constexpr WalkMethod native_walk()
 {
 #ifdef _WIN32
-    return WalkMethod::Portable;
+    return WalkMethod::Windows;
 #else
     return WalkMethod::Posix;
 #endif
