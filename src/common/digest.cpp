@@ -108,7 +108,9 @@ std::string Sha256::file(const fs::path &path, const task::Control *control)
 
 std::string sha256_file(const fs::path &path, const task::Control *control)
 {
-    thread_local Sha256 digester;
+    // A digester of its own rather than one per thread: worker threads are detached, and a
+    // thread-local object's destructor at their exit is not safe with every Windows runtime.
+    Sha256 digester;
     return digester.file(path, control);
 }
 

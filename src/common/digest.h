@@ -51,7 +51,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The SHA-256 of one file, with a digester kept per thread. Throws std::system_error.
+// The SHA-256 of one file, with a digester of its own. Throws std::system_error.
 std::string sha256_file(const std::filesystem::path &path, const task::Control *control = nullptr);
 
 // Lower-case hexadecimal text of bytes.

@@ -46,6 +46,7 @@ void TestCsvExport::iso_date_data()
 {
     QTest::addColumn<std::optional<double>>("seconds");
     QTest::addColumn<QByteArray>("text");
+#ifndef _WIN32 // Wine gives Windows programs the host's time zone, not the TZ of the tests
     QTest::addRow("winter") << std::optional<double>(1741180029.75)
                             << QByteArray("2025-03-05T14:07:09+01:00");
     QTest::addRow("summer") << std::optional<double>(1751371200)
@@ -53,6 +54,7 @@ void TestCsvExport::iso_date_data()
     QTest::addRow("epoch") << std::optional<double>(0) << QByteArray("1970-01-01T01:00:00+01:00");
     QTest::addRow("before 1970") << std::optional<double>(-0.5)
                                  << QByteArray("1970-01-01T00:59:59+01:00");
+#endif
     QTest::addRow("absent") << std::optional<double>() << QByteArray();
     QTest::addRow("not finite") << std::optional<double>(std::numeric_limits<double>::infinity())
                                 << QByteArray();
@@ -67,8 +69,11 @@ void TestCsvExport::iso_date()
 
 void TestCsvExport::path_text()
 {
-    QCOMPARE(csv::path_text("/données/a.txt"), QByteArray("/données/a.txt"));
+    QCOMPARE(csv::path_text(test_support::native_name("/données/a.txt")),
+             QByteArray("/données/a.txt"));
+#ifndef _WIN32 // a Windows name is UTF-16: no byte of it can be invalid
     QCOMPARE(csv::path_text("/x/\xff.txt"), QByteArray("/x/\xEF\xBF\xBD.txt"));
+#endif
 }
 
 void TestCsvExport::save_streams_every_row()

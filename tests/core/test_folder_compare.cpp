@@ -135,7 +135,10 @@ private slots:
 #endif
     }
 
-    void links_data() { test_support::add_walk_methods(); }
+    void links_data()
+    {
+        test_support::add_walk_methods();
+    }
     void links()
     {
         QFETCH(files::WalkMethod, method);
@@ -289,7 +292,9 @@ private slots:
         QFETCH(platform::Os, os);
         QFETCH(bool, same);
         const fs::path root = dir->root;
-        fs::create_directory_symlink(a(), root / "link_to_A");
+        if (!test_support::make_symlink(a(), root / "link_to_A", true) &&
+            other == QStringLiteral("link_to_A"))
+            QSKIP(test_support::NO_SYMLINK);
         QCOMPARE(folder_compare::same_folder(a(), root / other.toStdString(), os), same);
     }
 

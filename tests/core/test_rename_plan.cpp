@@ -281,9 +281,11 @@ void TestRenamePlan::new_names_data()
     QTest::addRow("prefix as typed")
         << QStringLiteral(" Été ") << QByteArray("a.txt") << QByteArray(" Été 001.txt")
         << QStringLiteral("a.txt  →   Été 001.txt");
+#ifndef _WIN32 // a Windows name is UTF-16: no byte of it can be invalid
     QTest::addRow("not UTF-8") << fichier << QByteArray("\xff\xfe.TXT")
                                << QByteArray("Fichier_001.txt")
                                << QStringLiteral("\uFFFD\uFFFD.TXT  →  Fichier_001.txt");
+#endif
 }
 
 void TestRenamePlan::new_names()
@@ -786,17 +788,15 @@ void TestRenamePlan::failed_put_back_is_named()
         QFAIL("the failure was not reported");
     } catch (const rename_plan::RenameFailure &failure) {
         QCOMPARE(failure.strays.size(), std::size_t(1));
-        const std::string name = failure.strays[0].present.filename().native();
-        QVERIFY2(QByteArray::fromStdString(name).startsWith(present), name.c_str());
+        const QByteArray name = test_support::path_name(failure.strays[0].present.filename());
+        QVERIFY2(name.startsWith(present), name.constData());
         QVERIFY(fs::exists(failure.strays[0].present));
-        const QByteArray original =
-            QByteArray::fromStdString(failure.strays[0].original.filename().native());
+        const QByteArray original = test_support::path_name(failure.strays[0].original.filename());
         // The stuck file is the only one away from its name.
         const auto after = entries(folder);
         QCOMPARE(after.size(), 3);
         for (const auto &old_name : old_names)
-            QCOMPARE(after.key(old_name),
-                     old_name == original ? QByteArray::fromStdString(name) : old_name);
+            QCOMPARE(after.key(old_name), old_name == original ? name : old_name);
     }
 }
 
@@ -817,10 +817,12 @@ void TestRenamePlan::unfit_names_data()
         << QStringLiteral("nom trop long pour le système de fichiers (255 au plus) : ") +
                QString(249, u'x') + QStringLiteral("001.txt");
     // é is two bytes in UTF-8 but one UTF-16 unit.
+#ifndef _WIN32
     QTest::addRow("bytes on POSIX")
         << QString(127, u'é') << QByteArray("a") << other << 255
         << QStringLiteral("nom trop long pour le système de fichiers (255 au plus) : ") +
                QString(127, u'é') + QStringLiteral("001");
+#endif
     QTest::addRow("UTF-16 units on Windows")
         << QString(127, u'é') << QByteArray("a") << windows << 255 << QString();
     QTest::addRow("no limit known")

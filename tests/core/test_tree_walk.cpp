@@ -295,7 +295,10 @@ private slots:
     }
 #endif
 
-    void unlistable_folder_data() { test_support::add_walk_methods(); }
+    void unlistable_folder_data()
+    {
+        test_support::add_walk_methods();
+    }
     void unlistable_folder()
     {
         QFETCH(files::WalkMethod, method);
@@ -323,10 +326,17 @@ private slots:
 
     // 1,000 nested folders, walked on a thread with a 128 KiB stack: the walk's own stack does
     // not grow with the nesting.
-    void deep_nesting_data() { test_support::add_walk_methods(); }
+    void deep_nesting_data()
+    {
+        test_support::add_walk_methods();
+    }
     void deep_nesting()
     {
         QFETCH(files::WalkMethod, method);
+#ifdef _WIN32
+        if (method == files::WalkMethod::Portable)
+            QSKIP("MinGW's std::filesystem lists no folder past 260 characters");
+#endif
         constexpr int depth = 1000;
         std::string rel;
         for (int i = 0; i < depth; ++i)
@@ -386,7 +396,10 @@ private slots:
                  QCryptographicHash::hash("long", QCryptographicHash::Sha256).toHex());
     }
 
-    void missing_root_data() { test_support::add_walk_methods(); }
+    void missing_root_data()
+    {
+        test_support::add_walk_methods();
+    }
     void missing_root()
     {
         QFETCH(files::WalkMethod, method);
@@ -396,7 +409,10 @@ private slots:
 #ifndef _WIN32
     // Pipes and names that are not UTF-8 are POSIX matters: a Windows folder holds no pipe and
     // takes its names in UTF-16.
-    void fifo_never_opened_data() { test_support::add_walk_methods(); }
+    void fifo_never_opened_data()
+    {
+        test_support::add_walk_methods();
+    }
     void fifo_never_opened()
     {
         QFETCH(files::WalkMethod, method);
@@ -408,7 +424,10 @@ private slots:
         QVERIFY(!seen[0].regular);
     }
 
-    void names_not_utf8_data() { test_support::add_walk_methods(); }
+    void names_not_utf8_data()
+    {
+        test_support::add_walk_methods();
+    }
     void names_not_utf8()
     {
         QFETCH(files::WalkMethod, method);

@@ -69,13 +69,12 @@ void write_file(const fs::path &file, const QByteArray &bytes)
 // Names as bytes: UTF-8 on Windows, the bytes themselves elsewhere.
 fs::path name_path(const QByteArray &name)
 {
-    return fs::path(std::u8string(name.begin(), name.end()));
+    return fs::path(native_name(name));
 }
 
 QByteArray path_name(const fs::path &name)
 {
-    const std::u8string bytes = name.u8string();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    return name_bytes(name.native());
 }
 
 void make_files(const fs::path &folder, const QList<QByteArray> &names)
@@ -166,8 +165,8 @@ platform::RunResult finished(const QByteArray &out, const QByteArray &err)
 
 bool held_open(const fs::path &file)
 {
-    std::error_code error;
 #ifdef __linux__
+    std::error_code error;
     const fs::path target = fs::canonical(file, error);
     for (const auto &entry : fs::directory_iterator("/proc/self/fd", error)) {
         std::error_code link_error;
@@ -175,13 +174,16 @@ bool held_open(const fs::path &file)
             return true;
     }
     return false;
+#elif defined(_WIN32)
+    // An opening that shares nothing is refused while any other handle is open on the file.
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return false;
 #else
-    fs::path moved = file;
-    moved += ".moved";
-    fs::rename(file, moved, error);
-    if (error)
-        return true;
-    fs::rename(moved, file, error);
+    (void)file;
     return false;
 #endif
 }

@@ -80,8 +80,8 @@ QStringList texts_of(const platform::Arguments &arguments);
 // A run that finished with exit code 0 and these outputs.
 platform::RunResult finished(const QByteArray &out, const QByteArray &err = {});
 
-// Whether this process still holds `file` open (Linux: its descriptors; Windows: an open file
-// cannot be renamed there).
+// Whether this process still holds `file` open (Linux: its descriptors; Windows: an opening
+// that shares nothing is refused).
 bool held_open(const std::filesystem::path &file);
 
 // Lets every user into the tree: its folders listable, its files readable. A check run
@@ -241,6 +241,5 @@ inline bool make_symlink(const std::filesystem::path &target, const std::filesys
 inline const char *const NO_SYMLINK =
     "no symbolic link can be made here (Wine's CreateSymbolicLinkW answers yes and makes none; "
     "Windows asks for the developer mode)";
-
 
 } // namespace test_support

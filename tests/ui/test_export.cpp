@@ -9,6 +9,7 @@
 #include "ui/worker.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -116,7 +117,11 @@ FolderCompareTool *TestExport::compared()
 {
     write_dated(at("A") / "diff.txt", "aa");
     write_dated(at("B") / "diff.txt", "b");
+#ifdef _WIN32
+    write_dated(at("A") / "a;b.txt", "x"); // no quotation mark in a Windows name
+#else
     write_dated(at("A") / "a;\"b\".txt", "x");
+#endif
     write_dated(at("B") / "o.txt", "");
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
@@ -142,6 +147,9 @@ void TestExport::comparison_bytes_data()
 
 void TestExport::comparison_bytes()
 {
+#ifdef _WIN32
+    QSKIP("a Windows name holds no quotation mark; test_csv_export checks the quoting");
+#endif
     QFETCH(bool, only_differences);
     FolderCompareTool *tool = compared();
     QCOMPARE(tool->model->rowCount(), 4);
@@ -206,8 +214,12 @@ void TestExport::write_failure_data()
 {
     QTest::addColumn<QByteArray>("target"); // under the test folder
     QTest::addColumn<QString>("message");
+#ifdef _WIN32
+    QTest::addRow("missing folder") << QByteArray("absent/export.csv") << QString();
+#else
     QTest::addRow("missing folder")
         << QByteArray("absent/export.csv") << QStringLiteral("No such file or directory");
+#endif
     QTest::addRow("a folder in the way") << QByteArray("dossier") << QString();
 }
 
@@ -277,15 +289,19 @@ void TestExport::large_files_bytes()
     QCOMPARE(dialogs_->calls[0].kind, Kind::SaveFile);
     QCOMPARE(dialogs_->calls[0].text, QStringLiteral("fichiers-volumineux.csv"));
     const QByteArray t = bytes(at("T"));
+    // The paths as the list shows them, with the system's separator.
+    const auto under_t = [&t](const char *rel) {
+        return t + QDir::toNativeSeparators(QString::fromUtf8(rel)).toUtf8();
+    };
     QCOMPARE(read_file(saved), "\xEF\xBB\xBFTaille (octets);Chemin\r\n"
                                "5;" +
-                                   t +
-                                   "/sous/grand.bin\r\n"
+                                   under_t("/sous/grand.bin") +
+                                   "\r\n"
                                    "2;" +
-                                   t +
-                                   "/petit.bin\r\n"
+                                   under_t("/petit.bin") +
+                                   "\r\n"
                                    "0;" +
-                                   t + "/vide.bin\r\n");
+                                   under_t("/vide.bin") + "\r\n");
     QCOMPARE(history(), before);
 
     // A new search empties the list: nothing to export until it ends.
@@ -308,6 +324,10 @@ void TestExport::reveal_from_large_files_data()
 void TestExport::reveal_from_large_files()
 {
     QFETCH(platform::Os, os);
+#ifdef _WIN32
+    if (os != platform::Os::Windows)
+        QSKIP("a Windows path means nothing to the other systems' file managers");
+#endif
     FakeProcesses processes;
     LargeFilesTool *tool = searched();
     tool->os = os;
@@ -321,13 +341,16 @@ void TestExport::reveal_from_large_files()
     const fs::path file = at("T") / "petit.bin";
     QCOMPARE(started[0], platform::reveal_command(file, os));
     // The folder comparison's command for that file; spelt out where the path reads the same.
-    const platform::Arguments spelt = os == platform::Os::MacOS
-                                          ? platform::Arguments{"open", "-R", file.native()}
-                                          : platform::Arguments{"xdg-open", at("T").native()};
+    const QStringList spelt =
+        os == platform::Os::MacOS
+            ? QStringList{QStringLiteral("open"), QStringLiteral("-R"),
+                          test_support::path_text(file)}
+            : QStringList{QStringLiteral("xdg-open"), test_support::path_text(at("T"))};
+    const QStringList texts = test_support::texts_of(started[0]);
     if (os == platform::Os::Windows)
-        QCOMPARE(QString::fromStdString(started[0][0]), QStringLiteral("explorer"));
+        QCOMPARE(texts.front(), QStringLiteral("explorer"));
     else
-        QCOMPARE(started[0], spelt);
+        QCOMPARE(texts, spelt);
     QVERIFY(dialogs_->calls.empty());
 }
 

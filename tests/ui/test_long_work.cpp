@@ -12,6 +12,7 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,11 +50,6 @@ void write(const fs::path &file, std::uint64_t size, char fill = 'x')
     const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
     for (std::uint64_t left = size; left > 0; left -= std::min<std::uint64_t>(left, MIB))
         out.write(block.data(), std::streamsize(std::min<std::uint64_t>(left, MIB)));
-}
-
-QString text_of(const fs::path &path)
-{
-    return QString::fromStdString(path.string());
 }
 
 // Holds every work that has counted `files` entries or `bytes` bytes, until released or until
@@ -201,7 +197,7 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
     if (tool == u"fingerprint") {
         auto *window = open<HashTool>();
         write(dir_ / "big.bin", 3 * MIB);
-        window->path->setText(text_of(dir_ / "big.bin"));
+        window->path->setText(test_support::path_text(dir_ / "big.bin"));
         window->output->setPlainText(QStringLiteral("résultat précédent"));
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
@@ -215,12 +211,12 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         write(dir_ / "B" / "big.bin", 2 * MIB);
         write(dir_ / "small", 1);
         // A first verdict, which a stopped comparison leaves in place.
-        window->a->setText(text_of(dir_ / "small"));
-        window->b->setText(text_of(dir_ / "A" / "big.bin"));
+        window->a->setText(test_support::path_text(dir_ / "small"));
+        window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
         press(window->findChild<QPushButton *>(QStringLiteral("compare")));
         QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-        window->a->setText(text_of(dir_ / "A" / "big.bin"));
-        window->b->setText(text_of(dir_ / "B" / "big.bin"));
+        window->a->setText(test_support::path_text(dir_ / "A" / "big.bin"));
+        window->b->setText(test_support::path_text(dir_ / "B" / "big.bin"));
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
         scene.status = [window] { return window->status->text(); };
@@ -238,8 +234,8 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
             if (tool == u"folders, contents")
                 write(dir_ / side / "big.bin", 2 * MIB);
         }
-        window->folder_a->setText(text_of(dir_ / "A"));
-        window->folder_b->setText(text_of(dir_ / "B"));
+        window->folder_a->setText(test_support::path_text(dir_ / "A"));
+        window->folder_b->setText(test_support::path_text(dir_ / "B"));
         scene.window = window;
         scene.button = window->compare_button;
         press(scene.button);
@@ -255,12 +251,12 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         if (tool == u"folders, contents")
             scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
         scene.drop_target = window->folder_a;
-        scene.drop_path = text_of(dir_ / "B");
+        scene.drop_path = test_support::path_text(dir_ / "B");
     } else if (tool == u"large files") {
         auto *window = open<LargeFilesTool>();
         for (const char *name : {"x", "y", "z"})
             write(dir_ / "disque" / name, 10);
-        window->folder->setText(text_of(dir_ / "disque"));
+        window->folder->setText(test_support::path_text(dir_ / "disque"));
         window->limit->set_text(QStringLiteral("0"));
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
@@ -272,10 +268,10 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
             return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
         };
         scene.drop_target = window->folder;
-        scene.drop_path = text_of(dir_);
+        scene.drop_path = test_support::path_text(dir_);
     }
     if (scene.drop_path.isEmpty())
-        scene.drop_path = text_of(dir_ / "big.bin");
+        scene.drop_path = test_support::path_text(dir_ / "big.bin");
     write(dir_ / "big.bin", 3 * MIB); // the fingerprint's file, and a file to drop elsewhere
 }
 
@@ -490,15 +486,17 @@ void TestLongWork::drops()
     QVERIFY(widget);
     QStringList paths;
     for (const QString &name : dropped)
-        paths.append(text_of(dir_ / name.toStdString()));
+        paths.append(test_support::path_text(dir_ / name.toStdString()));
     QCOMPARE(drop(widget, paths), accepted);
     for (const QString &field : fields) {
         const QString name = field.section(u'=', 0, 0);
         const QString relative = field.section(u'=', 1);
         auto *line = window->findChild<QLineEdit *>(name);
         QVERIFY2(line, qPrintable(name));
-        QCOMPARE(line->text(),
-                 relative.isEmpty() ? QString() : text_of(dir_ / relative.toStdString()));
+        QCOMPARE(line->text(), relative.isEmpty()
+                                   ? QString()
+                                   : QDir::toNativeSeparators(
+                                         test_support::path_text(dir_ / relative.toStdString())));
     }
     // A move-only drag is refused: the file manager would delete what it dropped.
     auto *first = window->findChild<QLineEdit *>(fields.front().section(u'=', 0, 0));

@@ -477,7 +477,7 @@ void TestRenameTool::file_that_cannot_go_back_is_named()
     make_files(folder, {"a.txt", "b.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     // Phase 2 fails on b; a cannot leave its new name again.
     int calls = 0;
     tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
@@ -504,7 +504,7 @@ void TestRenameTool::names_too_long_are_refused()
     const auto before = entries(folder);
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     tool->prefix->setText(QString(300, u'x'));
     int calls = 0;
     tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
@@ -539,7 +539,7 @@ void TestRenameTool::undo()
     test_support::DialogRecorder dialogs;
     open();
     QVERIFY(tool->undo_button->isHidden());
-    tool->folder->setText(QString::fromStdString(folder.native()) + typed_suffix);
+    tool->folder->setText(test_support::path_text(folder) + typed_suffix);
     click("show_preview");
     const QStringList planned = lines();
     click("rename");
@@ -566,7 +566,7 @@ void TestRenameTool::undo_answer_no()
     make_files(folder, {"a.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     click("rename");
     dialogs.answers = {false};
     click("undo");
@@ -590,7 +590,7 @@ void TestRenameTool::undo_file_moved_away()
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     click("rename");
     QVERIFY(tool->undo_button->isVisible());
     fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
@@ -616,7 +616,7 @@ void TestRenameTool::undo_conflict_appearing()
     make_files(folder, {"a.txt", "b.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     click("rename");
     make_files(folder, {"b.txt"}); // another program takes back an old name meanwhile
     const auto before = entries(folder);
@@ -644,7 +644,7 @@ void TestRenameTool::undo_failure_in_phase()
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     click("rename");
     const auto renamed = entries(folder);
     int calls = 0;
@@ -670,14 +670,14 @@ void TestRenameTool::undo_ends_with_a_folder_change()
     make_files(folder, {"a.txt"});
     test_support::DialogRecorder dialogs;
     open();
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     click("rename");
     QVERIFY(tool->undo_button->isVisible());
-    tool->folder->setText(QString::fromStdString(folder.parent_path().native()));
+    tool->folder->setText(test_support::path_text(folder.parent_path()));
     QVERIFY(tool->undo_button->isHidden());
     QVERIFY(tool->undo_note->isHidden());
     // A second batch is the one offered, never the first.
-    tool->folder->setText(QString::fromStdString(folder.native()));
+    tool->folder->setText(test_support::path_text(folder));
     tool->prefix->setText(QStringLiteral("X"));
     click("rename");
     click("undo");

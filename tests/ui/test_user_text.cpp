@@ -131,8 +131,9 @@ private slots:
         compare->b->setText(text_of(file));
         click(compare, "compare");
         QTRY_COMPARE(test_support::history(),
-                 (QList<QStringList>{{QStringLiteral("Comparaison"), name + QStringLiteral(" / ") + name},
-                                     {QStringLiteral("Empreinte"), name}}));
+                     (QList<QStringList>{
+                         {QStringLiteral("Comparaison"), name + QStringLiteral(" / ") + name},
+                         {QStringLiteral("Empreinte"), name}}));
         QVERIFY(dialogs->calls.empty());
     }
 
@@ -151,8 +152,8 @@ private slots:
                                                 QStringLiteral("Renommage terminé.")}));
         QVERIFY(fs::is_regular_file(folder / (typed + QStringLiteral("001.txt")).toStdString()));
         QCOMPARE(test_support::history(),
-                 (QList<QStringList>{{QStringLiteral("Renommage"),
-                                      QStringLiteral("1 fichiers dans ") + typed}}));
+                 (QList<QStringList>{
+                     {QStringLiteral("Renommage"), QStringLiteral("1 fichiers dans ") + typed}}));
     }
 
     void ping_host_data() { texts(); }
@@ -163,13 +164,14 @@ private slots:
         fake.respond = [](const platform::Arguments &arguments) {
             platform::RunResult run;
             run.exit_code = 0;
-            run.out = "PING " + QByteArray::fromStdString(arguments.back()) + " ok\n";
+            run.out = "PING " + test_support::texts_of(arguments).back().toUtf8() + " ok\n";
             return run;
         };
         auto *tool = open<NetworkTool>();
         tool->host->setText(typed);
         QTest::mouseClick(tool->test_button, Qt::LeftButton);
-        QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"));
+        QTRY_COMPARE(tool->output->toPlainText(),
+                     QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"));
         QTRY_COMPARE(test_support::history(),
                      (QList<QStringList>{{QStringLiteral("Ping"), typed}}));
         QTRY_COMPARE(worker::live_workers(), 0);
