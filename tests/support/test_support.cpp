@@ -112,6 +112,13 @@ std::vector<std::chrono::milliseconds> FakeProcesses::limits() const
     return limits_;
 }
 
+void OpenWindows::close_all()
+{
+    for (const auto &window : std::as_const(windows_))
+        delete window.data();
+    windows_.clear();
+}
+
 QList<QStringList> history()
 {
     QList<QStringList> entries;

@@ -6,9 +6,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <deque>
 #include <filesystem>
@@ -69,6 +71,24 @@ private:
     std::vector<platform::Arguments> runs_;
     std::vector<platform::Arguments> detached_;
     std::vector<std::chrono::milliseconds> limits_;
+};
+
+// The tool windows a test opened, shown; deleted together by close_all (in cleanup, once the
+// workers have ended).
+class OpenWindows
+{
+public:
+    template <class Tool> Tool *open()
+    {
+        auto *tool = new Tool(nullptr);
+        tool->show();
+        windows_.append(tool);
+        return tool;
+    }
+    void close_all();
+
+private:
+    QList<QPointer<QWidget>> windows_;
 };
 
 // (tool, detail) of every history entry, newest first; a missing member reads as "".

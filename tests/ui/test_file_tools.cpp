@@ -86,19 +86,13 @@ private slots:
     void large_history_after_close();
 
 private:
-    template <class Tool> Tool *open()
-    {
-        auto *tool = new Tool(nullptr);
-        tool->show();
-        windows_.append(tool);
-        return tool;
-    }
+    template <class Tool> Tool *open() { return windows_.open<Tool>(); }
 
     std::unique_ptr<test_support::TempData> data_;
     std::unique_ptr<DialogRecorder> dialogs_;
     std::unique_ptr<QTemporaryDir> files_;
     fs::path dir_;
-    QList<QPointer<QWidget>> windows_;
+    test_support::OpenWindows windows_;
 };
 
 void TestFileTools::init()
@@ -112,9 +106,7 @@ void TestFileTools::init()
 void TestFileTools::cleanup()
 {
     QTRY_COMPARE(worker::live_workers(), 0);
-    for (const auto &window : std::as_const(windows_))
-        delete window.data();
-    windows_.clear();
+    windows_.close_all();
     // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
     std::error_code error;
     fs::remove_all(dir_, error);
@@ -312,9 +304,9 @@ void TestFileTools::compare_unreadable()
     tool->b->setText(path_text(dir_ / "one"));
     click(tool, "compare");
     QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Comparaison"),
-                                      path_text(unreadable->filename()) + QStringLiteral(" / one")}}));
+    QTRY_COMPARE(history(), (QList<QStringList>{
+                                {QStringLiteral("Comparaison"),
+                                 path_text(unreadable->filename()) + QStringLiteral(" / one")}}));
 
     // Equal sizes: the read fails, the failure shows and the verdict stays.
     tool->b->setText(path_text(dir_ / "empty"));

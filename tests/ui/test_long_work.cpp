@@ -155,9 +155,7 @@ private slots:
     {
         task::Control::set_observer({});
         QTRY_COMPARE(worker::live_workers(), 0);
-        for (const auto &window : std::as_const(windows_))
-            delete window.data();
-        windows_.clear();
+        windows_.close_all();
         files_.reset();
         dialogs_.reset();
         data_.reset();
@@ -172,13 +170,7 @@ private slots:
     void several_at_once();
 
 private:
-    template <class Tool> Tool *open()
-    {
-        auto *tool = new Tool(nullptr);
-        tool->show();
-        windows_.append(tool);
-        return tool;
-    }
+    template <class Tool> Tool *open() { return windows_.open<Tool>(); }
     static void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // The window of `tool`, left as a first run made it, then started again on the fixture
@@ -189,7 +181,7 @@ private:
     std::unique_ptr<DialogRecorder> dialogs_;
     std::unique_ptr<QTemporaryDir> files_;
     fs::path dir_;
-    QList<QPointer<QWidget>> windows_;
+    test_support::OpenWindows windows_;
 };
 
 void TestLongWork::prepare(const QString &tool, Scene &scene)

@@ -93,18 +93,12 @@ private slots:
     void maintenance_reports_a_start_failure();
 
 private:
-    template <class Tool> Tool *open_tool()
-    {
-        auto *tool = new Tool(nullptr);
-        tool->show();
-        windows_.append(tool);
-        return tool;
-    }
+    template <class Tool> Tool *open_tool() { return windows_.open<Tool>(); }
 
     std::unique_ptr<test_support::TempData> data_;
     std::unique_ptr<test_support::FakeProcesses> fake_;
     std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    QList<QPointer<QWidget>> windows_;
+    test_support::OpenWindows windows_;
 };
 
 void TestSystemTools::init()
@@ -117,9 +111,7 @@ void TestSystemTools::init()
 void TestSystemTools::cleanup()
 {
     QTRY_COMPARE(worker::live_workers(), 0);
-    for (const auto &window : std::as_const(windows_))
-        delete window.data();
-    windows_.clear();
+    windows_.close_all();
     dialogs_.reset();
     fake_.reset();
     data_.reset();
