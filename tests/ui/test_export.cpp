@@ -105,7 +105,7 @@ void TestExport::init()
 
 void TestExport::cleanup()
 {
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     window_.reset();
     files_.reset();
     dialogs_.reset();

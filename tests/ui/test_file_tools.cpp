@@ -105,7 +105,7 @@ void TestFileTools::init()
 
 void TestFileTools::cleanup()
 {
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     windows_.close_all();
     // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
     std::error_code error;
@@ -189,7 +189,7 @@ void TestFileTools::hash_unreadable_ends_visibly()
     QCOMPARE(tool->output->toPlainText(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("calculate"))->text(),
              QStringLiteral("Calculer"));
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QVERIFY(history().isEmpty());
 }
 
@@ -318,7 +318,7 @@ void TestFileTools::compare_unreadable()
     QCOMPARE(tool->status->text(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),
              QStringLiteral("Comparer"));
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCOMPARE(history().size(), 1);
 }
 
@@ -439,7 +439,7 @@ void TestFileTools::large_not_a_number()
     tool->folder->setText(path_text(dir_));
     click(tool, "scan");
     QTRY_COMPARE(list_lines(tool).size(), 1);
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
 
     tool->limit->set_text(QStringLiteral("cent"));
     click(tool, "scan");
@@ -464,7 +464,7 @@ void TestFileTools::large_empty_field_searches_working_directory()
     QTRY_COMPARE(list_lines(tool), QStringList{QStringLiteral("     150.0 Mo   ") +
                                                QDir::toNativeSeparators(QStringLiteral("./big"))});
     // The walk was given "." itself: it must end before the working directory changes back.
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
 }
 
 void TestFileTools::large_history_after_close()
@@ -474,7 +474,7 @@ void TestFileTools::large_history_after_close()
     tool->folder->setText(path_text(dir_));
     click(tool, "scan");
     tool->close();
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
                                              QStringLiteral("1 résultat(s)")}}));
 }

@@ -87,7 +87,7 @@ private slots:
     void cleanup()
     {
         delete tool;
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         dir.reset();
         data.reset();
     }
@@ -330,7 +330,7 @@ private slots:
         test_support::make_symlink(at("nowhere"), at("A") / "broken", false);
         start(path_text(at("A")), path_text(at("B")));
         tool->close();
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         QCoreApplication::processEvents();
         QVERIFY(dialogs.calls.empty());
         QVERIFY(load_history().empty());

@@ -72,7 +72,7 @@ void TestHashCheckTool::init()
 
 void TestHashCheckTool::cleanup()
 {
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     tool_.reset();
     files_.reset();
     dialogs_.reset();

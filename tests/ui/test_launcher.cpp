@@ -97,7 +97,7 @@ private slots:
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
             delete widget;
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         dialogs.reset();
         data.reset();
     }

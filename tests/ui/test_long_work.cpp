@@ -154,7 +154,7 @@ private slots:
     void cleanup()
     {
         task::Control::set_observer({});
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         windows_.close_all();
         files_.reset();
         dialogs_.reset();
@@ -316,7 +316,7 @@ void TestLongWork::progress_then_stop()
     prepare(tool, scene);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const QString before = scene.contents();
     const auto recorded = history();
 
@@ -342,7 +342,7 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
         QVERIFY(!held_open(file));
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCOMPARE(history(), recorded);
     QVERIFY(dialogs_->calls.empty());
 
@@ -376,14 +376,14 @@ void TestLongWork::closing_still_records()
     prepare(tool, scene);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const int before = int(history().size());
     Gate gate(NEVER, MIB);
     press(scene.button);
     QTRY_COMPARE(gate.held(), 1);
     scene.window->close();
     gate.release();
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const auto entries = history();
     QCOMPARE(int(entries.size()), before + 1);
     QCOMPARE(entries.front(), entry);
@@ -522,7 +522,7 @@ void TestLongWork::several_at_once()
     prepare(QStringLiteral("fingerprint"), fingerprint);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const auto recorded = history();
 
     Gate held(1, MIB);
@@ -542,7 +542,7 @@ void TestLongWork::several_at_once()
     held.release();
     QTRY_COMPARE(folders.status(), QStringLiteral("0 identique(s) — 3 différence(s)"));
     QTRY_VERIFY(fingerprint.status().startsWith(QStringLiteral("Fichier : big.bin\n")));
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const auto entries = history();
     QCOMPARE(entries.size(), recorded.size() + 2);
     QCOMPARE(

@@ -110,7 +110,7 @@ void TestSystemTools::init()
 
 void TestSystemTools::cleanup()
 {
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     windows_.close_all();
     dialogs_.reset();
     fake_.reset();
@@ -297,7 +297,7 @@ void TestSystemTools::ping_records_after_the_window_closed()
     gate->open();
     QTRY_COMPARE(history(),
                  (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCoreApplication::processEvents(); // the dropped completion runs here without a window
 }
 

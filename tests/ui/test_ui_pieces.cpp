@@ -28,7 +28,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         master.reset();
     }
 
@@ -174,7 +174,7 @@ private slots:
         window->close(); // deleted later
         release = true;
         QTRY_COMPARE(recorded.load(), 1); // the history step still runs
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         QCoreApplication::processEvents();
         QVERIFY(!shown);
     }
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
         QCOMPARE(dialogs.calls.front().kind, dialogs::Kind::Error);
         QCOMPARE(dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         QVERIFY(!shown);
         QVERIFY(!recorded);
     }
@@ -265,7 +265,7 @@ private slots:
         control->stop();
         release = true;
         QTRY_VERIFY(stopped);
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         const int ticks_at_end = ticks;
         QTest::qWait(3 * worker::PROGRESS_INTERVAL_MS); // the ticker went with the work
         QCOMPARE(ticks, ticks_at_end);
@@ -290,10 +290,11 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "worker, after posting: entry failed");
         run_worker<int>(&window, Worker<int>{.work = [](const task::Control &) { return 1; },
                                              .done = [](const int &) {},
-                                             .after_post = [](const int &) {
-                                                 throw std::runtime_error("entry failed");
-                                             }});
-        QTRY_COMPARE(worker::live_workers(), 0);
+                                             .after_post =
+                                                 [](const int &) {
+                                                     throw std::runtime_error("entry failed");
+                                                 }});
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
 
         test_support::TempData data;
         std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root

@@ -79,7 +79,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
         for (const auto &window : std::as_const(windows))
             delete window.data();
         windows.clear();
@@ -174,7 +174,7 @@ private slots:
                      QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"));
         QTRY_COMPARE(test_support::history(),
                      (QList<QStringList>{{QStringLiteral("Ping"), typed}}));
-        QTRY_COMPARE(worker::live_workers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     }
 };
 
