@@ -3,6 +3,7 @@
 #include "store/data_file.h"
 #include "store/favorites.h"
 #include "store/history.h"
+#include "store_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,11 +44,9 @@ class TestStore : public QObject
 private slots:
     void init()
     {
-        QVERIFY(dir.isValid());
-        init_paths(fs::path(dir.path().toStdString()) / "root");
-        fs::remove_all(ROOT);
-        fs::create_directory(ROOT);
-        QCOMPARE(create_data_dir(), std::nullopt);
+        test_support::fresh_store(dir);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void paths_derive_from_root()
@@ -294,8 +293,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addRow("object") << QByteArray("{\"not\": \"an array\"}");
-        QTest::addRow("nested too deep")
-            << QByteArray(store::MAX_JSON_DEPTH + 1, '[') + QByteArray(store::MAX_JSON_DEPTH + 1, ']');
+        QTest::addRow("nested too deep") << QByteArray(store::MAX_JSON_DEPTH + 1, '[') +
+                                                QByteArray(store::MAX_JSON_DEPTH + 1, ']');
     }
 
     void unreadable_history_is_set_aside_before_replacement()
@@ -340,8 +339,9 @@ private slots:
         for (const auto &item : fs::directory_iterator(DATA_DIR))
             names.append(QString::fromStdString(item.path().filename().string()));
         names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("favoris.json"), QStringLiteral("historique.json"),
-                                     QStringLiteral("historique.json.sauvegarde")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("favoris.json"), QStringLiteral("historique.json"),
+                              QStringLiteral("historique.json.sauvegarde")}));
     }
 
     void unreadable_name()

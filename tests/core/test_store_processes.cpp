@@ -3,6 +3,7 @@
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/history.h"
+#include "store_fixture.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -84,11 +85,9 @@ class TestStoreProcesses : public QObject
 private slots:
     void init()
     {
-        QVERIFY(dir.isValid());
-        init_paths(fs::path(dir.path().toStdString()) / "root");
-        fs::remove_all(ROOT);
-        fs::create_directory(ROOT);
-        QCOMPARE(create_data_dir(), std::nullopt);
+        test_support::fresh_store(dir);
+        if (QTest::currentTestFailed())
+            return;
         store::set_lock_wait(std::chrono::seconds(10));
     }
 
@@ -122,8 +121,8 @@ private slots:
         // Each copy's entries, in file order, count down by one from its last addition.
         int found = 0;
         for (const QString &label : {QStringLiteral("A"), QStringLiteral("B")}) {
-            const QStringList own = details->filter(
-                QRegularExpression(QStringLiteral("^%1-\\d+$").arg(label)));
+            const QStringList own =
+                details->filter(QRegularExpression(QStringLiteral("^%1-\\d+$").arg(label)));
             QVERIFY(!own.isEmpty());
             QCOMPARE(own.first(), QStringLiteral("%1-%2").arg(label).arg(each - 1));
             QCOMPARE(leading_run(own, label), own.size());

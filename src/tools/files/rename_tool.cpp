@@ -155,13 +155,7 @@ void RenameTool::rename()
         return;
     }
     const auto count = qulonglong(mapping.size());
-    if (!dialogs::ask_yes_no(this, QStringLiteral("Renommer %1 fichiers ?").arg(count)))
-        return;
-    if (rename_plan::has_conflict(mapping)) {
-        dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));
-        return;
-    }
-    if (refuse_unfit_names(mapping))
+    if (!confirmed_and_clear(mapping, QStringLiteral("Renommer %1 fichiers ?").arg(count)))
         return;
     try {
         if (!carry_out_all_or_nothing(mapping))
@@ -270,19 +264,24 @@ bool RenameTool::batch_in_place()
     return false;
 }
 
+bool RenameTool::confirmed_and_clear(const rename_plan::Mapping &plan, const QString &question)
+{
+    if (!dialogs::ask_yes_no(this, question))
+        return false;
+    if (rename_plan::has_conflict(plan)) {
+        dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));
+        return false;
+    }
+    return !refuse_unfit_names(plan);
+}
+
 void RenameTool::undo()
 {
     if (!batch_in_place())
         return;
     const rename_plan::Mapping back = rename_plan::reversed(last_batch->done);
     const auto count = qulonglong(back.size());
-    if (!dialogs::ask_yes_no(this, QStringLiteral("Rétablir les %1 noms d'origine ?").arg(count)))
-        return;
-    if (rename_plan::has_conflict(back)) {
-        dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));
-        return;
-    }
-    if (refuse_unfit_names(back))
+    if (!confirmed_and_clear(back, QStringLiteral("Rétablir les %1 noms d'origine ?").arg(count)))
         return;
     try {
         if (!carry_out_all_or_nothing(back))

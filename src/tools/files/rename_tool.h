@@ -54,6 +54,9 @@ private:
     // A plan whose names the file system cannot hold is refused before anything moves; true
     // when it was.
     bool refuse_unfit_names(const rename_plan::Mapping &plan);
+    // The steps before any rename, for a batch and its undo alike: the user's yes, no conflict,
+    // every name one the file system can hold.
+    bool confirmed_and_clear(const rename_plan::Mapping &plan, const QString &question);
     // Both phases; on a failure every file is back under its name and the error shown.
     bool carry_out_all_or_nothing(const rename_plan::Mapping &plan);
 
