@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,31 +36,89 @@ QString qt_path(const fs::path &file)
 #endif
 }
 
+fs::path native_name(const QString &name)
+{
+#ifdef _WIN32
+    return fs::path(name.toStdWString());
+#else
+    return fs::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
 
-// QSaveFile writes "{name}.XXXXXX" beside the file, then renames it over the file. A copy
-// killed in between leaves that temporary behind; whoever holds the lock next is alone in
-// writing, so every such file is a leftover, and goes.
+// A data file's temporary: "{name}.tavrendo-XXXXXX.tmp" beside it, a name that only this
+// program makes, renamed over the file once complete.
+const fs::path::string_type TEMPORARY_MARK = fs::path(".tavrendo-").native();
+const fs::path::string_type TEMPORARY_END = fs::path(".tmp").native();
+constexpr std::size_t TEMPORARY_RANDOM = 6;
+
+bool is_letter_or_digit(fs::path::value_type c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A copy killed between writing its temporary and renaming it leaves the temporary behind;
+// whoever holds the lock next is alone in writing, so every temporary of ours is a leftover, and
+// goes. Any other name is the user's, "favoris.json.backup" or "historique.json.123456" alike.
 void remove_leftover_temporaries(const fs::path &file)
 {
-    const auto prefix = file.filename().native() + fs::path::value_type('.');
+    const auto prefix = file.filename().native() + TEMPORARY_MARK;
+    const std::size_t length = prefix.size() + TEMPORARY_RANDOM + TEMPORARY_END.size();
     std::error_code error;
     std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
         const auto name = it->path().filename().native();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(length - TEMPORARY_END.size(), TEMPORARY_END.size(), TEMPORARY_END) != 0)
             continue;
-        const bool random = std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                                        [](auto c) {
-                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                                   (c >= 'A' && c <= 'Z');
-                                        });
-        if (random && it->is_regular_file(error))
+        const auto random = name.begin() + std::ptrdiff_t(prefix.size());
+        if (std::all_of(random, random + std::ptrdiff_t(TEMPORARY_RANDOM), is_letter_or_digit) &&
+            it->is_regular_file(error))
             leftovers.push_back(it->path());
     }
     for (const fs::path &leftover : leftovers)
         fs::remove(leftover, error);
+}
+
+fs::path temporary_name(const fs::path &file)
+{
+    static constexpr char LETTERS[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto name = file.filename().native() + TEMPORARY_MARK;
+    for (std::size_t i = 0; i < TEMPORARY_RANDOM; ++i)
+        name += fs::path::value_type(
+            LETTERS[QRandomGenerator::global()->bounded(int(sizeof LETTERS - 1))]);
+    name += TEMPORARY_END;
+    return file.parent_path() / name;
+}
+
+// The bytes on the disk before the rename, so that a crash right after it leaves the new
+// content rather than an empty file.
+bool flush_to_disk(QFile &out)
+{
+    if (!out.flush())
+        return false;
+#ifdef _WIN32
+    return ::_commit(out.handle()) == 0;
+#else
+    return ::fsync(out.handle()) == 0;
+#endif
+}
+
+// Replaces `file` by `temporary` in one step; the system's message on failure.
+std::optional<std::string> replace_file(const fs::path &temporary, const fs::path &file)
+{
+#ifdef _WIN32
+    if (!MoveFileExW(temporary.c_str(), file.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::error_code(int(GetLastError()), std::system_category()).message();
+#else
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        return std::error_code(errno, std::generic_category()).message();
+#endif
+    return std::nullopt;
 }
 
 } // namespace
@@ -162,16 +223,43 @@ bool has_content(const fs::path &file)
 
 void write_atomically(const fs::path &file, const std::string &bytes)
 {
-    QSaveFile out(qt_path(file));
-    if (!out.open(QIODevice::WriteOnly))
-        throw StoreError(out.errorString().toStdString());
-    if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        const QString message = out.errorString();
-        out.cancelWriting();
-        throw StoreError(message.toStdString());
+    QFile out;
+    fs::path temporary;
+    // A name already taken (a leftover of a copy that is still running) is never overwritten.
+    for (int attempt = 0; !out.isOpen(); ++attempt) {
+        temporary = temporary_name(file);
+        out.setFileName(qt_path(temporary));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+            (attempt >= 100 || !QFile::exists(out.fileName())))
+            throw StoreError(out.errorString().toStdString());
     }
-    if (!out.commit())
-        throw StoreError(out.errorString().toStdString());
+    const bool written =
+        out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && flush_to_disk(out);
+    const QString message = out.errorString();
+    out.close();
+    std::error_code ignored;
+    if (!written || out.error() != QFileDevice::NoError) {
+        fs::remove(temporary, ignored);
+        throw StoreError((written ? out.errorString() : message).toStdString());
+    }
+    if (const auto failure = replace_file(temporary, file)) {
+        fs::remove(temporary, ignored);
+        throw StoreError(*failure);
+    }
+}
+
+void set_aside(const fs::path &file, const QString &name)
+{
+    if (!has_content(file))
+        return;
+    const fs::path folder = file.parent_path();
+    fs::path aside = folder / native_name(name);
+    std::error_code error;
+    for (int n = 2; fs::exists(aside, error); ++n)
+        aside = folder / native_name(name.chopped(5) + QStringLiteral("-%1.json").arg(n));
+    fs::rename(file, aside, error);
+    if (error)
+        throw StoreError(error.message());
 }
 
 std::chrono::milliseconds lock_wait()

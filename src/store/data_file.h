@@ -4,7 +4,6 @@
 
 #include <QString>
 
-
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -52,9 +51,15 @@ std::optional<Json> read_json(const std::filesystem::path &file);
 // Whether a regular file exists there and holds at least one byte.
 bool has_content(const std::filesystem::path &file);
 
-// Replaces the file's content in one step: a temporary file beside it, then a rename, so a
-// failure never leaves half a file. Throws StoreError.
+// Replaces the file's content in one step: a temporary file beside it
+// ("{name}.tavrendo-XXXXXX.tmp"), then a rename, so a failure never leaves half a file. Throws
+// StoreError. The caller holds the file's DataFileLock, whose taking removes the temporaries
+// that killed copies left, and no other file.
 void write_atomically(const std::filesystem::path &file, const std::string &bytes);
+
+// Renames an existing, non-empty file to `name` in its folder ("{name}-2.json", … when taken),
+// so that the write that replaces it destroys nothing the user had. Throws StoreError.
+void set_aside(const std::filesystem::path &file, const QString &name);
 
 // Held around every write of a data file, and around the read before it, so that two copies of
 // the program started from the same folder never interleave their read-modify-writes: a lock

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 
 // FAVORITES_FILE: the identifiers of the starred tools, each once, sorted.
@@ -14,3 +15,18 @@ void save_favorites(const QStringList &favorites);
 // The favourites that name one of `tool_ids`, in their order: identifiers of tools that no
 // longer exist are dropped.
 QStringList known_favorites(const QStringList &favorites, const QStringList &tool_ids);
+
+// One star, as another copy of the program may have changed the file meanwhile: under the
+// file's lock, reads the file, adds `tool_id` (or removes it), keeps the identifiers of
+// `tool_ids` only and writes the result if it differs from the file. The favourites as the file
+// then holds them. Throws store::StoreError.
+enum class Star { On, Off };
+QStringList set_favorite(const QString &tool_id, Star star, const QStringList &tool_ids);
+
+// Under the file's lock: drops the identifiers of no tool from the file, and writes it when
+// that changed it or when it is missing. The favourites as the file then holds them. Throws
+// store::StoreError.
+QStringList keep_known_favorites(const QStringList &tool_ids);
+
+// The name under which an unreadable favourites file is set aside before it is replaced.
+QString unreadable_favorites_name(const QDateTime &when);

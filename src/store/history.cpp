@@ -2,10 +2,6 @@
 
 #include "store/app_paths.h"
 
-#include <filesystem>
-
-namespace fs = std::filesystem;
-
 namespace {
 
 // What the file holds, or nothing when it is not an array; the caller holds HISTORY_LOCK.
@@ -21,18 +17,7 @@ std::optional<std::vector<store::Json>> read_locked()
 // addition that replaces it destroys nothing the user had.
 void set_aside_unreadable()
 {
-    if (!store::has_content(HISTORY_FILE))
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    fs::path aside = DATA_DIR / unreadable_history_name(now).toStdString();
-    std::error_code error;
-    for (int n = 2; fs::exists(aside, error); ++n)
-        aside =
-            DATA_DIR / (unreadable_history_name(now).chopped(5) + QStringLiteral("-%1.json").arg(n))
-                           .toStdString();
-    fs::rename(HISTORY_FILE, aside, error);
-    if (error)
-        throw store::StoreError(error.message());
+    store::set_aside(HISTORY_FILE, unreadable_history_name(QDateTime::currentDateTime()));
 }
 
 } // namespace

@@ -14,6 +14,7 @@ private slots:
     void field();
     void iso_date_data();
     void iso_date();
+    void rows_keep_numbers();
     void path_text();
     void save_streams_every_row();
 };
@@ -31,6 +32,47 @@ void TestCsvExport::field_data()
     QTest::addRow("carriage return") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
     QTest::addRow("comma stays bare") << QByteArray("1,5") << QByteArray("1,5");
     QTest::addRow("accents") << QByteArray("été") << QByteArray("été");
+    // A cell that begins like a formula stays text: quoted, after an apostrophe.
+    QTest::addRow("equals") << QByteArray("=1+1.txt") << QByteArray("\"'=1+1.txt\"");
+    QTest::addRow("at") << QByteArray("@SUM(A1).txt") << QByteArray("\"'@SUM(A1).txt\"");
+    QTest::addRow("plus") << QByteArray("+33 6 12.txt") << QByteArray("\"'+33 6 12.txt\"");
+    QTest::addRow("minus") << QByteArray("-notes.txt") << QByteArray("\"'-notes.txt\"");
+    QTest::addRow("tab") << QByteArray("\tonglet.txt") << QByteArray("\"'\tonglet.txt\"");
+    QTest::addRow("leading carriage return")
+        << QByteArray("\rretour.txt") << QByteArray("\"'\rretour.txt\"");
+    QTest::addRow("full-width equals") << QByteArray("＝1+1.txt") << QByteArray("\"'＝1+1.txt\"");
+    QTest::addRow("full-width plus") << QByteArray("＋33.txt") << QByteArray("\"'＋33.txt\"");
+    QTest::addRow("full-width minus")
+        << QByteArray("－notes.txt") << QByteArray("\"'－notes.txt\"");
+    QTest::addRow("full-width at") << QByteArray("＠SUM.txt") << QByteArray("\"'＠SUM.txt\"");
+    QTest::addRow("formula with quotation marks")
+        << QByteArray("=HYPERLINK(\"x\")") << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::addRow("signs inside stay bare")
+        << QByteArray("a-b=c+d@e.txt") << QByteArray("a-b=c+d@e.txt");
+}
+
+// The text fields of a row are guarded; sizes and dates stay numbers a spreadsheet can sum.
+void TestCsvExport::rows_keep_numbers()
+{
+    folder_compare::ComparisonRow row;
+    row.state = folder_compare::RowState::OnlyA;
+    row.rel = QStringLiteral("=1+1.txt");
+    row.a_path = test_support::native_name("/d/=1+1.txt");
+    row.a_size = 1234;
+    row.a_date = 0;
+    QByteArray line;
+    csv::append_comparison_row(line, row);
+    const QList<QByteArray> fields = line.split(';');
+    QCOMPARE(fields.size(), 8);
+    QCOMPARE(fields[1], QByteArray("\"'=1+1.txt\""));
+    QCOMPARE(fields[2], QByteArray("1234"));
+    QCOMPARE(fields[4], csv::iso_date(0));
+    QVERIFY(fields[4].startsWith("19")); // a date, not a guarded text
+    QCOMPARE(fields[6], csv::path_text(*row.a_path));
+
+    QByteArray large;
+    csv::append_large_file_row(large, files::LargeFile{1234, "/d/-notes.txt"});
+    QVERIFY2(large.startsWith("1234;"), large.constData());
 }
 
 void TestCsvExport::field()

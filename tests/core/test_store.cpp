@@ -327,21 +327,45 @@ private slots:
     }
 
     // A writer killed between writing its temporary and renaming it leaves the temporary; the
-    // next write removes it, and nothing else.
-    void leftover_temporary_is_removed_by_the_next_write()
+    // next write removes it, and nothing else: a file beside the data files whose name merely
+    // extends theirs is the user's.
+    void only_our_leftover_temporaries_go_data()
     {
-        write_file(DATA_DIR / "historique.json.Ab3dE9", "[]");
-        write_file(DATA_DIR / "favoris.json.xYz012", "[]");
-        write_file(DATA_DIR / "historique.json.sauvegarde", "[]");
-        add_history(QStringLiteral("Texte"), QStringLiteral("x"));
-        save_favorites({QStringLiteral("hash")});
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        for (const char *name :
+             {"favoris.json.backup", "historique.json.copie1", "historique.json.old001",
+              "historique.json.123456", "historique.json.Ab3dE9", "favoris.json.tavrendo-xYz012",
+              "historique.json.tavrendo-Ab3dE9.tmp.bak", "historique.json.tavrendo-Ab3dE.tmp",
+              "autre.json.tavrendo-Ab3dE9.tmp"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name) << true;
+        for (const char *name :
+             {"historique.json.tavrendo-Ab3dE9.tmp", "favoris.json.tavrendo-xYz012.tmp"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name) << false;
+    }
+
+    void only_our_leftover_temporaries_go()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        write_file(DATA_DIR / name.toStdString(), "[\"hash\"]");
+        for (int write = 0; write < 2; ++write) {
+            add_history(QStringLiteral("Texte"), QStringLiteral("x"));
+            save_favorites({QStringLiteral("hash")});
+            set_favorite(QStringLiteral("text"), write == 0 ? Star::On : Star::Off,
+                         {QStringLiteral("hash"), QStringLiteral("text")});
+        }
         QStringList names;
         for (const auto &item : fs::directory_iterator(DATA_DIR))
             names.append(QString::fromStdString(item.path().filename().string()));
         names.sort();
-        QCOMPARE(names,
-                 (QStringList{QStringLiteral("favoris.json"), QStringLiteral("historique.json"),
-                              QStringLiteral("historique.json.sauvegarde")}));
+        QStringList expected{QStringLiteral("favoris.json"), QStringLiteral("historique.json")};
+        if (kept)
+            expected.append(name);
+        expected.sort();
+        QCOMPARE(names, expected);
+        if (kept)
+            QCOMPARE(read_file(DATA_DIR / name.toStdString()), QByteArray("[\"hash\"]"));
     }
 
     void unreadable_name()

@@ -186,7 +186,7 @@ private slots:
             // Only the killed writer's lock file and the temporary it was about to rename may
             // remain; the next writer takes the lock over and removes the temporary.
             static const QRegularExpression temporary(
-                QStringLiteral("^historique\\.json\\.[A-Za-z0-9]{6}$"));
+                QStringLiteral("^historique\\.json\\.tavrendo-[A-Za-z0-9]{6}\\.tmp$"));
             for (const QString &name : other_files()) {
                 if (name == QStringLiteral("historique.json.lock"))
                     ++lock_files_left;

@@ -132,6 +132,18 @@ void TestSystemLogic::option_prefix_data()
                                  << "";
     QTest::addRow("address") << Os::Windows << "192.0.2.1"
                              << "";
+    // Dashes and slashes that an ANSI program may receive as '-' or '/': refused everywhere.
+    for (const char16_t look_alike :
+         {u'\u2010', u'\u2011', u'\u2012', u'\u2013', u'\u2014', u'\u2015', u'\u2212', u'\uFE63',
+          u'\uFF0D', u'\uFF0F', u'\u2215'}) {
+        const QString prefix(QChar{look_alike});
+        for (const Os os : {Os::Windows, Os::Other})
+            QTest::addRow("U+%04X %s", unsigned(look_alike),
+                          os == Os::Windows ? "windows" : "elsewhere")
+                << os << prefix + QStringLiteral("t") << prefix;
+        QTest::addRow("U+%04X inside", unsigned(look_alike))
+            << Os::Windows << QStringLiteral("my") + prefix + QStringLiteral("host") << "";
+    }
 }
 
 void TestSystemLogic::option_prefix()

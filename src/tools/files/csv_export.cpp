@@ -2,9 +2,11 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 namespace csv {
@@ -46,9 +48,35 @@ void append_size(QByteArray &out, std::optional<std::uint64_t> bytes)
 
 } // namespace
 
+bool starts_like_a_formula(QByteArrayView utf8)
+{
+    // '=', '+', '-', '@', tab, carriage return, and the full-width "＝ ＋ － ＠" (U+FF1D, U+FF0B,
+    // U+FF0D, U+FF20), which some spreadsheets read as their ASCII forms.
+    static constexpr QByteArrayView FULL_WIDTH[] = {"\xEF\xBC\x9D", "\xEF\xBC\x8B", "\xEF\xBC\x8D",
+                                                    "\xEF\xBC\xA0"};
+    if (utf8.isEmpty())
+        return false;
+    switch (utf8.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        break;
+    }
+    return std::any_of(std::begin(FULL_WIDTH), std::end(FULL_WIDTH),
+                       [utf8](QByteArrayView mark) { return utf8.startsWith(mark); });
+}
+
 void append_field(QByteArray &line, QByteArrayView utf8)
 {
-    bool quoted = false;
+    // A spreadsheet runs a cell that begins like a formula even when it is quoted: a leading
+    // apostrophe makes it text.
+    const bool formula = starts_like_a_formula(utf8);
+    bool quoted = formula;
     for (char c : utf8)
         if (c == SEPARATOR || c == '"' || c == '\n' || c == '\r') {
             quoted = true;
@@ -59,6 +87,8 @@ void append_field(QByteArray &line, QByteArrayView utf8)
         return;
     }
     line.append('"');
+    if (formula)
+        line.append('\'');
     for (char c : utf8) {
         if (c == '"')
             line.append('"');

@@ -20,8 +20,13 @@ namespace csv {
 inline constexpr char SEPARATOR = ';';
 inline constexpr QByteArrayView BOM = "\xEF\xBB\xBF";
 
-// Appends a field: quoted when it holds the separator, a quotation mark or a line break, the
-// quotation marks doubled inside.
+// Whether a spreadsheet would read a cell with this text as a formula: it begins with '=', '+',
+// '-', '@', a tab, a carriage return or the full-width form of one of the first four.
+bool starts_like_a_formula(QByteArrayView utf8);
+
+// Appends a text field: quoted when it holds the separator, a quotation mark or a line break,
+// the quotation marks doubled inside; a text that begins like a formula is quoted and written
+// after an apostrophe, so that it stays text. Numbers and dates are appended as they are.
 void append_field(QByteArray &line, QByteArrayView utf8);
 
 // "2025-03-05T14:07:09+01:00": local time, whole seconds; empty when absent or out of range.

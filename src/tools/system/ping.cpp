@@ -1,6 +1,8 @@
 #include "tools/system/ping.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace ping {
 
@@ -40,6 +42,14 @@ std::optional<QChar> option_prefix(const QString &host, platform::Os os)
 {
     if (host.startsWith(u'-'))
         return QChar(u'-');
+    // Dashes and slashes of other scripts, which a program reading its command line in an ANSI
+    // code page may receive as '-' or '/' (Windows' best-fit mapping).
+    static constexpr char16_t LOOK_ALIKES[] = {u'\u2010', u'\u2011', u'\u2012', u'\u2013',
+                                               u'\u2014', u'\u2015', u'\u2212', u'\uFE63',
+                                               u'\uFF0D', u'\uFF0F', u'\u2215'};
+    if (!host.isEmpty() && std::find(std::begin(LOOK_ALIKES), std::end(LOOK_ALIKES),
+                                     host.front().unicode()) != std::end(LOOK_ALIKES))
+        return host.front();
     // The Windows ping also takes its options after a slash.
     if (os == platform::Os::Windows && host.startsWith(u'/'))
         return QChar(u'/');

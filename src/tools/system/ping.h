@@ -19,7 +19,7 @@ inline constexpr int COUNT = 4;
 platform::Arguments arguments(const QString &host, platform::Os os);
 
 // The character that makes `ping` read the host as an option ('-' everywhere, '/' too on
-// Windows), when the host begins with one.
+// Windows), or a Unicode dash or slash that may reach it as one, when the host begins with it.
 std::optional<QChar> option_prefix(const QString &host, platform::Os os);
 // The warning shown instead of starting such a test.
 QString refused_text(QChar prefix);
