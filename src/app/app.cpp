@@ -188,11 +188,16 @@ void App::select_category(const QString &category)
 
 void App::toggle_favorite(const QString &tool_id)
 {
-    if (favorites.contains(tool_id))
+    const Star star = favorites.contains(tool_id) ? Star::Off : Star::On;
+    try {
+        // Another copy may have starred other tools since: the file's list is the one to keep.
+        favorites = set_favorite(tool_id, star, tool_ids());
+    } catch (const store::StoreError &failure) {
         favorites.removeAll(tool_id);
-    else
-        favorites.append(tool_id);
-    save_favorites_or_notify();
+        if (star == Star::On)
+            favorites.append(tool_id);
+        notify_favorites_failure(failure);
+    }
     render_tools();
 }
 
@@ -233,13 +238,34 @@ void App::update_category_buttons()
     }
 }
 
-void App::save_favorites_or_notify()
+QStringList App::tool_ids() const
 {
+    QStringList ids;
+    for (const ToolDescriptor &tool : tools)
+        ids.append(tool.id);
+    return ids;
+}
+
+void App::notify_favorites_failure(const store::StoreError &failure)
+{
+    show_notice(QStringLiteral("Impossible d’enregistrer les favoris dans %1 : %2")
+                    .arg(paths::display(DATA_DIR), failure.message()));
+}
+
+void App::keep_favorites_file()
+{
+    const QStringList ids = tool_ids();
+    const QStringList known = known_favorites(favorites, ids);
+    // The first rendering makes sure the file exists; later ones write only when the list
+    // loses an identifier, so that a copy never writes back a list that another copy changed.
+    if (favorites_file_kept_ && known == favorites)
+        return;
+    favorites_file_kept_ = true;
     try {
-        save_favorites(favorites);
+        favorites = keep_known_favorites(ids);
     } catch (const store::StoreError &failure) {
-        show_notice(QStringLiteral("Impossible d’enregistrer les favoris dans %1 : %2")
-                        .arg(paths::display(DATA_DIR), failure.message()));
+        favorites = known;
+        notify_favorites_failure(failure);
     }
 }
 
@@ -264,11 +290,7 @@ void App::render_tools()
         old->deleteLater();
     }
 
-    QStringList tool_ids;
-    for (const ToolDescriptor &tool : tools)
-        tool_ids.append(tool.id);
-    favorites = known_favorites(favorites, tool_ids);
-    save_favorites_or_notify();
+    keep_favorites_file();
 
     const auto shown = filtered_tools();
     // Until the canvas has been laid out, it has no width of its own.

@@ -13,6 +13,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QWheelEvent;
+namespace store {
+class StoreError;
+}
 
 // The launcher's card area. Its own wheel scrolling is off: the application-wide handler of
 // the launcher moves it, by exact units.
@@ -77,7 +80,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void save_favorites_or_notify();
+    QStringList tool_ids() const;
+    // The upkeep of every rendering: identifiers of no tool leave the list and the file.
+    void keep_favorites_file();
+    void notify_favorites_failure(const store::StoreError &failure);
+    bool favorites_file_kept_ = false; // by the first rendering
     int wheel_remainder_ = 0;
     int canvas_width_ = 0; // the width of the last resize event; 0 until the first
 };

@@ -308,13 +308,14 @@ void TestFileTools::compare_unreadable()
                                 {QStringLiteral("Comparaison"),
                                  path_text(unreadable->filename()) + QStringLiteral(" / one")}}));
 
-    // Equal sizes: the read fails, the failure shows and the verdict stays.
+    // Equal sizes: the read fails and the failure shows; the verdict about the files before
+    // is gone.
     tool->b->setText(path_text(dir_ / "empty"));
     click(tool, "compare");
     QTRY_COMPARE(dialogs_->calls.size(), std::size_t(1));
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QVERIFY(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")));
-    QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QCOMPARE(tool->result->text(), QString());
     QCOMPARE(tool->status->text(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),
              QStringLiteral("Comparer"));

@@ -2,6 +2,7 @@
 #include "app/history_tool.h"
 #include "app/tool_card.h"
 #include "store/app_paths.h"
+#include "store/data_file.h"
 #include "store/history.h"
 #include "test_support.h"
 #include "tools/security/password_tool.h"
@@ -10,13 +11,16 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <filesystem>
 #include <memory>
 
 using test_support::read_file;
@@ -139,13 +143,17 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("rewritten");
         QTest::addColumn<QStringList>("lit");
+        QTest::addColumn<bool>("set_aside"); // the file as it was, kept under another name
         QTest::addRow("object") << QByteArray("{\"hash\": true}") << QByteArray("[]")
-                                << QStringList();
+                                << QStringList() << true;
         QTest::addRow("duplicate, unknown, number")
             << QByteArray("[\"hash\", \"nope\", 3, \"hash\"]") << QByteArray("[\n  \"hash\"\n]")
-            << QStringList{QStringLiteral("hash")};
+            << QStringList{QStringLiteral("hash")} << false;
         QTest::addRow("byte-order mark")
-            << QByteArray("\xEF\xBB\xBF[\"hash\"]") << QByteArray("[]") << QStringList();
+            << QByteArray("\xEF\xBB\xBF[\"hash\"]") << QByteArray("[]") << QStringList() << true;
+        QTest::addRow("invalid UTF-8")
+            << QByteArray("[\"h\xC3sh\"]") << QByteArray("[]") << QStringList() << true;
+        QTest::addRow("empty") << QByteArray() << QByteArray("[]") << QStringList() << false;
     }
 
     void favourites_upkeep_at_start()
@@ -153,10 +161,25 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, rewritten);
         QFETCH(QStringList, lit);
+        QFETCH(bool, set_aside);
         write_file(FAVORITES_FILE, file);
         App app;
         QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)), rewritten);
         QCOMPARE(app.favorites, lit);
+        QStringList aside;
+        for (const auto &item : std::filesystem::directory_iterator(DATA_DIR)) {
+            const QString name = QString::fromStdString(item.path().filename().string());
+            if (name.startsWith(QStringLiteral("favoris-illisible-"))) {
+                aside.append(name);
+                QCOMPARE(read_file(item.path()), file);
+            }
+        }
+        QCOMPARE(aside.size(), set_aside ? 1 : 0);
+        if (set_aside)
+            QVERIFY2(QRegularExpression(QStringLiteral("^favoris-illisible-\\d{8}-\\d{6}\\.json$"))
+                         .match(aside.front())
+                         .hasMatch(),
+                     qPrintable(aside.front()));
         for (const ToolDescriptor &tool : app.tools)
             QCOMPARE(card(app, tool.id)->star->text(),
                      lit.contains(tool.id) ? QStringLiteral("★") : QStringLiteral("☆"));
@@ -165,6 +188,75 @@ private slots:
             QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
             QCOMPARE(card(app, lit[0])->star->text(), QStringLiteral("☆"));
         }
+    }
+
+    // Rendering again (a category, a new column count) writes nothing when the list keeps every
+    // identifier; neither does a start whose file already holds what it would write.
+    void rendering_writes_only_a_change()
+    {
+        const QByteArray file = "[ \"hash\", \"text\" ]";
+        write_file(FAVORITES_FILE, file);
+        App app;
+        QCOMPARE(read_file(FAVORITES_FILE), file);
+        QCOMPARE(app.favorites, (QStringList{QStringLiteral("hash"), QStringLiteral("text")}));
+        std::filesystem::remove(FAVORITES_FILE);
+        QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
+        app.on_canvas_resize(600);
+        QCOMPARE(app._last_columns, 2);
+        QVERIFY(!std::filesystem::exists(FAVORITES_FILE));
+        QCOMPARE(card_titles(app).size(), 2);
+    }
+
+    // Two copies of the program each star a tool while the other one is open, and one of them
+    // renders again in between (a resize to fewer columns, a category): every star stays.
+    void two_copies_keep_each_others_stars()
+    {
+        App first;
+        first.resize(1120, 760);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        const auto star_in_second_copy = [&first](const QString &id) {
+            QProcess second;
+            QStringList arguments{QString::fromStdString(ROOT.string()), QStringLiteral("on"), id};
+            for (const ToolDescriptor &tool : first.tools)
+                arguments.append(tool.id);
+            second.start(QStringLiteral(FAVORITES_COPY), arguments);
+            if (!second.waitForFinished(30000) || second.exitCode() != 0)
+                qWarning("the second copy failed: %s", second.readAllStandardError().constData());
+            return second.exitCode();
+        };
+        const auto in_file = [] {
+            QStringList ids;
+            for (const auto &element : store::read_json(FAVORITES_FILE).value_or(store::Json()))
+                ids.append(QString::fromStdString(element.get<std::string>()));
+            return ids;
+        };
+
+        QCOMPARE(star_in_second_copy(QStringLiteral("rename")), 0);
+        const int columns = first._last_columns;
+        first.resize(850, 600);
+        QTRY_VERIFY(first._last_columns != columns);
+        QTest::mouseClick(category_button(first, QStringLiteral("Fichiers et dossiers")),
+                          Qt::LeftButton);
+        QCOMPARE(in_file(), QStringList{QStringLiteral("rename")});
+
+        QTest::mouseClick(category_button(first, QStringLiteral("Tous")), Qt::LeftButton);
+        QTest::mouseClick(card(first, QStringLiteral("hash"))->star, Qt::LeftButton);
+        const QStringList both{QStringLiteral("hash"), QStringLiteral("rename")};
+        QCOMPARE(in_file(), both);
+        QCOMPARE(first.favorites, both);
+        QCOMPARE(card(first, QStringLiteral("rename"))->star->text(), QStringLiteral("★"));
+
+        QCOMPARE(star_in_second_copy(QStringLiteral("text")), 0);
+        first.resize(1120, 760);
+        QTRY_COMPARE(first._last_columns, columns);
+        QTest::mouseClick(category_button(first, QStringLiteral("★ Favoris")), Qt::LeftButton);
+        const QStringList all{QStringLiteral("hash"), QStringLiteral("rename"),
+                              QStringLiteral("text")};
+        QCOMPARE(in_file(), all);
+        qInfo("copy 1 starred hash, copy 2 starred rename then text, copy 1 was resized twice "
+              "and changed category twice; the file holds %s",
+              qPrintable(in_file().join(QStringLiteral(", "))));
     }
 
     void starring_writes_sorted_and_keeps_cards()

@@ -12,6 +12,7 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using test_support::DialogRecorder;
 using test_support::held_open;
 using test_support::history;
+using test_support::write_file;
 
 namespace {
 
@@ -168,6 +170,9 @@ private slots:
     void drops_data();
     void drops();
     void several_at_once();
+    void fingerprint_follows_the_path_data();
+    void fingerprint_follows_the_path();
+    void comparison_verdict_clears();
 
 private:
     template <class Tool> Tool *open() { return windows_.open<Tool>(); }
@@ -202,7 +207,7 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         write(dir_ / "A" / "big.bin", 2 * MIB);
         write(dir_ / "B" / "big.bin", 2 * MIB);
         write(dir_ / "small", 1);
-        // A first verdict, which a stopped comparison leaves in place.
+        // A first verdict, about other files: the next comparison clears it as it starts.
         window->a->setText(test_support::path_text(dir_ / "small"));
         window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
         press(window->findChild<QPushButton *>(QStringLiteral("compare")));
@@ -212,10 +217,7 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
         scene.status = [window] { return window->status->text(); };
-        scene.contents = [window] {
-            return window->a->text() + u'|' + window->b->text() + u'|' + window->result->text() +
-                   u'|' + window->result->palette().color(QPalette::WindowText).name();
-        };
+        scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
         scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
         scene.drop_target = window->a;
     } else if (tool.startsWith(u"folders")) {
@@ -548,6 +550,99 @@ void TestLongWork::several_at_once()
     QCOMPARE(
         QSet<QString>({entries[0][0], entries[1][0]}),
         QSet<QString>({QStringLiteral("Empreinte"), QStringLiteral("Comparaison de dossiers")}));
+}
+
+void TestLongWork::fingerprint_follows_the_path_data()
+{
+    QTest::addColumn<bool>("chosen"); // else typed
+    QTest::addColumn<bool>("held");   // else the work has ended, its result not yet shown
+    QTest::addRow("typed while it works") << false << true;
+    QTest::addRow("chosen while it works") << true << true;
+    QTest::addRow("chosen before its result shows") << true << false;
+}
+
+// Another path while a fingerprint runs: the work on the old file stops, or its result is
+// dropped, and the verdict line stays empty. The expected hash is the old file's digest, so a
+// verdict on the old file would read "✔ Correspond".
+void TestLongWork::fingerprint_follows_the_path()
+{
+    QFETCH(bool, chosen);
+    QFETCH(bool, held);
+    auto *window = open<HashTool>();
+    write(dir_ / "big.bin", 3 * MIB);
+    write(dir_ / "autre.bin", 3 * MIB, 'y');
+    const QByteArray old_digest =
+        QCryptographicHash::hash(QByteArray(int(3 * MIB), 'x'), QCryptographicHash::Sha256).toHex();
+    write_file(dir_ / "autre.bin.sha256", old_digest + "  autre.bin\n");
+    if (!chosen)
+        window->expected->setText(QString::fromLatin1(old_digest)); // pasted by the user
+    window->path->setText(test_support::path_text(dir_ / "big.bin"));
+    auto *calculate = window->findChild<QPushButton *>(QStringLiteral("calculate"));
+    const auto recorded = history();
+
+    std::unique_ptr<Gate> gate;
+    if (held) {
+        gate = std::make_unique<Gate>(NEVER, MIB);
+        press(calculate);
+        QTRY_COMPARE(gate->held(), 1);
+    } else {
+        press(calculate);
+        // Ended and posted, and nothing delivered yet: no event is processed while waiting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (worker::live_workers() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        QCOMPARE(worker::live_workers(), 0);
+    }
+    if (chosen) {
+        dialogs_->paths.push_back(test_support::path_text(dir_ / "autre.bin"));
+        press(window->findChild<QPushButton *>(QStringLiteral("choose")));
+        QCOMPARE(window->expected->text(), QString::fromLatin1(old_digest));
+    } else {
+        window->path->setFocus();
+        QTest::keyClick(window->path, Qt::Key_End);
+        QTest::keyClicks(window->path, QStringLiteral("2"));
+    }
+    QCOMPARE(window->verdict->text(), QString());
+    if (gate)
+        gate->release();
+    QTRY_COMPARE(calculate->text(), QStringLiteral("Calculer"));
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->output->toPlainText(), QStringLiteral("Opération annulée."));
+    QCOMPARE(window->verdict->text(), QString());
+    if (held)
+        QCOMPARE(history(), recorded);
+
+    // The file the field names is judged on its own digest.
+    if (chosen) {
+        press(calculate);
+        QTRY_COMPARE(window->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
+        QVERIFY(window->output->toPlainText().startsWith(QStringLiteral("Fichier : autre.bin\n")));
+    }
+    QVERIFY(dialogs_->calls.size() == (chosen ? 1u : 0u)); // the chooser, nothing else
+}
+
+// The last verdict goes as a comparison starts: neither "Annuler" nor the next pair of files
+// shows it again.
+void TestLongWork::comparison_verdict_clears()
+{
+    Scene scene;
+    prepare(QStringLiteral("two files"), scene);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    auto *window = static_cast<CompareTool *>(scene.window.data());
+    QCOMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+    Gate gate(NEVER, MIB);
+    press(scene.button);
+    QTRY_COMPARE(gate.held(), 1);
+    QCOMPARE(window->result->text(), QString());
+    press(scene.button);
+    QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    QCOMPARE(window->result->text(), QString());
+    gate.release();
+    press(scene.button);
+    QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
 }
 
 QTEST_MAIN(TestLongWork)

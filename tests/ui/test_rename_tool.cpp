@@ -55,6 +55,7 @@ private slots:
     void undo_file_moved_away_data();
     void undo_file_moved_away();
     void undo_conflict_appearing();
+    void undo_withdrawn_while_asked();
     void undo_failure_in_phase_data();
     void undo_failure_in_phase();
     void undo_ends_with_a_folder_change();
@@ -608,6 +609,42 @@ void TestRenameTool::undo_file_moved_away()
     QCOMPARE(tool->undo_note->text(), note);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
                                                             {"Fichier_003.txt", "c.txt"}}));
+    QCOMPARE(history().size(), 1);
+}
+
+// The folder watcher withdraws the batch while the question is open (a file moved away, then
+// back): after "Oui" nothing moves, and the note says why.
+void TestRenameTool::undo_withdrawn_while_asked()
+{
+    make_files(folder, {"a.txt", "b.txt"});
+    test_support::DialogRecorder dialogs;
+    open();
+    tool->folder->setText(test_support::path_text(folder));
+    click("rename");
+    QVERIFY(tool->undo_button->isVisible());
+    dialogs.calls.clear();
+    bool withdrawn = false;
+    // The question runs the event loop, as a message box does, and the watcher fires in it.
+    dialogs::set_handler([&](const dialogs::Call &call) {
+        dialogs.calls.push_back(call);
+        dialogs::Answer answer;
+        answer.yes = true;
+        if (call.kind == Kind::Question) {
+            fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
+            withdrawn = QTest::qWaitFor([this] { return tool->undo_button->isHidden(); }, 30000);
+            fs::rename(folder.parent_path() / "ailleurs.txt", folder / "Fichier_002.txt");
+        }
+        return answer;
+    });
+    click("undo");
+    QVERIFY(withdrawn);
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?")});
+    QVERIFY(tool->undo_note->isVisible());
+    QCOMPARE(tool->undo_note->text(),
+             QStringLiteral("Annulation impossible : Fichier_002.txt n’est plus là où le "
+                            "renommage l’a laissé."));
+    QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
+                                                            {"Fichier_002.txt", "b.txt"}}));
     QCOMPARE(history().size(), 1);
 }
 

@@ -130,7 +130,9 @@ void CompareTool::compare()
         dialogs::error(this, QStringLiteral("Sélectionne deux fichiers valides."));
         return;
     }
-    // The verdict line keeps the last verdict until this one is known.
+    // The last verdict was about the files named then: it goes as this comparison starts, so
+    // neither a stop nor a failure leaves it beside another pair.
+    result->clear();
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
     const QString detail = paths::display(file_a.filename()) + QStringLiteral(" / ") +

@@ -235,6 +235,7 @@ void RenameTool::remember_batch(const rename_plan::Mapping &plan)
 {
     forget_batch();
     last_batch = Batch{plan, folder->text()};
+    ++batch_serial;
     if (!plan.empty())
         watcher->addPath(paths::display(plan.front().target.parent_path()));
     undo_button->show();
@@ -258,10 +259,17 @@ bool RenameTool::batch_in_place()
     const auto missing = rename_plan::first_missing_target(last_batch->done);
     if (!missing)
         return true;
-    forget_batch(QStringLiteral("Annulation impossible : %1 n’est plus là où le renommage l’a "
-                                "laissé.")
-                     .arg(paths::display(last_batch->done[*missing].target.filename())));
+    forget_batch(unable_to_undo(*last_batch, missing));
     return false;
+}
+
+QString RenameTool::unable_to_undo(const Batch &batch, std::optional<std::size_t> missing)
+{
+    if (batch.done.empty())
+        return QString();
+    const auto &pair = batch.done[missing.value_or(0)];
+    return QStringLiteral("Annulation impossible : %1 n’est plus là où le renommage l’a laissé.")
+        .arg(paths::display(pair.target.filename()));
 }
 
 bool RenameTool::confirmed_and_clear(const rename_plan::Mapping &plan, const QString &question)
@@ -279,18 +287,28 @@ void RenameTool::undo()
 {
     if (!batch_in_place())
         return;
-    const rename_plan::Mapping back = rename_plan::reversed(last_batch->done);
+    // Taken before the question: while it is open the folder watcher may withdraw the batch.
+    const Batch batch = *last_batch;
+    const auto serial = batch_serial;
+    const rename_plan::Mapping back = rename_plan::reversed(batch.done);
     const auto count = qulonglong(back.size());
     if (!confirmed_and_clear(back, QStringLiteral("Rétablir les %1 noms d'origine ?").arg(count)))
+        return;
+    // Withdrawn meanwhile: the note says why, and nothing moves.
+    if (!last_batch || batch_serial != serial) {
+        if (undo_note->text().isEmpty())
+            forget_batch(unable_to_undo(batch, rename_plan::first_missing_target(batch.done)));
+        return;
+    }
+    if (!batch_in_place())
         return;
     try {
         if (!carry_out_all_or_nothing(back))
             return;
-        const QString folder_text = last_batch->folder_text;
         forget_batch();
         add_history(QStringLiteral("Renommage"),
                     QStringLiteral("Annulation : %1 fichiers dans %2")
-                        .arg(QString::number(count), paths::last_component(folder_text)));
+                        .arg(QString::number(count), paths::last_component(batch.folder_text)));
         dialogs::info(this, QStringLiteral("Annulation terminée."));
         make_preview();
     } catch (const std::exception &failure) {

@@ -3,6 +3,10 @@
 #include "tools/files/rename_plan.h"
 #include "ui/tool_window.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 class QFileSystemWatcher;
 class QHBoxLayout;
 class QLabel;
@@ -73,6 +77,10 @@ private:
         QString folder_text;       // the folder field as it read
     };
     std::optional<Batch> last_batch;
+    std::uint64_t batch_serial = 0; // counts the batches remembered
+    // "Annulation impossible : …", naming the batch's file that moved (its first one when the
+    // batch was withdrawn for another reason).
+    static QString unable_to_undo(const Batch &batch, std::optional<std::size_t> missing);
     QFileSystemWatcher *watcher = nullptr;
     QTimer *recheck = nullptr;
 

@@ -101,7 +101,12 @@ void HashTool::calculate()
                 return fingerprint::fingerprint(file, &control);
             },
         .done =
-            [this](const Fingerprint &result) {
+            [this, file](const Fingerprint &result) {
+                // Another file named since: this digest judges nothing the window shows.
+                if (paths::field_path(path->text()) != file) {
+                    output->setPlainText(LongWork::stopped_text());
+                    return;
+                }
                 output->setPlainText(result.text());
                 remember_fingerprint(result);
             },
@@ -148,8 +153,10 @@ void HashTool::build_check_controls()
     connect(expected, &QLineEdit::textChanged, this, [this] { show_verdict(); });
     // Typed by the user: the hash no longer comes from a checksum file.
     connect(expected, &QLineEdit::textEdited, this, [this] { set_expected_source(QString()); });
-    // Another file: the fingerprint shown and a hash read for the previous file no longer apply.
+    // Another file: the work on the previous one stops, and neither its fingerprint nor a hash
+    // read for it applies any more.
     connect(path, &QLineEdit::textChanged, this, [this] {
+        long_work->cancel();
         forget_fingerprint();
         if (!expected_source.isEmpty()) {
             set_expected_source(QString());
