@@ -608,8 +608,8 @@ void TestLongWork::fingerprint_follows_the_path()
     QTRY_COMPARE(calculate->text(), QStringLiteral("Calculer"));
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCoreApplication::processEvents();
-    QCOMPARE(window->output->toPlainText(), QStringLiteral("Opération annulée."));
     QCOMPARE(window->verdict->text(), QString());
+    QCOMPARE(window->output->toPlainText(), QStringLiteral("Opération annulée."));
     if (held)
         QCOMPARE(history(), recorded);
 
