@@ -29,8 +29,8 @@ App::App()
 {
     setObjectName(QStringLiteral("launcher"));
     setWindowTitle(QStringLiteral("%1 — Version %2").arg(APP_NAME, APP_VERSION));
-    resize(1120, 760);
     setMinimumSize(850, 600);
+    place_window(this, QSize(1120, 760), screen());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme::BG);
     setPalette(palette);

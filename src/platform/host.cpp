@@ -78,6 +78,13 @@ HostFacts windows_facts(const QString &node, const WindowsVersion &version,
     return facts;
 }
 
+QString windows_processor(const std::optional<QString> &name_string, const QString &identifier)
+{
+    // Older systems pad the name on the left to a fixed width.
+    const QString name = name_string.value_or(QString()).trimmed();
+    return name.isEmpty() ? identifier : name;
+}
+
 QString cpu_model_name(const QByteArray &cpuinfo)
 {
     for (const QByteArray &line : cpuinfo.split('\n')) {
@@ -90,6 +97,29 @@ QString cpu_model_name(const QByteArray &cpuinfo)
 }
 
 #ifdef _WIN32
+
+namespace {
+
+std::optional<QString> processor_name_string()
+{
+    wchar_t name[256] = {};
+    DWORD size = sizeof name;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                     L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return QString::fromWCharArray(name);
+}
+
+} // namespace
+
+std::optional<std::uint64_t> total_physical_memory()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return std::nullopt;
+    return status.ullTotalPhys;
+}
 
 HostFacts host_facts()
 {
@@ -119,10 +149,17 @@ HostFacts host_facts()
     QString architecture = qEnvironmentVariable("PROCESSOR_ARCHITEW6432");
     if (architecture.isEmpty())
         architecture = qEnvironmentVariable("PROCESSOR_ARCHITECTURE");
-    return windows_facts(node, version, architecture, qEnvironmentVariable("PROCESSOR_IDENTIFIER"));
+    return windows_facts(
+        node, version, architecture,
+        windows_processor(processor_name_string(), qEnvironmentVariable("PROCESSOR_IDENTIFIER")));
 }
 
 #else
+
+std::optional<std::uint64_t> total_physical_memory()
+{
+    return std::nullopt;
+}
 
 HostFacts host_facts()
 {

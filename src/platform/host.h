@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Facts about the computer, as the system words them: the system information sheet shows them
 // unchanged.
@@ -41,6 +42,15 @@ QString windows_release(const WindowsVersion &version);
 
 // "10.0.22631"
 QString windows_version_text(const WindowsVersion &version);
+
+// The processor's description on Windows: its name string from the registry
+// (HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0, ProcessorNameString) without the blanks
+// around it; the processor identifier where that is missing or blank.
+QString windows_processor(const std::optional<QString> &name_string, const QString &identifier);
+
+// The installed physical memory in bytes, as Windows counts it (GlobalMemoryStatusEx); nothing
+// on other systems or when the system does not say.
+std::optional<std::uint64_t> total_physical_memory();
 
 // The Windows facts from the raw pieces: the computer name, the version, the processor
 // architecture as the system names it ("AMD64", "ARM64", "x86") and the processor identifier.

@@ -33,6 +33,52 @@ bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bo
     return true;
 }
 
+// Qt's file dialog writes what it remembers (the folders visited, the last one, its view) into
+// the user's profile, or the registry on Windows, when it is destroyed; no option turns that
+// off. One dialog serves the whole session and is never destroyed: what it remembers stays in
+// memory, and nothing is left outside the program's folder.
+QFileDialog &session_chooser()
+{
+    static QPointer<QFileDialog> dialog;
+    if (!dialog) // gone only with an owner destroyed while the dialog was open
+        dialog = new QFileDialog;
+    return *dialog;
+}
+
+std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &suggested_name)
+{
+    QFileDialog &dialog = session_chooser();
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    dialog.setParent(owner, flags);
+    dialog.setWindowTitle(QString()); // the dialog's own title for its mode
+    dialog.setOptions({});
+    dialog.setAcceptMode(kind == Kind::SaveFile ? QFileDialog::AcceptSave
+                                                : QFileDialog::AcceptOpen);
+    switch (kind) {
+    case Kind::ChooseFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case Kind::SaveFile:
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    default:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    }
+    // The save chooser offers the suggested name in the folder the dialog was last in.
+    dialog.selectFile(suggested_name);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Off the owner again, so that closing the tool window never destroys the dialog.
+    dialog.setParent(nullptr, flags);
+    if (!accepted)
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(path);
+}
+
 Answer ask(Kind kind, QWidget *owner, const QString &text)
 {
     if (handler())
@@ -51,24 +97,11 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
     case Kind::Question:
         answer.yes = message_box(owner, QMessageBox::Question, text, true);
         break;
-    case Kind::OpenFile: {
-        const QString path = QFileDialog::getOpenFileName(owner);
-        if (!path.isEmpty())
-            answer.path = QDir::toNativeSeparators(path);
+    case Kind::OpenFile:
+    case Kind::SaveFile:
+    case Kind::ChooseFolder:
+        answer.path = run_chooser(kind, owner, text);
         break;
-    }
-    case Kind::SaveFile: {
-        const QString path = QFileDialog::getSaveFileName(owner, QString(), text);
-        if (!path.isEmpty())
-            answer.path = QDir::toNativeSeparators(path);
-        break;
-    }
-    case Kind::ChooseFolder: {
-        const QString path = QFileDialog::getExistingDirectory(owner);
-        if (!path.isEmpty())
-            answer.path = QDir::toNativeSeparators(path);
-        break;
-    }
     }
     return answer;
 }

@@ -44,10 +44,8 @@ void install_fallbacks()
 
 } // namespace
 
-void apply(QApplication &app)
+QPalette palette()
 {
-    install_fallbacks();
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
     palette.setColor(QPalette::Window, BG);
     palette.setColor(QPalette::WindowText, TEXT);
@@ -56,15 +54,33 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Text, TEXT);
     palette.setColor(QPalette::Button, PANEL2);
     palette.setColor(QPalette::ButtonText, TEXT);
+    palette.setColor(QPalette::BrightText, WHITE);
     palette.setColor(QPalette::Highlight, ACCENT);
     palette.setColor(QPalette::HighlightedText, WHITE);
+    palette.setColor(QPalette::Link, ACCENT);
     palette.setColor(QPalette::ToolTipBase, PANEL);
     palette.setColor(QPalette::ToolTipText, TEXT);
     palette.setColor(QPalette::PlaceholderText, MUTED);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, MUTED);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, MUTED);
-    palette.setColor(QPalette::Disabled, QPalette::Text, MUTED);
-    app.setPalette(palette);
+    // Shading from just above the button colour down to black. The style etches a disabled
+    // text with Light one pixel lower right: a light colour there makes it look bolder than an
+    // enabled one.
+    palette.setColor(QPalette::Light, QColor(0x34, 0x38, 0x42));
+    palette.setColor(QPalette::Midlight, QColor(0x2B, 0x2F, 0x37));
+    palette.setColor(QPalette::Mid, QColor(0x19, 0x1B, 0x20));
+    palette.setColor(QPalette::Dark, QColor(0x0B, 0x0C, 0x0E));
+    palette.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, DISABLED_TEXT);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, PANEL2);
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, DISABLED_TEXT);
+    return palette;
+}
+
+void apply(QApplication &app)
+{
+    install_fallbacks();
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setPalette(palette());
     app.setFont(font(UI_FAMILY, 10));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QApplication;
+class QPalette;
 class QWidget;
 
 // The palette and fonts every window shares.
@@ -20,6 +21,8 @@ inline const QColor SUCCESS{0x2E, 0x9D, 0x61};
 inline const QColor WARNING{0xC9, 0x87, 0x22};
 inline const QColor DANGER{0xC9, 0x4B, 0x4B};
 inline const QColor WHITE{0xFF, 0xFF, 0xFF};
+// Text of a disabled control or menu item: readable on BG and PANEL, clearly dimmer than MUTED.
+inline const QColor DISABLED_TEXT{0x6E, 0x74, 0x80};
 
 inline const QString UI_FAMILY = QStringLiteral("Segoe UI");
 inline const QString TITLE_FAMILY = QStringLiteral("Segoe UI Semibold");
@@ -29,7 +32,11 @@ inline const QString MONO_FAMILY = QStringLiteral("Consolas");
 // A font of that family and point size; the system's fallback stands in where it is missing.
 QFont font(const QString &family, int points);
 
-// The application's dark palette (also what Qt's own dialogs and default widgets use).
+// The dark palette of the whole application, what Qt's own widgets, dialogs and menus draw with
+// included: their bevels and etched disabled texts use the shading colours, kept dark here.
+QPalette palette();
+
+// Installs the palette, the style it is made for and the fonts.
 void apply(QApplication &app);
 
 // Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat.

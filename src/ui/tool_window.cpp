@@ -10,7 +10,10 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +26,33 @@ QSize parse_geometry(const QString &geometry)
 }
 
 } // namespace
+
+WindowPlacement fit_window(QSize size, QSize minimum, const QRect &available,
+                           const QMargins &decoration)
+{
+    const QSize room = available.size().shrunkBy(decoration);
+    if (size.width() <= room.width() && size.height() <= room.height())
+        return {size, std::nullopt};
+    const QSize fitted = size.boundedTo(room).expandedTo(minimum);
+    const QSize frame = fitted.grownBy(decoration);
+    const QPoint centred(available.x() + (available.width() - frame.width()) / 2,
+                         available.y() + (available.height() - frame.height()) / 2);
+    return {fitted,
+            QPoint(std::max(centred.x(), available.x()), std::max(centred.y(), available.y()))};
+}
+
+void place_window(QWidget *window, QSize size, const QScreen *screen)
+{
+    if (!screen) {
+        window->resize(size);
+        return;
+    }
+    const WindowPlacement placement =
+        fit_window(size, window->minimumSize(), screen->availableGeometry());
+    window->resize(placement.size);
+    if (placement.frame_position)
+        window->move(*placement.frame_position);
+}
 
 QHBoxLayout *bare_row(QWidget *frame, int spacing)
 {
@@ -48,8 +78,9 @@ ToolWindow::ToolWindow(QWidget *master, const QString &title, const QString &geo
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("%1 — %2").arg(title, APP_NAME));
-    resize(parse_geometry(geometry));
     setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    // The screen of the main window, which this one opens beside.
+    place_window(this, parse_geometry(geometry), master ? master->screen() : screen());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme::BG);
     setPalette(palette);

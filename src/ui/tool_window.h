@@ -2,6 +2,8 @@
 
 #include "ui/theme.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QScreen;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +71,26 @@ public:
 };
 
 class QHBoxLayout;
+
+// What a window manager adds around a window's client area: a title bar and thin borders.
+inline constexpr QMargins WINDOW_DECORATION{1, 32, 1, 1};
+
+struct WindowPlacement
+{
+    QSize size; // the client size
+    // Where the frame's top-left corner goes when the window had to shrink; nothing leaves the
+    // position to the window manager.
+    std::optional<QPoint> frame_position;
+};
+
+// A window of client size `size` on a screen whose usable area is `available` (logical
+// pixels): that size when it fits with its decoration; else the largest size that fits, never
+// under `minimum`, centred (its title bar never above the area).
+WindowPlacement fit_window(QSize size, QSize minimum, const QRect &available,
+                           const QMargins &decoration = WINDOW_DECORATION);
+
+// Gives `window` the size `size`, fitted to `screen` (none: the size as it is).
+void place_window(QWidget *window, QSize size, const QScreen *screen);
 
 // A row layout for `frame`: no margins, the given spacing between its widgets.
 QHBoxLayout *bare_row(QWidget *frame, int spacing = 0);

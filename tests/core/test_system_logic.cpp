@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,7 @@
 using platform::Os;
 
 Q_DECLARE_METATYPE(platform::RunResult)
+Q_DECLARE_METATYPE(std::optional<std::uint64_t>)
 
 using test_support::finished;
 using test_support::texts_of;
@@ -67,6 +70,13 @@ private slots:
     void memory_rounding();
     void memory_from_wmic_data();
     void memory_from_wmic();
+    void wmic_output_in_any_encoding_data();
+    void wmic_output_in_any_encoding();
+    void memory_falls_back_on_the_system_total_data();
+    void memory_falls_back_on_the_system_total();
+#ifdef _WIN32
+    void memory_line_on_this_system();
+#endif
     void sheet_has_seven_lines();
 
     void cpu_model_name_data();
@@ -74,6 +84,8 @@ private slots:
     void windows_release_data();
     void windows_release();
     void windows_facts();
+    void windows_processor_data();
+    void windows_processor();
 #ifdef _WIN32
     void windows_facts_are_the_system_texts();
 #else
@@ -326,6 +338,111 @@ void TestSystemLogic::memory_from_wmic()
     QCOMPARE(system_info::memory_gib(output), gib);
 }
 
+namespace {
+
+QByteArray utf16(const QString &text, bool little_endian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const auto unit = c.unicode();
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        bytes.append(little_endian ? low : high).append(little_endian ? high : low);
+    }
+    return bytes;
+}
+
+// Answers every run with one result while it lives.
+class CannedRunner final : public platform::ProcessRunner
+{
+public:
+    explicit CannedRunner(platform::RunResult result) : result_(std::move(result))
+    {
+        platform::set_processes(this);
+    }
+    ~CannedRunner() override { platform::set_processes(nullptr); }
+    platform::RunResult run(const platform::Arguments &, std::chrono::milliseconds) override
+    {
+        return result_;
+    }
+    std::optional<QString> start_detached(const platform::Arguments &) override { return {}; }
+
+private:
+    platform::RunResult result_;
+};
+
+} // namespace
+
+void TestSystemLogic::wmic_output_in_any_encoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QString>>("gib");
+    const QString text = QStringLiteral("TotalPhysicalMemory  \r\r\n17055752192  \r\r\n\r\r\n");
+    const std::optional<QString> gib(QStringLiteral("15.9"));
+    QTest::addRow("UTF-16 LE with a mark") << "\xFF\xFE" + utf16(text, true) << gib;
+    QTest::addRow("UTF-16 LE without a mark") << utf16(text, true) << gib;
+    QTest::addRow("UTF-16 BE with a mark") << "\xFE\xFF" + utf16(text, false) << gib;
+    QTest::addRow("UTF-16 BE without a mark") << utf16(text, false) << gib;
+    QTest::addRow("code page") << text.toLatin1() << gib;
+    QTest::addRow("code page, even length")
+        << QByteArray("1342177280") << std::optional<QString>(QStringLiteral("1.2"));
+    QTest::addRow("UTF-16 error text")
+        << "\xFF\xFE" + utf16(QStringLiteral("Erreur 0x80041003\r\n"), true)
+        << std::optional<QString>();
+}
+
+void TestSystemLogic::wmic_output_in_any_encoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QString>, gib);
+    QCOMPARE(system_info::memory_gib(system_info::decode_output(bytes)), gib);
+}
+
+void TestSystemLogic::memory_falls_back_on_the_system_total_data()
+{
+    QTest::addColumn<platform::RunResult>("run");
+    QTest::addColumn<std::optional<std::uint64_t>>("physical");
+    QTest::addColumn<std::optional<QString>>("line");
+    const std::optional<std::uint64_t> sixteen(17179869184u);
+    const std::optional<QString> from_wmic(QStringLiteral("Mémoire RAM : 1.2 Go"));
+    const std::optional<QString> from_system(QStringLiteral("Mémoire RAM : 16.0 Go"));
+    QTest::addRow("wmic answers") << finished("TotalPhysicalMemory\r\n1342177280\r\n") << sixteen
+                                  << from_wmic;
+    platform::RunResult missing;
+    missing.outcome = platform::RunResult::Outcome::FailedToStart;
+    QTest::addRow("wmic missing") << missing << sixteen << from_system;
+    platform::RunResult stopped = finished("TotalPhysicalMemory\r\n1342177280\r\n");
+    stopped.outcome = platform::RunResult::Outcome::TimedOut;
+    QTest::addRow("wmic stopped") << stopped << sixteen << from_system;
+    QTest::addRow("wmic says no number")
+        << finished("", "Erreur : classe non valide.\r\n") << sixteen << from_system;
+    QTest::addRow("neither") << missing << std::optional<std::uint64_t>()
+                             << std::optional<QString>();
+}
+
+void TestSystemLogic::memory_falls_back_on_the_system_total()
+{
+    QFETCH(platform::RunResult, run);
+    QFETCH(std::optional<std::uint64_t>, physical);
+    QFETCH(std::optional<QString>, line);
+    const CannedRunner runner(run);
+    QCOMPARE(system_info::memory_line(physical), line);
+}
+
+#ifdef _WIN32
+void TestSystemLogic::memory_line_on_this_system()
+{
+    // Wine's wmic writes UTF-16 into the pipe; the system's own total serves where it fails.
+    const QRegularExpression shape(QStringLiteral("^Mémoire RAM : \\d+\\.\\d Go$"));
+    const auto from_wmic = system_info::memory_line(std::nullopt);
+    QVERIFY(from_wmic);
+    QVERIFY2(shape.match(*from_wmic).hasMatch(), qPrintable(*from_wmic));
+    const auto total = platform::total_physical_memory();
+    QVERIFY(total && *total > 0);
+    QCOMPARE(*from_wmic, QStringLiteral("Mémoire RAM : %1 Go")
+                             .arg(system_info::gib_one_decimal(QString::number(*total))));
+}
+#endif
+
 void TestSystemLogic::sheet_has_seven_lines()
 {
     platform::HostFacts facts;
@@ -334,7 +451,7 @@ void TestSystemLogic::sheet_has_seven_lines()
     facts.release = QStringLiteral("6.1.0-18-amd64");
     facts.version = QStringLiteral("#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1");
     facts.machine = QStringLiteral("x86_64");
-    const QString sheet = system_info::compose(Os::Other, facts, "/opt/tavrendo");
+    const QString sheet = system_info::compose(Os::Other, facts, "/opt/tavrendo", 17179869184u);
     QCOMPARE(sheet.split(u'\n'),
              (QStringList{QStringLiteral("Nom du PC : poste-1"),
                           QStringLiteral("Système : Linux 6.1.0-18-amd64"),
@@ -414,6 +531,31 @@ void TestSystemLogic::windows_facts()
             QStringLiteral("Processeur : Intel64 Family 6 Model 158 Stepping 10, GenuineIntel")}));
 }
 
+void TestSystemLogic::windows_processor_data()
+{
+    QTest::addColumn<std::optional<QString>>("name_string");
+    QTest::addColumn<QString>("shown");
+    const QString identifier = QStringLiteral("AMD64 Family 26 Model 2 Stepping 1, AuthenticAMD");
+    QTest::addRow("name") << std::optional<QString>(
+                                 QStringLiteral("AMD Ryzen 7 9700X 8-Core Processor      "))
+                          << QStringLiteral("AMD Ryzen 7 9700X 8-Core Processor");
+    QTest::addRow("padded on the left")
+        << std::optional<QString>(
+               QStringLiteral("        Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz"))
+        << QStringLiteral("Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz");
+    QTest::addRow("blank") << std::optional<QString>(QStringLiteral("   ")) << identifier;
+    QTest::addRow("missing") << std::optional<QString>() << identifier;
+}
+
+void TestSystemLogic::windows_processor()
+{
+    QFETCH(std::optional<QString>, name_string);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::windows_processor(
+                 name_string, QStringLiteral("AMD64 Family 26 Model 2 Stepping 1, AuthenticAMD")),
+             shown);
+}
+
 #ifdef _WIN32
 void TestSystemLogic::windows_facts_are_the_system_texts()
 {
@@ -432,7 +574,16 @@ void TestSystemLogic::windows_facts_are_the_system_texts()
     QCOMPARE(facts.node.toLower(), QSysInfo::machineHostName().toLower());
     QVERIFY(!facts.node.isEmpty());
     QCOMPARE(facts.machine, qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
-    QCOMPARE(facts.processor, qEnvironmentVariable("PROCESSOR_IDENTIFIER"));
+    // Qt's registry reader gives the processor's name string.
+    const QString name =
+        QSettings(QStringLiteral(
+                      "HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),
+                  QSettings::NativeFormat)
+            .value(QStringLiteral("ProcessorNameString"))
+            .toString()
+            .trimmed();
+    QVERIFY2(!name.isEmpty(), "no ProcessorNameString on this system");
+    QCOMPARE(facts.processor, name);
 }
 #else
 void TestSystemLogic::linux_facts_are_the_kernel_texts()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fstream>
@@ -108,6 +109,43 @@ private slots:
         QVERIFY(!tree()->accessibleName().isEmpty());
         QVERIFY(status()->text().isEmpty());
         QCOMPARE(tool->model->rowCount(), 0);
+    }
+
+    void path_column_stays_readable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("scrolls");
+        QTest::addRow("minimum size") << QSize(640, 420) << true;
+        QTest::addRow("default size") << QSize(1080, 690) << false;
+    }
+
+    void path_column_stays_readable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, scrolls);
+        three_rows();
+        tool->resize(size);
+        QTRY_COMPARE(tool->size(), size);
+        const int widths[] = {135, 390, 90, 90, 130, 130};
+        int others = 0;
+        for (int column : {0, 2, 3, 4, 5}) {
+            QCOMPARE(tree()->columnWidth(column), widths[column]);
+            others += widths[column];
+        }
+        QTRY_VERIFY(tree()->columnWidth(1) >= 200);
+        QScrollBar *bar = tree()->horizontalScrollBar();
+        if (scrolls) {
+            QCOMPARE(tree()->columnWidth(1), 200);
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->maximum(), others + 200 - tree()->viewport()->width());
+        } else {
+            // Wider than the others leave: it takes the rest of the row.
+            QCOMPARE(tree()->columnWidth(1), tree()->viewport()->width() - others);
+            QVERIFY(!bar->isVisible());
+        }
+        // Back to the default size: the path column takes the room again.
+        tool->resize(1080, 690);
+        QTRY_COMPARE(tree()->columnWidth(1), tree()->viewport()->width() - others);
     }
 
     void refused_data()

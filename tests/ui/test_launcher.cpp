@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -119,6 +120,24 @@ private slots:
         QVERIFY(DATA_DIR.is_absolute());
         QCOMPARE(app.minimumSize(), QSize(850, 600));
         QVERIFY(app.notice->isHidden());
+    }
+
+    // Run again on a 1920×1080 screen at 150 %, where 1120×760 does not fit.
+    void launcher_fits_its_screen()
+    {
+        App app;
+        const QRect available = app.screen()->availableGeometry();
+        const WindowPlacement expected = fit_window(QSize(1120, 760), QSize(850, 600), available);
+        QCOMPARE(app.size(), expected.size);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(available.contains(QRect(app.pos(), app.size().grownBy(WINDOW_DECORATION))));
+        if (available.height() < 800) { // the footer stays on the screen
+            QCOMPARE(app.size(), QSize(1120, available.height() - 33));
+            QCOMPARE(app.pos(), QPoint((available.width() - 1122) / 2, 0));
+        } else {
+            QCOMPARE(app.size(), QSize(1120, 760));
+        }
     }
 
     void categories_in_order()

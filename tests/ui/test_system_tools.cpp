@@ -326,29 +326,37 @@ void TestSystemTools::sheet_windows_memory_data()
 {
     QTest::addColumn<platform::RunResult>("run");
     QTest::addColumn<QString>("memory"); // the eighth line, empty when there is none
+    // The system's own total, where wmic gives no number; none in the rows that need none.
+    QTest::addColumn<std::optional<std::uint64_t>>("physical");
+    const std::optional<std::uint64_t> none, eight(8589934592u);
     QTest::addRow("16 GiB") << finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n")
-                            << "Mémoire RAM : 16.0 Go";
+                            << "Mémoire RAM : 16.0 Go" << eight;
     QTest::addRow("tie") << finished("TotalPhysicalMemory\r\n1342177280\r\n")
-                         << "Mémoire RAM : 1.2 Go";
-    QTest::addRow("no number") << finished("", "Erreur : accès refusé.\r\n") << "";
+                         << "Mémoire RAM : 1.2 Go" << eight;
+    QTest::addRow("no number") << finished("", "Erreur : accès refusé.\r\n") << "" << none;
+    QTest::addRow("no number, the system's total")
+        << finished("", "Erreur : accès refusé.\r\n") << "Mémoire RAM : 8.0 Go" << eight;
     platform::RunResult missing;
     missing.outcome = Outcome::FailedToStart;
     missing.error = QStringLiteral("introuvable");
-    QTest::addRow("not startable") << missing << "";
+    QTest::addRow("not startable") << missing << "" << none;
+    QTest::addRow("not startable, the system's total")
+        << missing << "Mémoire RAM : 8.0 Go" << eight;
     platform::RunResult stopped = finished("TotalPhysicalMemory\r\n17179869184\r\n");
     stopped.outcome = Outcome::TimedOut;
-    QTest::addRow("stopped at the limit") << stopped << "";
+    QTest::addRow("stopped at the limit") << stopped << "" << none;
 }
 
 void TestSystemTools::sheet_windows_memory()
 {
     QFETCH(platform::RunResult, run);
     QFETCH(QString, memory);
+    QFETCH(std::optional<std::uint64_t>, physical);
     fake_->respond = [run](const platform::Arguments &) { return run; };
     const auto facts = platform::windows_facts(QStringLiteral("BUREAU-7"), {10, 0, 22631, false},
                                                QStringLiteral("AMD64"), QString());
     const QStringList lines =
-        system_info::compose(Os::Windows, facts, "C:\\Outils\\Tavrendo").split(u'\n');
+        system_info::compose(Os::Windows, facts, "C:\\Outils\\Tavrendo", physical).split(u'\n');
     QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Nom du PC : BUREAU-7"),
                                            QStringLiteral("Système : Windows 11")}));
     QCOMPARE(lines.at(4), QStringLiteral("Processeur : Non communiqué"));

@@ -8,13 +8,19 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 class TestUiPieces : public QObject
@@ -49,6 +55,141 @@ private slots:
         QCOMPARE(sized.size(), QSize(1080, 690));
         sized.resize(100, 100);
         QCOMPARE(sized.size(), QSize(640, 420));
+    }
+
+    void fit_window_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("available"); // logical pixels, the taskbar left out
+        QTest::addColumn<QSize>("fitted");
+        QTest::addColumn<std::optional<QPoint>>("position");
+        const QSize launcher(1120, 760), launcher_min(850, 600);
+        const QSize folders(1080, 690), tool_min(640, 420);
+        const QRect at_100(0, 0, 1366, 728); // 1366×768, 100 %%, a 40-pixel taskbar
+        const QRect at_150(0, 0, 1280, 672); // 1920×1080, 150 %%, a 72-pixel taskbar
+        const QRect at_200(0, 0, 1280, 696); // 2560×1440, 200 %%, a 48-pixel taskbar
+        const std::optional<QPoint> placed_by_system;
+        QTest::addRow("1366x768 100 %%, launcher")
+            << launcher << launcher_min << at_100 << QSize(1120, 695)
+            << std::optional<QPoint>(QPoint(122, 0));
+        QTest::addRow("1366x768 100 %%, folders")
+            << folders << tool_min << at_100 << folders << placed_by_system;
+        QTest::addRow("1920x1080 150 %%, launcher")
+            << launcher << launcher_min << at_150 << QSize(1120, 639)
+            << std::optional<QPoint>(QPoint(79, 0));
+        QTest::addRow("1920x1080 150 %%, folders")
+            << folders << tool_min << at_150 << QSize(1080, 639)
+            << std::optional<QPoint>(QPoint(99, 0));
+        QTest::addRow("1920x1080 150 %%, text tool")
+            << QSize(800, 620) << tool_min << at_150 << QSize(800, 620) << placed_by_system;
+        QTest::addRow("2560x1440 200 %%, launcher")
+            << launcher << launcher_min << at_200 << QSize(1120, 663)
+            << std::optional<QPoint>(QPoint(79, 0));
+        QTest::addRow("2560x1440 200 %%, folders")
+            << folders << tool_min << at_200 << QSize(1080, 663)
+            << std::optional<QPoint>(QPoint(99, 0));
+        QTest::addRow("second screen, taskbar on top")
+            << folders << tool_min << QRect(1920, 40, 1280, 632) << QSize(1080, 599)
+            << std::optional<QPoint>(QPoint(2019, 40));
+        QTest::addRow("too narrow as well")
+            << launcher << launcher_min << QRect(0, 0, 1000, 700) << QSize(998, 667)
+            << std::optional<QPoint>(QPoint(0, 0));
+        QTest::addRow("smaller than the minimum")
+            << launcher << launcher_min << QRect(0, 0, 800, 560) << launcher_min
+            << std::optional<QPoint>(QPoint(0, 0));
+    }
+
+    void fit_window()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, available);
+        QFETCH(QSize, fitted);
+        QFETCH(std::optional<QPoint>, position);
+        const WindowPlacement placement = ::fit_window(size, minimum, available);
+        QCOMPARE(placement.size, fitted);
+        QCOMPARE(placement.frame_position, position);
+        if (position && fitted != minimum) // the whole frame on the screen
+            QVERIFY(available.contains(QRect(*position, fitted.grownBy(WINDOW_DECORATION))));
+    }
+
+    // Run again on a 1920×1080 screen at 150 %%, where the largest tool window does not fit.
+    void tool_window_fits_this_screen()
+    {
+        const QRect available = master->screen()->availableGeometry();
+        const QSize specified(1080, 690);
+        ToolWindow window(master.get(), QStringLiteral("X"), QStringLiteral("1080x690"));
+        const WindowPlacement expected = ::fit_window(specified, window.minimumSize(), available);
+        QCOMPARE(window.size(), expected.size);
+        if (expected.frame_position)
+            QCOMPARE(window.pos(), *expected.frame_position);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(window.height() + WINDOW_DECORATION.top() + WINDOW_DECORATION.bottom() <=
+                     available.height(),
+                 qPrintable(
+                     QStringLiteral("%1 high on %2").arg(window.height()).arg(available.height())));
+        if (available.height() < 720) // 150 %: the window had to shrink
+            QCOMPARE(window.size(), QSize(1080, available.height() - 33));
+    }
+
+    void dark_palette_roles()
+    {
+        const QPalette palette = theme::palette();
+        const auto lightness = [&palette](QPalette::ColorGroup group, QPalette::ColorRole role) {
+            return palette.color(group, role).lightness();
+        };
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            // Shading runs from just above the button colour down to black; none of it is light.
+            const int light = lightness(group, QPalette::Light);
+            QVERIFY2(light < 80, qPrintable(palette.color(group, QPalette::Light).name()));
+            QVERIFY(light >= lightness(group, QPalette::Midlight));
+            QVERIFY(lightness(group, QPalette::Midlight) >= lightness(group, QPalette::Button));
+            QVERIFY(lightness(group, QPalette::Button) >= lightness(group, QPalette::Mid));
+            QVERIFY(lightness(group, QPalette::Mid) >= lightness(group, QPalette::Dark));
+            QVERIFY(lightness(group, QPalette::Dark) >= lightness(group, QPalette::Shadow));
+        }
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            const int enabled = lightness(QPalette::Active, role);
+            const int disabled = lightness(QPalette::Disabled, role);
+            QVERIFY2(disabled < lightness(QPalette::Active, QPalette::PlaceholderText) - 40,
+                     qPrintable(palette.color(QPalette::Disabled, role).name()));
+            QVERIFY(disabled < enabled);
+            // Still readable on the darkest background.
+            QVERIFY(disabled > lightness(QPalette::Active, QPalette::Window) + 60);
+        }
+    }
+
+    // Qt's own menus (a text area's context menu) draw a disabled item with the palette's
+    // disabled text and its Light colour: it must carry less ink than an enabled one.
+    void disabled_menu_item_reads_dimmer()
+    {
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QMenu menu;
+        menu.setStyle(fusion.get());
+        menu.setPalette(theme::palette());
+        menu.setFont(theme::font(theme::UI_FAMILY, 10));
+        QAction *enabled = menu.addAction(QStringLiteral("Tout sélectionner"));
+        QAction *disabled = menu.addAction(QStringLiteral("Tout sélectionner"));
+        disabled->setEnabled(false);
+        const QImage image = menu.grab().toImage();
+        const auto ink = [&image, &menu](QAction *action) {
+            const QRect rect = menu.actionGeometry(action);
+            const int background = qGray(image.pixel(rect.right() - 2, rect.center().y()));
+            qint64 sum = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    sum += std::abs(qGray(image.pixel(x, y)) - background);
+            }
+            return sum;
+        };
+        const qint64 enabled_ink = ink(enabled), disabled_ink = ink(disabled);
+        QVERIFY(enabled_ink > 0);
+        QVERIFY2(
+            disabled_ink * 10 < enabled_ink * 7,
+            qPrintable(
+                QStringLiteral("ink: enabled %1, disabled %2").arg(enabled_ink).arg(disabled_ink)));
     }
 
     void label_factory()

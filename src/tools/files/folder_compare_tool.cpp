@@ -138,6 +138,33 @@ FolderCompareView::FolderCompareView(QWidget *parent) : QTreeView(parent)
 {
 }
 
+void FolderCompareView::keep_path_readable()
+{
+    QHeaderView *columns = header();
+    if (!model() || columns->count() <= FolderCompareModel::Chemin)
+        return;
+    int others = 0;
+    for (int column = 0; column < columns->count(); ++column) {
+        if (column != FolderCompareModel::Chemin)
+            others += columns->sectionSize(column);
+    }
+    const bool stretch = viewport()->width() - others >= PATH_MIN_WIDTH;
+    const auto mode = stretch ? QHeaderView::Stretch : QHeaderView::Interactive;
+    if (columns->sectionResizeMode(FolderCompareModel::Chemin) == mode)
+        return;
+    columns->setSectionResizeMode(FolderCompareModel::Chemin, mode);
+    if (!stretch)
+        columns->resizeSection(FolderCompareModel::Chemin, PATH_MIN_WIDTH);
+}
+
+bool FolderCompareView::viewportEvent(QEvent *event)
+{
+    // The viewport also narrows when the vertical scrollbar appears.
+    if (event->type() == QEvent::Resize)
+        keep_path_readable();
+    return QTreeView::viewportEvent(event);
+}
+
 void FolderCompareView::mousePressEvent(QMouseEvent *event)
 {
     if (!indexAt(event->position().toPoint()).isValid()) {
@@ -243,6 +270,11 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
         header->setSectionResizeMode(column, QHeaderView::Interactive);
     }
     header->setSectionResizeMode(FolderCompareModel::Chemin, QHeaderView::Stretch);
+    // A column the user widens can leave the path too little room.
+    connect(header, &QHeaderView::sectionResized, tree, [this](int column) {
+        if (column != FolderCompareModel::Chemin)
+            tree->keep_path_readable();
+    });
     tree->on_double_click = [this] { run_guarded([this] { open_selected_location(); }); };
     content->addWidget(tree, 1);
 

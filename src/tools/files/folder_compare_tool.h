@@ -64,9 +64,16 @@ public:
     explicit FolderCompareView(QWidget *parent = nullptr);
     std::function<void()> on_double_click;
 
+    // The path column widens with the view but never below this; under it the table scrolls.
+    static constexpr int PATH_MIN_WIDTH = 200;
+    // The path column stretches while the other columns leave it PATH_MIN_WIDTH, else keeps
+    // that width.
+    void keep_path_readable();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 };
 
 // The folder comparison window: two folders, "Comparer", the differences-only filter, the

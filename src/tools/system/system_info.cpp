@@ -106,8 +106,48 @@ std::optional<QString> memory_gib(const QString &wmic_output)
     return std::nullopt;
 }
 
-std::optional<QString> memory_line()
+QString decode_output(const QByteArray &bytes)
 {
+    const auto utf16 = [&bytes](qsizetype skip, bool little_endian) {
+        const QByteArray body = bytes.mid(skip);
+        QString text(body.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+            const auto a = uchar(body[i]), b = uchar(body[i + 1]);
+            text[i / 2] = QChar(little_endian ? char16_t(a | b << 8) : char16_t(a << 8 | b));
+        }
+        return text;
+    };
+    if (bytes.startsWith("\xFF\xFE"))
+        return utf16(2, true);
+    if (bytes.startsWith("\xFE\xFF"))
+        return utf16(2, false);
+    // Without a mark: ASCII text in UTF-16 has a zero in every other byte, which no 8-bit code
+    // page puts in a command's text.
+    qsizetype odd_zeros = 0, even_zeros = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 ? odd_zeros : even_zeros);
+    }
+    const qsizetype pairs = bytes.size() / 2;
+    if (pairs > 0 && bytes.size() % 2 == 0) {
+        if (odd_zeros * 2 >= pairs && even_zeros == 0)
+            return utf16(0, true);
+        if (even_zeros * 2 >= pairs && odd_zeros == 0)
+            return utf16(0, false);
+    }
+    return QString::fromLocal8Bit(bytes);
+}
+
+std::optional<QString> memory_line(std::optional<std::uint64_t> physical_memory)
+{
+    const auto line_of = [](const QString &gib) {
+        return line(QStringLiteral("Mémoire RAM"), gib + QStringLiteral(" Go"));
+    };
+    const auto fallback = [&]() -> std::optional<QString> {
+        if (!physical_memory)
+            return std::nullopt;
+        return line_of(gib_one_decimal(QString::number(*physical_memory)));
+    };
     platform::RunResult run;
     try {
         run =
@@ -117,22 +157,22 @@ std::optional<QString> memory_line()
                                        platform::native_arg(QStringLiteral("totalphysicalmemory"))},
                                       MEMORY_LIMIT);
     } catch (...) {
-        return std::nullopt;
+        return fallback();
     }
     if (run.outcome != platform::RunResult::Outcome::Finished)
-        return std::nullopt;
-    const auto gib = memory_gib(QString::fromLocal8Bit(run.out));
+        return fallback();
+    const auto gib = memory_gib(decode_output(run.out));
     if (!gib)
-        return std::nullopt;
-    return line(QStringLiteral("Mémoire RAM"), *gib + QStringLiteral(" Go"));
+        return fallback();
+    return line_of(*gib);
 }
 
 QString compose(platform::Os os, const platform::HostFacts &facts,
-                const std::filesystem::path &root)
+                const std::filesystem::path &root, std::optional<std::uint64_t> physical_memory)
 {
     QStringList lines = base_lines(facts, runtime_line(), paths::display(root));
     if (os == platform::Os::Windows) {
-        if (const auto memory = memory_line())
+        if (const auto memory = memory_line(physical_memory))
             lines.append(*memory);
     }
     return lines.join(u'\n');

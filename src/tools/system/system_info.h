@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -31,12 +32,17 @@ std::optional<QString> memory_gib(const QString &wmic_output);
 // exactly on the digits (any length).
 QString gib_one_decimal(const QString &digits);
 
-// Runs wmic through the process seam (5 s) and gives "Mémoire RAM : {value} Go", or nothing
-// when the command fails or says no number.
-std::optional<QString> memory_line();
+// A command's output as text: UTF-16 with a byte-order mark, or without one when the zero bytes
+// give it away (what wmic writes into a pipe), else the system's code page.
+QString decode_output(const QByteArray &bytes);
+
+// Runs wmic through the process seam (5 s) and gives "Mémoire RAM : {value} Go". Where wmic is
+// missing, fails or says no number, the line comes from `physical_memory` (the system's total
+// of physical memory in bytes); nothing when that is unknown too.
+std::optional<QString> memory_line(std::optional<std::uint64_t> physical_memory);
 
 // The whole sheet, lines joined with LF; on Windows the memory line is added after the seven.
 QString compose(platform::Os os, const platform::HostFacts &facts,
-                const std::filesystem::path &root);
+                const std::filesystem::path &root, std::optional<std::uint64_t> physical_memory);
 
 } // namespace system_info

@@ -47,8 +47,8 @@ SystemInfoTool::SystemInfoTool(QWidget *master)
 
 void SystemInfoTool::refresh()
 {
-    const QString sheet =
-        system_info::compose(platform::current_os(), platform::host_facts(), ROOT);
+    const QString sheet = system_info::compose(platform::current_os(), platform::host_facts(), ROOT,
+                                               platform::total_physical_memory());
     QTextCursor start(output->document());
     start.movePosition(QTextCursor::Start);
     start.insertText(sheet);

@@ -1,0 +1,168 @@
+// The real file and folder choosers, answered as a user would, in a profile of their own: they
+// leave nothing in it (nor, on Windows, in the registry).
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Every file and folder below `root`, hidden ones included.
+QStringList tree_of(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(it.next());
+    entries.sort();
+    return entries;
+}
+
+#ifdef _WIN32
+bool qt_registry_key_exists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+#endif
+
+} // namespace
+
+class TestChoosers : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestChoosers(QString home) : home_(std::move(home)) {}
+
+private:
+    QString home_;
+    QStringList home_before_;
+    QTemporaryDir work_;
+
+    // Answers the next file dialog once it is up: `act` types and accepts, or cancels.
+    void when_chooser_opens(std::function<void(QFileDialog *)> act)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [timer, act] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        });
+        timer->start(10);
+    }
+
+    void type_and_accept(const QString &path)
+    {
+        when_chooser_opens([path](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QDir::toNativeSeparators(path));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    }
+
+    void check_nothing_left_behind()
+    {
+        QStringList added = tree_of(home_);
+        for (const QString &entry : std::as_const(home_before_))
+            added.removeAll(entry);
+        QVERIFY2(added.isEmpty(), qPrintable(QStringLiteral("written in the profile: ") +
+                                             added.join(QStringLiteral(", "))));
+#ifdef _WIN32
+        QVERIFY2(!qt_registry_key_exists(), "HKCU\\Software\\QtProject was written");
+#endif
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work_.isValid());
+        QVERIFY(QDir(work_.path()).mkdir(QStringLiteral("sous-dossier")));
+        QFile file(work_.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // What the session itself put in the profile before any chooser opened (a font cache).
+        home_before_ = tree_of(home_);
+    }
+
+    void every_chooser_keeps_its_state_to_itself()
+    {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+        const QString file = work_.filePath(QStringLiteral("a.txt"));
+        type_and_accept(file);
+        QCOMPARE(dialogs::choose_file(&owner), QDir::toNativeSeparators(file));
+        check_nothing_left_behind();
+
+        const QString folder = work_.filePath(QStringLiteral("sous-dossier"));
+        type_and_accept(folder);
+        QCOMPARE(dialogs::choose_folder(&owner), QDir::toNativeSeparators(folder));
+        check_nothing_left_behind();
+
+        const QString saved = work_.filePath(QStringLiteral("export.csv"));
+        type_and_accept(saved);
+        QCOMPARE(dialogs::choose_save_file(&owner, QStringLiteral("export.csv")),
+                 QDir::toNativeSeparators(saved));
+        check_nothing_left_behind();
+
+        when_chooser_opens([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        QCOMPARE(dialogs::choose_file(&owner), std::nullopt);
+        check_nothing_left_behind();
+    }
+
+    void closing_the_owner_keeps_the_chooser_working()
+    {
+        auto owner = std::make_unique<QWidget>();
+        owner->show();
+        const QString file = work_.filePath(QStringLiteral("a.txt"));
+        type_and_accept(file);
+        QCOMPARE(dialogs::choose_file(owner.get()), QDir::toNativeSeparators(file));
+        owner.reset(); // a tool window closed after its chooser answered
+        check_nothing_left_behind();
+
+        QWidget other;
+        other.show();
+        type_and_accept(file);
+        QCOMPARE(dialogs::choose_file(&other), QDir::toNativeSeparators(file));
+        check_nothing_left_behind();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // A profile of its own, set before Qt looks up any of its folders.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QApplication app(argc, argv);
+    TestChoosers test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_choosers.moc"
