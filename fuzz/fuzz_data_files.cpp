@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -36,19 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)load_favorites();
     const std::vector<store::Json> history = load_history();
 
-    store::Json array = store::Json::array();
     store::Json entry = store::Json::object();
     entry["date"] = "05/03/2025 09:05:07";
     entry["outil"] = "Texte";
     entry["detail"] =
         QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size < 64 ? size : 64))
             .toStdString();
-    array.push_back(entry);
-    for (const auto &element : history) {
-        if (array.size() >= std::size_t(HISTORY_LIMIT))
-            break;
-        array.push_back(element);
-    }
+    const store::Json array = history_with(entry, history);
+    if (!array.is_array() || array.empty() || array.front() != entry ||
+        array.size() != std::min(history.size() + 1, std::size_t(HISTORY_LIMIT)) ||
+        !std::equal(array.begin() + 1, array.end(), history.begin()))
+        __builtin_trap();
     // Elements read from the file are written back as they were read.
     for (const auto line_end : {store::LineEnd::Lf, store::LineEnd::CrLf}) {
         const auto back = store::parse_json(store::layout(array, line_end));

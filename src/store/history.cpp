@@ -42,6 +42,12 @@ void add_history(const QString &tool, const QString &detail)
     entry["outil"] = tool.toStdString();
     entry["detail"] = detail.toStdString();
 
+    store::write_atomically(HISTORY_FILE,
+                            store::layout(history_with(std::move(entry), std::move(entries))));
+}
+
+store::Json history_with(store::Json entry, std::vector<store::Json> entries)
+{
     store::Json array = store::Json::array();
     array.push_back(std::move(entry));
     for (auto &element : entries) {
@@ -49,7 +55,7 @@ void add_history(const QString &tool, const QString &detail)
             break;
         array.push_back(std::move(element));
     }
-    store::write_atomically(HISTORY_FILE, store::layout(array));
+    return array;
 }
 
 void clear_history()

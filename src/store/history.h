@@ -23,6 +23,10 @@ std::vector<store::Json> load_history();
 // written back unchanged. Throws store::StoreError when the file cannot be written.
 void add_history(const QString &tool, const QString &detail);
 
+// The history array once `entry` is added: the entry in front, then the newest of `entries`,
+// HISTORY_LIMIT elements at most; the elements of `entries` unchanged.
+store::Json history_with(store::Json entry, std::vector<store::Json> entries);
+
 // Writes "[]". Throws store::StoreError.
 void clear_history();
 

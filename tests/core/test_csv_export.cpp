@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 class TestCsvExport : public QObject
 {
     Q_OBJECT
@@ -134,12 +136,17 @@ void TestCsvExport::save_streams_every_row()
     QVERIFY(!failure);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray expected = "\xEF\xBB\xBFn\r\n";
+    for (int row = 0; row < count; ++row)
+        expected += QByteArray::number(row) + "\r\n";
     const QByteArray content = file.readAll();
-    QVERIFY(content.startsWith("\xEF\xBB\xBFn\r\n0\r\n1\r\n"));
-    const QList<QByteArray> lines = content.mid(3).split('\n');
-    QCOMPARE(lines.size(), count + 2); // the header, the rows, and nothing after the last CR LF
-    QCOMPARE(lines[count], QByteArray("199999\r"));
-    QCOMPARE(lines.last(), QByteArray());
+    const auto differ =
+        std::mismatch(content.begin(), content.end(), expected.begin(), expected.end());
+    QVERIFY2(content == expected,
+             qPrintable(QStringLiteral("%1 bytes for %2, first difference at %3")
+                            .arg(content.size())
+                            .arg(expected.size())
+                            .arg(differ.first - content.begin())));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lignes.csv")});
 }
 

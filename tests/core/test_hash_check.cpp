@@ -174,6 +174,34 @@ void TestHashCheck::find_entry_data()
         << SHA + "  IMAGE.ISO" << QByteArray("image.iso") << s << false << windows << SHA;
     QTest::addRow("letter case elsewhere")
         << SHA + "  IMAGE.ISO" << QByteArray("image.iso") << s << false << other << QByteArray();
+    const QByteArray ete = "\xC3\xA9t\xC3\xA9.iso", upper_ete = "\xC3\x89T\xC3\x89.ISO";
+    QTest::addRow("accented letter case on Windows")
+        << SHA + "  " + upper_ete << ete << s << false << windows << SHA;
+    QTest::addRow("accented letter case elsewhere")
+        << SHA + "  " + upper_ete << ete << s << false << other << QByteArray();
+    QTest::addRow("./ and letter case on Windows")
+        << SHA + " *./Image.ISO" << QByteArray("image.iso") << s << false << windows << SHA;
+    QTest::addRow("name in a sub-folder on Windows")
+        << SHA + "  sous\\image.iso" << QByteArray("image.iso") << s << false << windows
+        << QByteArray();
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::addRow("byte-order mark, GNU") << bom + SHA + "  image.iso\r\n"
+                                          << QByteArray("image.iso") << s << false << other << SHA;
+    QTest::addRow("byte-order mark, BSD") << bom + "MD5 (image.iso) = " + MD5 + "\r\n"
+                                          << QByteArray("image.iso") << m << false << other << MD5;
+    QTest::addRow("byte-order mark, hash alone")
+        << bom + SHA + "\r\n"
+        << QByteArray("image.iso") << s << true << other << SHA;
+    const QByteArray other_sha(64, 'a');
+    QTest::addRow("listed twice, different hashes")
+        << SHA + "  image.iso\n" + other_sha + "  image.iso\n"
+        << QByteArray("image.iso") << s << false << other << QByteArray();
+    QTest::addRow("listed twice, different hashes, one in another letter case on Windows")
+        << SHA + "  image.iso\n" + other_sha + "  IMAGE.ISO\n"
+        << QByteArray("image.iso") << s << false << windows << QByteArray();
+    QTest::addRow("listed twice, the same hash")
+        << SHA + "  image.iso\nSHA256 (image.iso) = " + SHA.toUpper() + "\n"
+        << QByteArray("image.iso") << s << false << other << SHA;
 }
 
 void TestHashCheck::find_entry()
@@ -211,6 +239,19 @@ void TestHashCheck::find_checksum_data()
     QTest::addRow("other files only")
         << L{"SHA256SUMS", SHA + "  autre.iso"} << QString() << QByteArray();
     QTest::addRow("none") << L{} << QString() << QByteArray();
+    // The entry first, then a comment line up to the size cap.
+    const qsizetype cap = 4 * 1024 * 1024;
+    QByteArray at_cap = SHA + "  image.iso\n#";
+    at_cap += QByteArray(cap - at_cap.size() - 1, 'x') + "\n";
+    QTest::addRow("4 MiB") << L{"SHA256SUMS", at_cap} << QStringLiteral("SHA256SUMS") << SHA;
+    QTest::addRow("one byte over 4 MiB")
+        << L{"SHA256SUMS", at_cap + "\n"} << QString() << QByteArray();
+    QTest::addRow("over 4 MiB, then a smaller list")
+        << L{"SHA256SUMS", at_cap + "\n", "MD5SUMS", MD5 + "  image.iso"}
+        << QStringLiteral("MD5SUMS") << MD5;
+    QTest::addRow("byte-order mark, as PowerShell writes")
+        << L{"image.iso.sha256", "\xEF\xBB\xBF" + SHA.toUpper() + "  image.iso\r\n"}
+        << QStringLiteral("image.iso.sha256") << SHA;
 }
 
 void TestHashCheck::find_checksum()

@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#else
+#include <csignal>
 #endif
 
 using platform::RunResult;
@@ -42,6 +44,42 @@ class TestProcess : public QObject
     static RunResult run(const QStringList &texts, std::chrono::milliseconds limit)
     {
         return platform::processes().run(arguments(texts), limit);
+    }
+
+    // Whether the process runs no more. Killed but not yet reaped by its new parent counts as
+    // ended: such a process runs nothing and holds nothing open.
+    static bool has_ended(unsigned long pid)
+    {
+#ifdef _WIN32
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+        if (!process)
+            return true;
+        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        return ended;
+#else
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype name_end = line.lastIndexOf(')');
+        if (name_end < 0 || line.size() < name_end + 3)
+            return true;
+        const char state = line[name_end + 2];
+        return state == 'Z' || state == 'X';
+#endif
+    }
+
+    static void end_process(unsigned long pid)
+    {
+#ifdef _WIN32
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid))) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+#else
+        kill(pid_t(pid), SIGKILL);
+#endif
     }
 
 private slots:
@@ -151,14 +189,28 @@ private slots:
 
     void the_time_limit_ends_the_whole_tree()
     {
-        // The grandchild holds the streams open: the run only returns once it is gone too.
+        // The child starts a grandchild that shares its streams, names it in a file, and both
+        // would sleep a minute.
+        const QTemporaryDir folder;
+        const QString named = QDir::toNativeSeparators(folder.filePath(QStringLiteral("pid")));
         QElapsedTimer timer;
         timer.start();
-        const RunResult result = run({QStringLiteral("tree")}, std::chrono::milliseconds(1500));
+        const RunResult result =
+            run({QStringLiteral("tree"), named}, std::chrono::milliseconds(3000));
         QCOMPARE(result.outcome, Outcome::TimedOut);
         QCOMPARE(result.exit_code, -1);
         QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(timer.elapsed() >= 1400);
+        QVERIFY(timer.elapsed() >= 2900);
+
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bool read = false;
+        const unsigned long grandchild = file.readAll().trimmed().toULong(&read);
+        QVERIFY2(read && grandchild != 0, "the grandchild did not start");
+        const bool ended = QTest::qWaitFor([&] { return has_ended(grandchild); }, 10000);
+        if (!ended)
+            end_process(grandchild);
+        QVERIFY2(ended, qPrintable(QStringLiteral("process %1 still runs").arg(grandchild)));
     }
 
     void a_missing_program_fails_to_start()

@@ -430,7 +430,7 @@ private slots:
                 save_favorites({QStringLiteral("hash")});
             QFAIL("the write did not fail");
         } catch (const store::StoreError &failure) {
-            QVERIFY(!failure.message().isEmpty());
+            QCOMPARE(failure.message(), QStringLiteral("Filename refers to a directory"));
         }
         QVERIFY(fs::is_directory(history ? HISTORY_FILE : FAVORITES_FILE / "inside"));
     }

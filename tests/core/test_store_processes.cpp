@@ -160,25 +160,32 @@ private slots:
     void killed_writer_leaves_old_or_new_content()
     {
         constexpr int trials = 100;
+        // The moments of the kills; TAVRENDO_KILL_SEED replays a run.
+        bool given = false;
+        const quint32 seed = qEnvironmentVariable("TAVRENDO_KILL_SEED").toUInt(&given);
+        const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+        qInfo("TAVRENDO_KILL_SEED=%u", used);
+        QRandomGenerator moments(used);
         QStringList previous;
         int unchanged = 0;
         int lock_files_left = 0;
         int temporaries_left = 0;
         for (int trial = 0; trial < trials; ++trial) {
             const QString label = QStringLiteral("t%1").arg(trial);
+            const QString where = label + QStringLiteral(", TAVRENDO_KILL_SEED=%1").arg(used);
             QProcess writer;
             start_writer(writer, {label, QStringLiteral("0")}, "ready");
-            QTest::qSleep(QRandomGenerator::global()->bounded(40));
+            QTest::qSleep(int(moments.bounded(40)));
             writer.kill();
             QVERIFY(writer.waitForFinished());
 
             const auto details = details_in_file();
             if (!details) {
-                QVERIFY2(previous.isEmpty(), qPrintable(label));
+                QVERIFY2(previous.isEmpty(), qPrintable(where));
                 QVERIFY(!fs::exists(HISTORY_FILE));
             } else {
                 const int added = leading_run(*details, label);
-                QVERIFY2(added >= 0, qPrintable(label));
+                QVERIFY2(added >= 0, qPrintable(where));
                 QCOMPARE(details->mid(added), previous.mid(0, HISTORY_LIMIT - added));
                 unchanged += added == 0;
                 previous = *details;
@@ -193,9 +200,13 @@ private slots:
                 else if (temporary.match(name).hasMatch())
                     ++temporaries_left;
                 else
-                    QFAIL(qPrintable(name));
+                    QFAIL(qPrintable(name + QStringLiteral(" after ") + where));
             }
         }
+        // The writer adds without a pause: some kill must have cut a write short.
+        QVERIFY2(lock_files_left + temporaries_left > 0,
+                 qPrintable(
+                     QStringLiteral("no kill landed mid-write (TAVRENDO_KILL_SEED=%1)").arg(used)));
         add_history(QStringLiteral("Texte"), QStringLiteral("after"));
         QVERIFY(other_files().isEmpty());
         qInfo("%d kills: %d left the history unchanged, %d after one or more new entries, %d left "

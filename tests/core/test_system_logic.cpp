@@ -563,14 +563,9 @@ void TestSystemLogic::windows_facts_are_the_system_texts()
     const auto facts = platform::host_facts();
     QCOMPARE(facts.system, QStringLiteral("Windows"));
     QCOMPARE(facts.version, QSysInfo::kernelVersion());
-    const QStringList numbers = facts.version.split(u'.');
-    QCOMPARE(numbers.size(), 3);
-    platform::WindowsVersion version;
-    version.major = numbers[0].toUInt();
-    version.minor = numbers[1].toUInt();
-    version.build = numbers[2].toUInt();
-    version.server = facts.release.startsWith(QStringLiteral("Server"));
-    QCOMPARE(facts.release, platform::windows_release(version));
+    QCOMPARE(facts.version.split(u'.').size(), 3);
+    // "10", "11", "Server 2022"…: Qt names the release from the same version numbers.
+    QCOMPARE(facts.release, QSysInfo::productVersion());
     QCOMPARE(facts.node.toLower(), QSysInfo::machineHostName().toLower());
     QVERIFY(!facts.node.isEmpty());
     QCOMPARE(facts.machine, qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
@@ -604,9 +599,13 @@ void TestSystemLogic::linux_facts_are_the_kernel_texts()
     QCOMPARE(facts.release, uname("-r"));
     QCOMPARE(facts.version, uname("-v"));
     QCOMPARE(facts.machine, uname("-m"));
-    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
-    QVERIFY(cpuinfo.open(QIODevice::ReadOnly));
-    QCOMPARE(facts.processor, platform::cpu_model_name(cpuinfo.readAll()));
+    // The first "model name" line, as grep reads it.
+    QProcess grep;
+    grep.start(QStringLiteral("grep"),
+               {QStringLiteral("-m1"), QStringLiteral("-P"), QStringLiteral("-o"),
+                QStringLiteral("^model name\\s*:\\s*\\K.*\\S"), QStringLiteral("/proc/cpuinfo")});
+    QVERIFY(grep.waitForFinished());
+    QCOMPARE(facts.processor, QString::fromUtf8(grep.readAllStandardOutput()).trimmed());
 }
 #endif
 

@@ -1,9 +1,9 @@
 // The stop flag and the progress counters of long work, as the read loops and walks use them.
+#include "common/block_reader.h"
 #include "common/task_control.h"
 #include "fixtures.h"
-#include "tools/files/file_compare.h"
-#include "common/block_reader.h"
 #include "tools/files/content_compare.h"
+#include "tools/files/file_compare.h"
 #include "tools/files/folder_compare_engine.h"
 #include "tools/files/large_files.h"
 #include "tools/files/tree_walk.h"
@@ -11,10 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using test_support::folder_path;
@@ -158,27 +160,47 @@ private slots:
         for (int folder = 0; folder < 20; ++folder)
             for (int i = 0; i < 100; ++i)
                 write(root / "A" / ("d" + std::to_string(folder)) / ("f" + std::to_string(i)), 0);
+        // More than a batch in each folder a walk may list first: it counts some while that
+        // folder is still open.
+        for (const fs::path &folder : {root, root / "A", root / "B"})
+            for (int i = 0; i < 100; ++i)
+                write(folder / ("g" + std::to_string(i)), 0);
+
+        // What the work holds open while it counts: the files it reads, or the folders it lists.
+        std::vector<fs::path> watched;
+        if (reads) {
+            watched = {root / "A" / "big.bin", root / "B" / "big.bin"};
+        } else {
+            watched = {root, root / "A", root / "B"};
+            for (const auto &item : fs::directory_iterator(root / "A"))
+                if (item.is_directory())
+                    watched.push_back(item.path());
+        }
+        const auto any_open = [&watched] {
+            return std::any_of(watched.begin(), watched.end(),
+                               [](const fs::path &path) { return held_open(path); });
+        };
 
         task::Control control;
         bool open_while_counting = false;
         task::Control::set_observer([&](const task::Control &counted) {
             if (&counted != &control || control.stop_requested())
                 return;
-            open_while_counting = held_open(root / "A" / "big.bin");
+            open_while_counting = any_open();
             control.stop();
         });
         QVERIFY_THROWS_EXCEPTION(task::Stopped, work(root, control));
         const task::Snapshot seen = control.snapshot();
+        QVERIFY(open_while_counting); // the check below can fail
         if (reads) {
-            QVERIFY(open_while_counting); // the check below can fail
             QVERIFY2(seen.bytes <= 2 * blocks::BLOCK_SIZE, qPrintable(QString::number(seen.bytes)));
             QVERIFY(seen.bytes > 0);
         } else {
             // One batch per walking thread at most.
             QVERIFY2(seen.files > 0 && seen.files <= 128, qPrintable(QString::number(seen.files)));
         }
-        QVERIFY(!held_open(root / "A" / "big.bin"));
-        QVERIFY(!held_open(root / "B" / "big.bin"));
+        for (const fs::path &path : watched)
+            QVERIFY2(!held_open(path), path.string().c_str());
     }
 };
 

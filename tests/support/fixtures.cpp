@@ -175,9 +175,10 @@ bool held_open(const fs::path &file)
     }
     return false;
 #elif defined(_WIN32)
-    // An opening that shares nothing is refused while any other handle is open on the file.
+    // An opening that shares nothing is refused while any other handle is open on the file or
+    // the folder (a folder opens only with the backup flag).
     const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_SHARING_VIOLATION;
     CloseHandle(handle);

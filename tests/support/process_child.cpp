@@ -3,7 +3,8 @@
 //   streams N    writes "out" to the standard output and "err" to the standard error, exits N
 //   flood N      writes N bytes to each stream, alternating, then exits 0
 //   sleep        waits a minute
-//   tree         starts itself with "sleep", the streams inherited, then waits a minute
+//   tree FILE    starts itself with "sleep", the streams inherited, writes that copy's process
+//                id to FILE, then waits a minute
 //   touch FILE   creates FILE and exits
 #include <chrono>
 #include <cstdio>
@@ -57,7 +58,8 @@ void wait_a_minute()
     std::this_thread::sleep_for(std::chrono::minutes(1));
 }
 
-void start_sleeping_copy()
+// The process id of the started copy, 0 when it could not start.
+unsigned long start_sleeping_copy()
 {
 #ifdef _WIN32
     wchar_t self[32768];
@@ -66,20 +68,36 @@ void start_sleeping_copy()
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &started)) {
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
-    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return 0;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return started.dwProcessId;
 #else
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
-        return;
+        return 0;
     char sleep[] = "sleep";
     char *argv[] = {self, sleep, nullptr};
     pid_t pid = 0;
-    posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0)
+        return 0;
+    return static_cast<unsigned long>(pid);
+#endif
+}
+
+// A file named in UTF-8, opened for writing.
+std::ofstream output(const std::string &name)
+{
+#ifdef _WIN32
+    const int size = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
+    std::wstring wide(std::size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), size);
+    return std::ofstream(std::filesystem::path(wide.c_str()));
+#else
+    return std::ofstream(name);
 #endif
 }
 
@@ -120,20 +138,17 @@ int main(int argc, char **argv)
         wait_a_minute();
         return 0;
     }
-    if (command == "tree") {
-        start_sleeping_copy();
+    if (command == "tree" && args.size() == 3) {
+        const unsigned long copy = start_sleeping_copy();
+        {
+            std::ofstream file = output(args[2]);
+            file << copy;
+        }
         wait_a_minute();
         return 0;
     }
     if (command == "touch" && args.size() == 3) {
-#ifdef _WIN32
-        const int size = MultiByteToWideChar(CP_UTF8, 0, args[2].c_str(), -1, nullptr, 0);
-        std::wstring name(std::size_t(size), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, args[2].c_str(), -1, name.data(), size);
-        std::ofstream file(std::filesystem::path(name.c_str()));
-#else
-        std::ofstream file(args[2]);
-#endif
+        const std::ofstream file = output(args[2]);
         return file ? 0 : 1;
     }
     return 100;

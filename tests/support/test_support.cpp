@@ -3,6 +3,9 @@
 #include "store/app_paths.h"
 #include "store/history.h"
 
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
 #include <QStringList>
 
 #include <fstream>
@@ -126,6 +129,32 @@ QList<QStringList> history()
         entries.append({QString::fromStdString(entry.value("outil", "")),
                         QString::fromStdString(entry.value("detail", ""))});
     return entries;
+}
+
+QColor drawn_background(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor(qMin(3, image.width() - 1), image.height() / 2);
+}
+
+QStringList cut_texts(QWidget *window)
+{
+    QStringList cut;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const bool fits = label->wordWrap()
+                              ? label->height() >= label->heightForWidth(label->width())
+                              : label->width() >= label->minimumSizeHint().width();
+        if (!fits)
+            cut.append(label->text());
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(window) && !button->text().isEmpty() &&
+            button->width() < button->minimumSizeHint().width())
+            cut.append(button->text());
+    }
+    return cut;
 }
 
 } // namespace test_support

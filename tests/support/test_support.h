@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,10 @@
 
 // Helpers shared by the test programs.
 namespace test_support {
+
+// How long a widget test waits for a worker's result. Generous: under Wine, beside other tests,
+// a comparison of 200 files took seven seconds; a result that comes never fails only after it.
+inline constexpr int WORKER_WAIT = 60000;
 
 // Sets ROOT, DATA_DIR and the two data files to a fresh temporary folder, "data" created.
 class TempData
@@ -93,5 +98,13 @@ private:
 
 // (tool, detail) of every history entry, newest first; a missing member reads as "".
 QList<QStringList> history();
+
+// The colour a widget shows behind its content, as drawn: a point of its left padding, half-way
+// down.
+QColor drawn_background(QWidget *widget);
+
+// The texts of the shown labels and buttons under `window` that do not fit the room they are
+// given (cut or elided on screen).
+QStringList cut_texts(QWidget *window);
 
 } // namespace test_support

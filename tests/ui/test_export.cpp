@@ -9,6 +9,7 @@
 #include "ui/worker.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -32,7 +34,31 @@ namespace {
 
 // 05/03/2025 14:07:09 in Paris, where the tests run.
 constexpr std::int64_t MOMENT = 1741180029;
+#ifdef _WIN32
+// Wine gives Windows programs the host's time zone: the moment as Qt reads it there.
+QByteArray local_date()
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(MOMENT);
+    const int offset = local.offsetFromUtc() / 60;
+    return (local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+            QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60,
+                              std::abs(offset) % 60))
+        .toUtf8();
+}
+const QByteArray DATE = local_date();
+#else
 const QByteArray DATE = "2025-03-05T14:07:09+01:00";
+#endif
+
+// The comparison's file only in A, and its CSV field. A Windows name holds no quotation mark:
+// there it reaches beyond Latin-1, to be read from UTF-16.
+#ifdef _WIN32
+const fs::path ONLY_IN_A(u8"a;b é€.txt");
+const QByteArray ONLY_IN_A_FIELD = "\"a;b \xC3\xA9\xE2\x82\xAC.txt\"";
+#else
+const fs::path ONLY_IN_A("a;\"b\".txt");
+const QByteArray ONLY_IN_A_FIELD = "\"a;\"\"b\"\".txt\"";
+#endif
 
 void write_dated(const fs::path &file, const QByteArray &bytes)
 {
@@ -42,14 +68,24 @@ void write_dated(const fs::path &file, const QByteArray &bytes)
                                   std::chrono::sys_seconds(std::chrono::seconds(MOMENT))));
 }
 
+// A path as a user types it: the system's separators, the system's own text.
 QString text(const fs::path &path)
 {
-    return QString::fromStdString(path.string());
+#ifdef _WIN32
+    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
+#else
+    return QString::fromStdString(path.native());
+#endif
 }
 
+// The same path as a CSV file holds it: UTF-8 from UTF-16 on Windows, the bytes elsewhere.
 QByteArray bytes(const fs::path &path)
 {
-    return QByteArray::fromStdString(path.string());
+#ifdef _WIN32
+    return text(path).toUtf8();
+#else
+    return QByteArray::fromStdString(path.native());
+#endif
 }
 
 QStringList folder_names(const fs::path &folder)
@@ -105,23 +141,19 @@ void TestExport::init()
 
 void TestExport::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     window_.reset();
     files_.reset();
     dialogs_.reset();
     data_.reset();
 }
 
-// A: diff.txt (2 bytes), only "a;"b".txt", same.txt; B: diff.txt (1 byte), only o.txt, same.txt.
+// A: diff.txt (2 bytes), only ONLY_IN_A, same.txt; B: diff.txt (1 byte), only o.txt, same.txt.
 FolderCompareTool *TestExport::compared()
 {
     write_dated(at("A") / "diff.txt", "aa");
     write_dated(at("B") / "diff.txt", "b");
-#ifdef _WIN32
-    write_dated(at("A") / "a;b.txt", "x"); // no quotation mark in a Windows name
-#else
-    write_dated(at("A") / "a;\"b\".txt", "x");
-#endif
+    write_dated(at("A") / ONLY_IN_A, "x");
     write_dated(at("B") / "o.txt", "");
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
@@ -133,7 +165,8 @@ FolderCompareTool *TestExport::compared()
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
     // While it works, the button reads "Annuler".
     if (!QTest::qWaitFor(
-            [tool] { return tool->compare_button->text() == QStringLiteral("Comparer"); }))
+            [tool] { return tool->compare_button->text() == QStringLiteral("Comparer"); },
+            test_support::WORKER_WAIT))
         qWarning("the comparison did not end");
     return tool;
 }
@@ -147,9 +180,6 @@ void TestExport::comparison_bytes_data()
 
 void TestExport::comparison_bytes()
 {
-#ifdef _WIN32
-    QSKIP("a Windows name holds no quotation mark; test_csv_export checks the quoting");
-#endif
     QFETCH(bool, only_differences);
     FolderCompareTool *tool = compared();
     QCOMPARE(tool->model->rowCount(), 4);
@@ -168,17 +198,18 @@ void TestExport::comparison_bytes()
     QCOMPARE(dialogs_->calls[0].text, QStringLiteral("comparaison.csv"));
 
     const QByteArray a = bytes(at("A")), b = bytes(at("B"));
+    const QByteArray sep = QByteArray(1, char(fs::path::preferred_separator));
     QByteArray expected = "\xEF\xBB\xBF"
                           "\xC3\x89tat;Chemin relatif;Taille A (octets);Taille B (octets);"
                           "Modifi\xC3\xA9 A;Modifi\xC3\xA9 B;Chemin A;Chemin B\r\n";
-    expected +=
-        "Seulement dans A;\"a;\"\"b\"\".txt\";1;;" + DATE + ";;\"" + a + "/a;\"\"b\"\".txt\";\r\n";
-    expected += "Diff\xC3\xA9rent;diff.txt;2;1;" + DATE + ";" + DATE + ";" + a + "/diff.txt;" + b +
-                "/diff.txt\r\n";
-    expected += "Seulement dans B;o.txt;;0;;" + DATE + ";;" + b + "/o.txt\r\n";
+    expected += "Seulement dans A;" + ONLY_IN_A_FIELD + ";1;;" + DATE + ";;\"" + a + sep +
+                ONLY_IN_A_FIELD.mid(1) + ";\r\n";
+    expected += "Diff\xC3\xA9rent;diff.txt;2;1;" + DATE + ";" + DATE + ";" + a + sep + "diff.txt;" +
+                b + sep + "diff.txt\r\n";
+    expected += "Seulement dans B;o.txt;;0;;" + DATE + ";;" + b + sep + "o.txt\r\n";
     if (!only_differences)
-        expected += "Identique;same.txt;1;1;" + DATE + ";" + DATE + ";" + a + "/same.txt;" + b +
-                    "/same.txt\r\n";
+        expected += "Identique;same.txt;1;1;" + DATE + ";" + DATE + ";" + a + sep + "same.txt;" +
+                    b + sep + "same.txt\r\n";
     QCOMPARE(read_file(saved), expected);
     QCOMPARE(dialogs_->calls.size(), std::size_t(1)); // no message after a success
     QCOMPARE(history(), before);
@@ -196,13 +227,15 @@ void TestExport::comparison_export_disabled_without_rows()
     tool->folder_a->setText(text(at("A")));
     tool->folder_b->setText(text(at("B")));
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
+                              test_support::WORKER_WAIT);
     QVERIFY(!button->isEnabled());
     // Only identical rows, hidden by the filter: nothing shown, nothing to export.
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
+                              test_support::WORKER_WAIT);
     QVERIFY(button->isEnabled());
     tool->only_differences->setChecked(true);
     QVERIFY(!button->isEnabled());
@@ -265,7 +298,8 @@ LargeFilesTool *TestExport::searched()
     tool->folder->setText(text(at("T")));
     tool->limit->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-    if (!QTest::qWaitFor([tool] { return tool->lines->rowCount() == 3; }))
+    if (!QTest::qWaitFor([tool] { return tool->lines->rowCount() == 3; },
+                         test_support::WORKER_WAIT))
         qWarning("the search did not end");
     return tool;
 }
@@ -308,7 +342,7 @@ void TestExport::large_files_bytes()
     tool->folder->setText(text(at("T") / "sous"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
     QVERIFY(!button->isEnabled());
-    QTRY_COMPARE(tool->lines->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tool->lines->rowCount(), 1, test_support::WORKER_WAIT);
     QVERIFY(button->isEnabled());
     QCOMPARE(tool->shown.size(), std::size_t(1));
 }
@@ -338,19 +372,25 @@ void TestExport::reveal_from_large_files()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
     const auto started = processes.detached();
     QCOMPARE(started.size(), std::size_t(1));
-    const fs::path file = at("T") / "petit.bin";
-    QCOMPARE(started[0], platform::reveal_command(file, os));
-    // The folder comparison's command for that file; spelt out where the path reads the same.
-    const QStringList spelt =
-        os == platform::Os::MacOS
-            ? QStringList{QStringLiteral("open"), QStringLiteral("-R"),
-                          test_support::path_text(file)}
-            : QStringList{QStringLiteral("xdg-open"), test_support::path_text(at("T"))};
-    const QStringList texts = test_support::texts_of(started[0]);
-    if (os == platform::Os::Windows)
-        QCOMPARE(texts.front(), QStringLiteral("explorer"));
-    else
-        QCOMPARE(texts, spelt);
+    const QString file = text(at("T") / "petit.bin");
+#ifdef _WIN32
+    const QString windows_file = file;
+#else
+    const QString windows_file = QStringLiteral(".\\") + file; // no drive: relative for Windows
+#endif
+    QStringList spelt;
+    switch (os) {
+    case platform::Os::Windows:
+        spelt = {QStringLiteral("explorer"), QStringLiteral("/select,"), windows_file};
+        break;
+    case platform::Os::MacOS:
+        spelt = {QStringLiteral("open"), QStringLiteral("-R"), file};
+        break;
+    case platform::Os::Other:
+        spelt = {QStringLiteral("xdg-open"), text(at("T"))};
+        break;
+    }
+    QCOMPARE(test_support::texts_of(started[0]), spelt);
     QVERIFY(dialogs_->calls.empty());
 }
 

@@ -105,7 +105,7 @@ void TestFileTools::init()
 
 void TestFileTools::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     windows_.close_all();
     // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
     std::error_code error;
@@ -167,9 +167,10 @@ void TestFileTools::hash_result()
                      QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
                  QString::fromLatin1(
                      QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
-    QTRY_COMPARE(tool->output->toPlainText(), expected);
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("notes.txt")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), expected, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("notes.txt")}}),
+        test_support::WORKER_WAIT);
     QVERIFY(dialogs_->calls.empty());
 }
 
@@ -181,7 +182,7 @@ void TestFileTools::hash_unreadable_ends_visibly()
     auto *tool = open<HashTool>();
     tool->path->setText(path_text(*unreadable));
     click(tool, "calculate");
-    QTRY_COMPARE(dialogs_->calls.size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs_->calls.size(), std::size_t(1), test_support::WORKER_WAIT);
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QVERIFY2(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")),
              qPrintable(dialogs_->texts().front()));
@@ -189,7 +190,7 @@ void TestFileTools::hash_unreadable_ends_visibly()
     QCOMPARE(tool->output->toPlainText(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("calculate"))->text(),
              QStringLiteral("Calculer"));
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
 }
 
@@ -237,13 +238,17 @@ void TestFileTools::compare_verdict()
     click(tool, "choose_b");
     click(tool, "compare");
 
-    QTRY_COMPARE(tool->result->text(), identical ? QStringLiteral("FICHIERS IDENTIQUES")
-                                                 : QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(),
+                              identical ? QStringLiteral("FICHIERS IDENTIQUES")
+                                        : QStringLiteral("FICHIERS DIFFÉRENTS"),
+                              test_support::WORKER_WAIT);
     QCOMPARE(tool->result->palette().color(QPalette::WindowText),
              identical ? theme::SUCCESS : theme::DANGER);
     QCOMPARE(tool->status->text(), QString());
-    QTRY_COMPARE(history(), (QList<QStringList>{
-                                {QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(),
+        (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}),
+        test_support::WORKER_WAIT);
     QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
 }
 
@@ -277,8 +282,9 @@ void TestFileTools::compare_refuses()
     tool->a->setText(field_text(QStringLiteral("file")));
     tool->b->setText(field_text(QStringLiteral("file")));
     click(tool, "compare");
-    QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
 
     tool->a->setText(field_text(a));
     tool->b->setText(field_text(b));
@@ -303,23 +309,26 @@ void TestFileTools::compare_unreadable()
     tool->a->setText(path_text(*unreadable));
     tool->b->setText(path_text(dir_ / "one"));
     click(tool, "compare");
-    QTRY_COMPARE(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
-    QTRY_COMPARE(history(), (QList<QStringList>{
-                                {QStringLiteral("Comparaison"),
-                                 path_text(unreadable->filename()) + QStringLiteral(" / one")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(),
+        (QList<QStringList>{{QStringLiteral("Comparaison"),
+                             path_text(unreadable->filename()) + QStringLiteral(" / one")}}),
+        test_support::WORKER_WAIT);
 
     // Equal sizes: the read fails and the failure shows; the verdict about the files before
     // is gone.
     tool->b->setText(path_text(dir_ / "empty"));
     click(tool, "compare");
-    QTRY_COMPARE(dialogs_->calls.size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs_->calls.size(), std::size_t(1), test_support::WORKER_WAIT);
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QVERIFY(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")));
     QCOMPARE(tool->result->text(), QString());
     QCOMPARE(tool->status->text(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),
              QStringLiteral("Comparer"));
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history().size(), 1);
 }
 
@@ -381,23 +390,27 @@ void TestFileTools::large_search()
     if (links)
         expected.prepend(line("     150.0 Mo   ", QStringLiteral("/lien.iso")));
     const QString errors = links ? QStringLiteral("1") : QStringLiteral("0");
-    QTRY_COMPARE(tool->status->text(),
-                 QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
-                     .arg(expected.size())
-                     .arg(errors));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+                              QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
+                                  .arg(expected.size())
+                                  .arg(errors),
+                              test_support::WORKER_WAIT);
     QCOMPARE(list_lines(tool), expected);
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
-                                      QStringLiteral("%1 résultat(s)").arg(expected.size())}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(),
+        (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
+                             QStringLiteral("%1 résultat(s)").arg(expected.size())}}),
+        test_support::WORKER_WAIT);
 
     // A second search empties the list when it starts.
     tool->limit->set_text(QStringLiteral("140"));
     click(tool, "scan");
     QCOMPARE(list_lines(tool), QStringList());
-    QTRY_COMPARE(tool->status->text(),
-                 QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
-                     .arg(links ? 2 : 1)
-                     .arg(errors));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+                              QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
+                                  .arg(links ? 2 : 1)
+                                  .arg(errors),
+                              test_support::WORKER_WAIT);
     QCOMPARE(list_lines(tool), expected.mid(0, links ? 2 : 1));
     QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
 }
@@ -426,10 +439,12 @@ void TestFileTools::large_typed_limit()
     tool->folder->setText(path_text(dir_));
     tool->limit->set_text(typed);
     click(tool, "scan");
-    QTRY_COMPARE(tool->status->text(),
-                 QStringLiteral("%1 fichier(s) trouvé(s) — 0 erreur(s) d'accès").arg(count));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tool->status->text(),
+        QStringLiteral("%1 fichier(s) trouvé(s) — 0 erreur(s) d'accès").arg(count),
+        test_support::WORKER_WAIT);
     QCOMPARE(list_lines(tool).size(), count);
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front().back(), QStringLiteral("%1 résultat(s)").arg(count));
 }
 
@@ -439,8 +454,8 @@ void TestFileTools::large_not_a_number()
     write_sparse(dir_ / "big", 157286400);
     tool->folder->setText(path_text(dir_));
     click(tool, "scan");
-    QTRY_COMPARE(list_lines(tool).size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool).size(), 1, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 
     tool->limit->set_text(QStringLiteral("cent"));
     click(tool, "scan");
@@ -462,10 +477,12 @@ void TestFileTools::large_empty_field_searches_working_directory()
     } restore;
     QVERIFY(QDir::setCurrent(files_->path()));
     click(tool, "scan");
-    QTRY_COMPARE(list_lines(tool), QStringList{QStringLiteral("     150.0 Mo   ") +
-                                               QDir::toNativeSeparators(QStringLiteral("./big"))});
+    QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool),
+                              QStringList{QStringLiteral("     150.0 Mo   ") +
+                                          QDir::toNativeSeparators(QStringLiteral("./big"))},
+                              test_support::WORKER_WAIT);
     // The walk was given "." itself: it must end before the working directory changes back.
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 }
 
 void TestFileTools::large_history_after_close()
@@ -475,7 +492,7 @@ void TestFileTools::large_history_after_close()
     tool->folder->setText(path_text(dir_));
     click(tool, "scan");
     tool->close();
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
                                              QStringLiteral("1 résultat(s)")}}));
 }

@@ -49,7 +49,8 @@ class TestFolderCompareTool : public QObject
     void run(const QString &a, const QString &b)
     {
         start(a, b);
-        QTRY_COMPARE(compare_button()->text(), QStringLiteral("Comparer"));
+        QTRY_COMPARE_WITH_TIMEOUT(compare_button()->text(), QStringLiteral("Comparer"),
+                                  test_support::WORKER_WAIT);
     }
 
     QStringList identifiers() const
@@ -88,7 +89,7 @@ private slots:
     void cleanup()
     {
         delete tool;
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         dir.reset();
         data.reset();
     }
@@ -207,7 +208,8 @@ private slots:
         start(path_text(at("A")), path_text(at("B")) + QStringLiteral("/"));
         QCOMPARE(compare_button()->text(), QStringLiteral("Annuler"));
         QCOMPARE(status()->text(), QStringLiteral("Analyse en cours…"));
-        QTRY_COMPARE(compare_button()->text(), QStringLiteral("Comparer"));
+        QTRY_COMPARE_WITH_TIMEOUT(compare_button()->text(), QStringLiteral("Comparer"),
+                                  test_support::WORKER_WAIT);
         QVERIFY(compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("3 identique(s) — 3 différence(s)"));
         QVERIFY(dialogs.calls.empty());
@@ -368,7 +370,7 @@ private slots:
         test_support::make_symlink(at("nowhere"), at("A") / "broken", false);
         start(path_text(at("A")), path_text(at("B")));
         tool->close();
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QCoreApplication::processEvents();
         QVERIFY(dialogs.calls.empty());
         QVERIFY(load_history().empty());

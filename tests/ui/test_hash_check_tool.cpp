@@ -72,7 +72,7 @@ void TestHashCheckTool::init()
 
 void TestHashCheckTool::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     tool_.reset();
     files_.reset();
     dialogs_.reset();
@@ -90,7 +90,8 @@ HashTool *TestHashCheckTool::open_with(const QByteArray &content)
 void TestHashCheckTool::calculate()
 {
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
-    QTRY_VERIFY(tool_->output->toPlainText().startsWith(QStringLiteral("Fichier : ")));
+    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().startsWith(QStringLiteral("Fichier : ")),
+                             test_support::WORKER_WAIT);
 }
 
 void TestHashCheckTool::layout()
@@ -138,8 +139,9 @@ void TestHashCheckTool::verdicts()
     QCOMPARE(tool_->verdict->text(), verdict);
     QCOMPARE(text_color(tool_->verdict), color);
     // The fingerprint's entry is the only one.
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("image.iso")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("image.iso")}}),
+        test_support::WORKER_WAIT);
     QVERIFY(dialogs_->calls.empty());
 }
 
@@ -247,7 +249,8 @@ void TestHashCheckTool::new_file_clears_the_verdict()
     QCOMPARE(tool_->expected->text(), SHA);
     QCOMPARE(tool_->verdict->text(), QString());
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
-    QTRY_COMPARE(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"),
+                              test_support::WORKER_WAIT);
     // A file without a checksum file: the hash read for the previous one goes.
     write_file(dir_ / "seul.iso", "abc");
     tool_->path->setText(QString::fromStdString((dir_ / "seul.iso").string()));

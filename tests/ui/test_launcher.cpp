@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 using test_support::read_file;
 using test_support::write_file;
@@ -102,7 +103,7 @@ private slots:
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
             delete widget;
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         dialogs.reset();
         data.reset();
     }
@@ -317,7 +318,8 @@ private slots:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.activateWindow();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&app));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(&app),
+                                  test_support::WORKER_WAIT);
         QTest::keyClick(&app, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), app.findChild<QWidget *>(QStringLiteral("history")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -339,15 +341,18 @@ private slots:
         star->setFocus(Qt::TabFocusReason);
         QTest::keyClick(star, Qt::Key_Space);
         QCOMPARE(app.favorites, QStringList{QStringLiteral("text")});
-        QTRY_COMPARE(QApplication::focusWidget(), card(app, QStringLiteral("text"))->star);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  card(app, QStringLiteral("text"))->star,
+                                  test_support::WORKER_WAIT);
 
         // In the favourites view the card leaves; the focus goes back to the bar.
         app.select_category(QStringLiteral("★ Favoris"));
         card(app, QStringLiteral("text"))->star->setFocus(Qt::TabFocusReason);
         QTest::keyClick(card(app, QStringLiteral("text"))->star, Qt::Key_Space);
         QVERIFY(!card(app, QStringLiteral("text")));
-        QTRY_COMPARE(QApplication::focusWidget(),
-                     category_button(app, QStringLiteral("★ Favoris")));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("★ Favoris")),
+                                  test_support::WORKER_WAIT);
     }
 
     void empty_favourites_view()
@@ -386,14 +391,20 @@ private slots:
         App app;
         QTest::mouseClick(category_button(app, category), Qt::LeftButton);
         QCOMPARE(card_titles(app), titles);
-        QCOMPARE(category_button(app, category)
-                     ->styleSheet()
-                     .contains(QStringLiteral("#2B8CBE; color: #FFFFFF")),
-                 true);
-        QCOMPARE(category_button(app, QStringLiteral("Tous"))
-                     ->styleSheet()
-                     .contains(QStringLiteral("#22252C; color: #F2F3F5")),
-                 true);
+        // The active category stands out; the others all look alike.
+        app.show();
+        const QColor active = test_support::drawn_background(category_button(app, category));
+        std::optional<QColor> inactive;
+        for (const auto &[text, button] : app.category_buttons) {
+            if (text == category)
+                continue;
+            const QColor drawn = test_support::drawn_background(button);
+            QVERIFY2(drawn != active, qPrintable(text));
+            if (!inactive)
+                inactive = drawn;
+            QCOMPARE(drawn, *inactive);
+        }
+        QVERIFY(inactive);
     }
 
     void column_rule_data()
@@ -457,10 +468,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(app._last_columns, App::columns_for_width(app.canvas->viewport()->width()));
         app.resize(900, 700);
-        QTRY_COMPARE(app._last_columns, App::columns_for_width(app.canvas->viewport()->width()));
+        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns,
+                                  App::columns_for_width(app.canvas->viewport()->width()),
+                                  test_support::WORKER_WAIT);
         QCOMPARE(app._last_columns, 3);
         app.resize(700, 700); // below the minimum width
         QCOMPARE(app.width(), 850);
+        // At its narrowest, every text still shows whole.
+        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns,
+                                  App::columns_for_width(app.canvas->viewport()->width()),
+                                  test_support::WORKER_WAIT);
+        QCOMPARE(test_support::cut_texts(&app), QStringList());
     }
 
     void wheel_moves_whole_units_data()
@@ -532,11 +550,12 @@ private slots:
         app.show();
         QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
         QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
-        QTRY_COMPARE(open_windows<PasswordTool>().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(open_windows<PasswordTool>().size(), 2,
+                                  test_support::WORKER_WAIT);
         auto *history = app.findChild<QPushButton *>(QStringLiteral("history"));
         QTest::mouseClick(history, Qt::LeftButton);
         QTest::mouseClick(history, Qt::LeftButton);
-        QTRY_COMPARE(open_windows<HistoryTool>().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(open_windows<HistoryTool>().size(), 2, test_support::WORKER_WAIT);
         QCOMPARE(open_windows<HistoryTool>()[0]->parentWidget(), &app);
     }
 
@@ -547,7 +566,8 @@ private slots:
         for (const ToolDescriptor &tool : app.tools) {
             const int before = QApplication::topLevelWidgets().size();
             QTest::mouseClick(card(app, tool.id)->open, Qt::LeftButton);
-            QTRY_COMPARE(QApplication::topLevelWidgets().size(), before + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::topLevelWidgets().size(), before + 1,
+                                      test_support::WORKER_WAIT);
         }
     }
 
@@ -573,7 +593,7 @@ private slots:
         app.show();
         QVERIFY(app.notice->isHidden());
         QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
-        QTRY_VERIFY(!app.notice->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notice->isHidden(), test_support::WORKER_WAIT);
         QVERIFY(app.notice->text().startsWith(
             QStringLiteral("Impossible d’enregistrer les données dans ")));
         QCOMPARE(open_windows<PasswordTool>().size(), 1); // the tool itself carried on

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -133,7 +134,8 @@ struct Scene
     QPushButton *button = nullptr;
     std::function<QString()> status;   // where the window tells how far it is
     std::function<QString()> contents; // all else the user sees; the same after a stop
-    std::vector<fs::path> files;       // what the work reads
+    std::function<QString()> outcome;  // what a completed run shows; the status by default
+    std::vector<fs::path> files;       // what the work holds open: files read, folders listed
     QWidget *drop_target = nullptr;    // takes `drop_path` when idle
     QString drop_path;
 };
@@ -156,7 +158,7 @@ private slots:
     void cleanup()
     {
         task::Control::set_observer({});
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         windows_.close_all();
         files_.reset();
         dialogs_.reset();
@@ -211,13 +213,15 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         window->a->setText(test_support::path_text(dir_ / "small"));
         window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
         press(window->findChild<QPushButton *>(QStringLiteral("compare")));
-        QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
+                                  test_support::WORKER_WAIT);
         window->a->setText(test_support::path_text(dir_ / "A" / "big.bin"));
         window->b->setText(test_support::path_text(dir_ / "B" / "big.bin"));
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
         scene.status = [window] { return window->status->text(); };
         scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
+        scene.outcome = [window] { return window->status->text() + u'|' + window->result->text(); };
         scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
         scene.drop_target = window->a;
     } else if (tool.startsWith(u"folders")) {
@@ -233,7 +237,8 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         scene.window = window;
         scene.button = window->compare_button;
         press(scene.button);
-        QTRY_COMPARE(scene.button->text(), QStringLiteral("Comparer"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Comparer"),
+                                  test_support::WORKER_WAIT);
         scene.status = [window] { return window->status->text(); };
         scene.contents = [window] {
             QStringList rows{window->folder_a->text(), window->folder_b->text()};
@@ -244,6 +249,8 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         };
         if (tool == u"folders, contents")
             scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+        else
+            scene.files = {dir_ / "A", dir_ / "B"};
         scene.drop_target = window->folder_a;
         scene.drop_path = test_support::path_text(dir_ / "B");
     } else if (tool == u"large files") {
@@ -255,17 +262,21 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
         scene.window = window;
         scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
         press(scene.button);
-        QTRY_COMPARE(list_lines(window, "list").size(), 3);
-        QTRY_COMPARE(scene.button->text(), QStringLiteral("Analyser"));
+        QTRY_COMPARE_WITH_TIMEOUT(list_lines(window, "list").size(), 3, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Analyser"),
+                                  test_support::WORKER_WAIT);
         scene.status = [window] { return window->status->text(); };
         scene.contents = [window] {
             return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
         };
+        scene.files = {dir_ / "disque"};
         scene.drop_target = window->folder;
         scene.drop_path = test_support::path_text(dir_);
     }
     if (scene.drop_path.isEmpty())
         scene.drop_path = test_support::path_text(dir_ / "big.bin");
+    if (!scene.outcome)
+        scene.outcome = scene.status;
     write(dir_ / "big.bin", 3 * MIB); // the fingerprint's file, and a file to drop elsewhere
 }
 
@@ -277,30 +288,37 @@ void TestLongWork::progress_then_stop_data()
     QTest::addColumn<QString>("partial");
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("idle_text");
+    QTest::addColumn<QString>("done"); // what a run to its end shows
+    // 3 MiB of "x".
+    const QString fingerprint =
+        QStringLiteral("Fichier : big.bin\nTaille : 3,145,728 octets\n\nSHA-256\n"
+                       "3bea8a9a07c1e8dcaa4c1b816815c35a29b4fb585ba6ecc70ea44840a794cfb3\n\n"
+                       "MD5\nc1887f0c970afa48194adf7f5c504696");
     QTest::addRow("fingerprint, Annuler")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << false
-        << QStringLiteral("Calculer");
+        << QStringLiteral("Calculer") << fingerprint;
     QTest::addRow("fingerprint, Escape")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << true
-        << QStringLiteral("Calculer");
+        << QStringLiteral("Calculer") << fingerprint;
     QTest::addRow("two files, Annuler")
         << QStringLiteral("two files") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Analyse en cours… 1.0 Mo sur 4.0 Mo (25 %)") << false
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << QStringLiteral("|FICHIERS IDENTIQUES");
     QTest::addRow("folders, walk, Escape")
         << QStringLiteral("folders, walk") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << true
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << QStringLiteral("0 identique(s) — 3 différence(s)");
     QTest::addRow("folders, contents, Annuler")
         << QStringLiteral("folders, contents") << quint64(NEVER) << quint64(1)
         << QStringLiteral("Analyse en cours… 2.0 Mo sur 4.0 Mo (49 %)") << false
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << QStringLiteral("1 identique(s) — 3 différence(s)");
     QTest::addRow("large files, Annuler")
         << QStringLiteral("large files") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << false
-        << QStringLiteral("Analyser");
+        << QStringLiteral("Analyser")
+        << QStringLiteral("3 fichier(s) trouvé(s) — 0 erreur(s) d'accès");
 }
 
 // The work is held mid-way: the status shows a partial figure, the button reads "Annuler" and
@@ -314,21 +332,23 @@ void TestLongWork::progress_then_stop()
     QFETCH(QString, partial);
     QFETCH(bool, escape);
     QFETCH(QString, idle_text);
+    QFETCH(QString, done);
     Scene scene;
     prepare(tool, scene);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const QString before = scene.contents();
     const auto recorded = history();
 
     Gate gate(gate_files, gate_bytes);
     press(scene.button);
     QCOMPARE(scene.button->text(), QStringLiteral("Annuler"));
-    QTRY_COMPARE(gate.held(), 1);
-    QTRY_COMPARE(scene.status(), partial);
-    if (!scene.files.empty())
-        QVERIFY(held_open(scene.files.front()));          // being read: the check below can fail
+    QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.status(), partial, test_support::WORKER_WAIT);
+    // Being read or listed: the check after the stop can fail.
+    QVERIFY(std::any_of(scene.files.begin(), scene.files.end(),
+                        [](const fs::path &path) { return held_open(path); }));
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
 
     if (escape) {
@@ -338,23 +358,28 @@ void TestLongWork::progress_then_stop()
     } else {
         press(scene.button);
     }
-    QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    QTRY_COMPARE_WITH_TIMEOUT(scene.status(), QStringLiteral("Opération annulée."),
+                              test_support::WORKER_WAIT);
     QCOMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.button->isEnabled());
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
-        QVERIFY(!held_open(file));
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QVERIFY2(!held_open(file), qPrintable(test_support::path_text(file)));
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history(), recorded);
     QVERIFY(dialogs_->calls.empty());
 
-    // Escape in an idle window does nothing; the window starts again at once.
+    // Escape in an idle window does nothing; the window starts again at once and runs to its
+    // end, recorded once, with no message.
     QTest::keyClick(scene.window, Qt::Key_Escape);
     QCOMPARE(scene.status(), QStringLiteral("Opération annulée."));
     gate.release();
     press(scene.button);
-    QTRY_COMPARE(scene.button->text(), idle_text);
-    QVERIFY(scene.status() != QStringLiteral("Opération annulée."));
+    QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), idle_text, test_support::WORKER_WAIT);
+    QCOMPARE(scene.outcome(), done);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), recorded.size() + 1, test_support::WORKER_WAIT);
+    QCOMPARE(history().mid(1), recorded);
+    QVERIFY(dialogs_->texts().isEmpty());
 }
 
 void TestLongWork::closing_still_records_data()
@@ -378,14 +403,14 @@ void TestLongWork::closing_still_records()
     prepare(tool, scene);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const int before = int(history().size());
     Gate gate(NEVER, MIB);
     press(scene.button);
-    QTRY_COMPARE(gate.held(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
     scene.window->close();
     gate.release();
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const auto entries = history();
     QCOMPARE(int(entries.size()), before + 1);
     QCOMPARE(entries.front(), entry);
@@ -499,9 +524,10 @@ void TestLongWork::drops()
     QCOMPARE(first->text(), kept);
 
     if (accepted && tool == u"fingerprint") { // filled and run
-        QTRY_VERIFY(static_cast<HashTool *>(window)->output->toPlainText().startsWith(
-            QStringLiteral("Fichier : a.txt\n")));
-        QTRY_COMPARE(history().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(static_cast<HashTool *>(window)->output->toPlainText().startsWith(
+                                     QStringLiteral("Fichier : a.txt\n")),
+                                 test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     }
     if (tool == u"rename")
         QCOMPARE(list_lines(window, "preview"),
@@ -524,27 +550,36 @@ void TestLongWork::several_at_once()
     prepare(QStringLiteral("fingerprint"), fingerprint);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const auto recorded = history();
 
     Gate held(1, MIB);
     for (const Scene *scene : {&folders, &large, &fingerprint})
         press(scene->button);
-    QTRY_COMPARE(held.held(), 3);
-    QTRY_COMPARE(folders.status(), QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"));
-    QTRY_COMPARE(large.status(), QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"));
-    QTRY_COMPARE(fingerprint.status(), QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)"));
+    QTRY_COMPARE_WITH_TIMEOUT(held.held(), 3, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(folders.status(),
+                              QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(large.status(),
+                              QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(fingerprint.status(),
+                              QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)"),
+                              test_support::WORKER_WAIT);
 
     press(large.button);
-    QTRY_COMPARE(large.status(), QStringLiteral("Opération annulée."));
+    QTRY_COMPARE_WITH_TIMEOUT(large.status(), QStringLiteral("Opération annulée."),
+                              test_support::WORKER_WAIT);
     QCOMPARE(held.held(), 2);
     QCOMPARE(folders.button->text(), QStringLiteral("Annuler"));
     QCOMPARE(fingerprint.button->text(), QStringLiteral("Annuler"));
 
     held.release();
-    QTRY_COMPARE(folders.status(), QStringLiteral("0 identique(s) — 3 différence(s)"));
-    QTRY_VERIFY(fingerprint.status().startsWith(QStringLiteral("Fichier : big.bin\n")));
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(folders.status(), QStringLiteral("0 identique(s) — 3 différence(s)"),
+                              test_support::WORKER_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(fingerprint.status().startsWith(QStringLiteral("Fichier : big.bin\n")),
+                             test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const auto entries = history();
     QCOMPARE(entries.size(), recorded.size() + 2);
     QCOMPARE(

@@ -18,14 +18,23 @@ class TestProgram : public QObject
 
     QString path(const QString &name) const { return folder->filePath(name); }
 
-    void start()
+    // With `painted`, the window system used saves each painting of a window as an image in
+    // the working folder `painted` names: a sign, seen from outside, that the window is up.
+    void start(const QString &painted = QString())
     {
         const QString copy = path(QStringLiteral("tavrendo"));
         QVERIFY(QFile::copy(QStringLiteral(TAVRENDO_EXE), copy));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (painted.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            program.setWorkingDirectory(QDir::tempPath()); // not the program's folder
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+            environment.insert(QStringLiteral("QT_DEBUG_BACKINGSTORE"), QStringLiteral("1"));
+            QVERIFY(QDir().mkpath(painted));
+            program.setWorkingDirectory(painted);
+        }
         program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QDir::tempPath()); // not the program's folder
         program.start(copy, QStringList());
         QVERIFY(program.waitForStarted());
     }
@@ -48,7 +57,8 @@ private slots:
             return;
         const QString favorites = path(QStringLiteral("data/favoris.json"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(favorites), 20000);
-        QTRY_COMPARE(test_support::read_file(favorites.toStdString()), QByteArray("[]"));
+        QTRY_COMPARE_WITH_TIMEOUT(test_support::read_file(favorites.toStdString()),
+                                  QByteArray("[]"), test_support::WORKER_WAIT);
         QVERIFY(!QFile::exists(path(QStringLiteral("data/historique.json"))));
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(program.readAllStandardOutput(), QByteArray());
@@ -57,11 +67,16 @@ private slots:
     void starts_when_the_data_folder_cannot_be_made()
     {
         test_support::write_file(path(QStringLiteral("data")).toStdString(), "a file in its place");
-        start();
+        const QString painted = path(QStringLiteral("ailleurs"));
+        start(painted);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWait(1500); // nothing to wait for: the program must simply stay up
+        // Its window painted, the program has run its start-up to the end; it is still up.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(painted).isEmpty(QDir::Files) ||
+                                     program.state() == QProcess::NotRunning,
+                                 test_support::WORKER_WAIT);
         QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY2(!QDir(painted).isEmpty(QDir::Files), "no window painted");
         QCOMPARE(test_support::read_file(path(QStringLiteral("data")).toStdString()),
                  QByteArray("a file in its place"));
     }

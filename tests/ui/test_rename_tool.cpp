@@ -598,7 +598,7 @@ void TestRenameTool::undo_file_moved_away()
     const QString note = QStringLiteral(
         "Annulation impossible : Fichier_002.txt n’est plus là où le renommage l’a laissé.");
     if (wait_for_the_window) {
-        QTRY_VERIFY(tool->undo_button->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(tool->undo_button->isHidden(), test_support::WORKER_WAIT);
     } else {
         dialogs.calls.clear();
         click("undo");
@@ -717,6 +717,8 @@ void TestRenameTool::undo_ends_with_a_folder_change()
     tool->folder->setText(test_support::path_text(folder));
     tool->prefix->setText(QStringLiteral("X"));
     click("rename");
+    QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"X001.txt", "a.txt"}}));
+    QVERIFY(tool->undo_button->isVisible());
     click("undo");
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
 }

@@ -10,17 +10,21 @@
 #include "tools/system/system_info_tool.h"
 #include "ui/worker.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -83,6 +87,7 @@ private slots:
     void ping_records_after_the_window_closed();
 
     void sheet_elsewhere_has_seven_lines_and_runs_nothing();
+    void sheet_on_windows_adds_the_memory();
     void sheet_windows_memory_data();
     void sheet_windows_memory();
     void copy_takes_the_edited_text();
@@ -110,7 +115,7 @@ void TestSystemTools::init()
 
 void TestSystemTools::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     windows_.close_all();
     dialogs_.reset();
     fake_.reset();
@@ -134,10 +139,13 @@ void TestSystemTools::ping_runs_the_trimmed_host()
     QVERIFY(tool->test_button->isEnabled());
 
     gate->open();
-    QTRY_COMPARE(tool->output->toPlainText(),
-                 QStringLiteral("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n"));
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tool->output->toPlainText(),
+        QStringLiteral("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n"),
+        test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}),
+        test_support::WORKER_WAIT);
     QCOMPARE(fake_->runs().size(), 1u);
     QCOMPARE(texts_of(fake_->runs().front()),
              (QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
@@ -196,7 +204,7 @@ void TestSystemTools::ping_shows_windows_output()
     auto *tool = open_tool<NetworkTool>();
     tool->os = Os::Windows;
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE(tool->output->document()->blockCount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->document()->blockCount(), 4, test_support::WORKER_WAIT);
     QCOMPARE(tool->output->toPlainText(),
              QStringLiteral("\nRéponse de 1.1.1.1 : octets=32 temps=12 ms TTL=57\n"
                             "Paquets : envoyés = 4, reçus = 4\n"));
@@ -204,8 +212,9 @@ void TestSystemTools::ping_shows_windows_output()
     QCOMPARE(texts_of(fake_->runs().front()),
              (QStringList{QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("4"),
                           QStringLiteral("1.1.1.1")}));
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}),
+        test_support::WORKER_WAIT);
 }
 
 void TestSystemTools::ping_failures_are_shown_and_recorded_data()
@@ -235,9 +244,11 @@ void TestSystemTools::ping_failures_are_shown_and_recorded()
     auto *tool = open_tool<NetworkTool>();
     tool->host->setText(QStringLiteral("nulle-part.invalid"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE(tool->output->toPlainText(), text);
-    QTRY_COMPARE(history(), (QList<QStringList>{
-                                {QStringLiteral("Ping"), QStringLiteral("nulle-part.invalid")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), text, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(),
+        (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("nulle-part.invalid")}}),
+        test_support::WORKER_WAIT);
 }
 
 void TestSystemTools::ping_answers_enter_and_space()
@@ -246,15 +257,15 @@ void TestSystemTools::ping_answers_enter_and_space()
     tool->activateWindow();
     tool->host->setFocus();
     QTest::keyClick(tool->host, Qt::Key_Return);
-    QTRY_COMPARE(fake_->runs().size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 1u, test_support::WORKER_WAIT);
     tool->test_button->setFocus();
     QTest::keyClick(tool->test_button, Qt::Key_Return);
-    QTRY_COMPARE(fake_->runs().size(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 2u, test_support::WORKER_WAIT);
     QTest::keyClick(tool->test_button, Qt::Key_Space);
-    QTRY_COMPARE(fake_->runs().size(), 3u);
+    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 3u, test_support::WORKER_WAIT);
     QTest::keyClick(tool->test_button, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE(fake_->runs().size(), 4u);
-    QTRY_COMPARE(history().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 4u, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 4, test_support::WORKER_WAIT);
 }
 
 void TestSystemTools::ping_last_to_finish_is_shown()
@@ -273,12 +284,18 @@ void TestSystemTools::ping_last_to_finish_is_shown()
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     tool->host->setText(QStringLiteral("rapide.example"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("rapide.example a répondu\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+                              QStringLiteral("rapide.example a répondu\n"),
+                              test_support::WORKER_WAIT);
     slow->open();
-    QTRY_COMPARE(tool->output->toPlainText(), QStringLiteral("lent.example a répondu\n"));
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("lent.example")},
-                                     {QStringLiteral("Ping"), QStringLiteral("rapide.example")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+                              QStringLiteral("lent.example a répondu\n"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(),
+        (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("lent.example")},
+                            {QStringLiteral("Ping"), QStringLiteral("rapide.example")}}),
+        test_support::WORKER_WAIT);
 }
 
 void TestSystemTools::ping_records_after_the_window_closed()
@@ -293,12 +310,19 @@ void TestSystemTools::ping_records_after_the_window_closed()
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QPointer<NetworkTool> watched(tool);
     tool->close();
-    QTRY_VERIFY(watched.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), test_support::WORKER_WAIT);
     gate->open();
-    QTRY_COMPARE(history(),
-                 (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}));
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}),
+        test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCoreApplication::processEvents(); // the dropped completion runs here without a window
+    // and shows nothing: no message, no window, no second entry.
+    QVERIFY(dialogs_->calls.empty());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(),
+                         [](const QWidget *window) { return window->isVisible(); }));
+    QCOMPARE(history().size(), 1);
 }
 
 void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()
@@ -320,6 +344,34 @@ void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()
     QCOMPARE(history(),
              (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")},
                                  {QStringLiteral("Système"), QStringLiteral("Consultation")}}));
+}
+
+void TestSystemTools::sheet_on_windows_adds_the_memory()
+{
+    if (platform::current_os() != Os::Windows)
+        QSKIP("the Windows sheet; its lines are composed on every system below");
+    fake_->respond = [](const platform::Arguments &) {
+        return finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n");
+    };
+    auto *tool = open_tool<SystemInfoTool>();
+    const QStringList lines = tool->output->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 8);
+    const auto facts = platform::host_facts();
+    QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
+    QCOMPARE(lines.at(1), QStringLiteral("Système : Windows ") + QSysInfo::productVersion());
+    QCOMPARE(lines.at(2), QStringLiteral("Version : ") + QSysInfo::kernelVersion());
+    QCOMPARE(lines.at(3),
+             QStringLiteral("Architecture : ") + qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
+    QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
+    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") +
+                              QDir::toNativeSeparators(data_->dir.path()));
+    QCOMPARE(lines.at(7), QStringLiteral("Mémoire RAM : 16.0 Go"));
+    QCOMPARE(fake_->runs().size(), 1u);
+    QCOMPARE(texts_of(fake_->runs().front()),
+             (QStringList{QStringLiteral("wmic"), QStringLiteral("computersystem"),
+                          QStringLiteral("get"), QStringLiteral("totalphysicalmemory")}));
+    QCOMPARE(history(),
+             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
 }
 
 void TestSystemTools::sheet_windows_memory_data()

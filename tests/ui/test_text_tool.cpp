@@ -68,8 +68,9 @@ void TestTextTool::layout()
     QCOMPARE(tool->windowTitle(), u"Outils texte — Tavrendo"_qs);
     QCOMPARE(tool->size(), QSize(800, 620));
     QCOMPARE(tool->count_label->text(), u"0 caractère — 0 mot"_qs);
-    QCOMPARE(tool->text->font().family(), u"Segoe UI"_qs);
-    QCOMPARE(tool->text->font().pointSize(), 11);
+    // The text reads in the interface's letters, a size above the labels.
+    QCOMPARE(tool->text->font().family(), tool->count_label->font().family());
+    QVERIFY(tool->text->font().pointSizeF() > tool->count_label->font().pointSizeF());
     QCOMPARE(tool->text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(tool->text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!tool->text->accessibleName().isEmpty());

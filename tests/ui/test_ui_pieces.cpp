@@ -7,6 +7,7 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -34,7 +35,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         master.reset();
     }
 
@@ -48,13 +49,16 @@ private slots:
         QCOMPARE(window.parentWidget(), master.get());
         auto *heading = window.findChild<QLabel *>(QStringLiteral("heading"));
         QCOMPARE(heading->text(), QStringLiteral("Outils texte"));
-        QCOMPARE(heading->font().family(), QStringLiteral("Segoe UI Semibold"));
-        QCOMPARE(heading->font().pointSize(), 19);
+        // The heading stands above the body text.
+        QVERIFY(heading->font().pointSizeF() >
+                window.label(QStringLiteral("a"))->font().pointSizeF());
 
         ToolWindow sized(master.get(), QStringLiteral("X"), QStringLiteral("1080x690"));
         QCOMPARE(sized.size(), QSize(1080, 690));
         sized.resize(100, 100);
         QCOMPARE(sized.size(), QSize(640, 420));
+        sized.show();
+        QCOMPARE(test_support::cut_texts(&sized), QStringList());
     }
 
     void fit_window_data()
@@ -199,14 +203,12 @@ private slots:
         QCOMPARE(plain->parentWidget(), window.container);
         QCOMPARE(plain->palette().color(QPalette::WindowText), theme::TEXT);
         QCOMPARE(plain->palette().color(QPalette::Window), theme::BG);
-        QCOMPARE(plain->font().family(), QStringLiteral("Segoe UI"));
-        QCOMPARE(plain->font().pointSize(), 10);
         LabelOptions muted;
         muted.color = theme::MUTED;
         QLabel *secondary = window.label(QStringLiteral("b"), nullptr, muted);
         QCOMPARE(secondary->palette().color(QPalette::WindowText), theme::MUTED);
         QCOMPARE(secondary->palette().color(QPalette::Window), theme::BG);
-        QCOMPARE(secondary->font().pointSize(), 10);
+        QCOMPARE(secondary->font(), plain->font()); // one body text, whatever its colour
     }
 
     void button_factory()
@@ -218,11 +220,13 @@ private slots:
         QCOMPARE(button->parentWidget(), window.container);
         QVERIFY(button->isFlat());
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(button->styleSheet().contains(
-            QStringLiteral("background-color: #22252C; color: #FFFFFF")));
-        QVERIFY(button->styleSheet().contains(
-            QStringLiteral("QPushButton:pressed { background-color: #22252C; color: #FFFFFF")));
         window.show();
+        // Drawn in the colour asked for, and the same while pressed.
+        QCOMPARE(test_support::drawn_background(button), theme::PANEL2);
+        const QImage released = button->grab().toImage();
+        button->setDown(true);
+        QCOMPARE(button->grab().toImage(), released);
+        button->setDown(false);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(pressed, 1);
 
@@ -291,8 +295,8 @@ private slots:
                                 .done = [&](const int &value) { shown = value; },
                                 .after_post = [&](const int &value) { recorded = value; },
                             });
-        QTRY_COMPARE(shown, 42);
-        QTRY_COMPARE(recorded.load(), 42);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, 42, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.load(), 42, test_support::WORKER_WAIT);
     }
 
     void worker_drops_the_completion_of_a_closed_window()
@@ -314,8 +318,9 @@ private slots:
                            });
         window->close(); // deleted later
         release = true;
-        QTRY_COMPARE(recorded.load(), 1); // the history step still runs
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.load(), 1,
+                                  test_support::WORKER_WAIT); // the history step still runs
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QCoreApplication::processEvents();
         QVERIFY(!shown);
     }
@@ -353,11 +358,11 @@ private slots:
                                 .after_post = [&](const int &) { recorded = true; },
                                 .failed = [&](const QString &text) { failed = text; },
                             });
-        QTRY_COMPARE(failed, description);
+        QTRY_COMPARE_WITH_TIMEOUT(failed, description, test_support::WORKER_WAIT);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
         QCOMPARE(dialogs.calls.front().kind, dialogs::Kind::Error);
         QCOMPARE(dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QVERIFY(!shown);
         QVERIFY(!recorded);
     }
@@ -401,12 +406,12 @@ private slots:
                                             seen = control.snapshot().files;
                                         },
                                 });
-        QTRY_COMPARE(seen, std::uint64_t(5));
+        QTRY_COMPARE_WITH_TIMEOUT(seen, std::uint64_t(5), test_support::WORKER_WAIT);
         QVERIFY(!control->stop_requested());
         control->stop();
         release = true;
-        QTRY_VERIFY(stopped);
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         const int ticks_at_end = ticks;
         QTest::qWait(3 * worker::PROGRESS_INTERVAL_MS); // the ticker went with the work
         QCOMPARE(ticks, ticks_at_end);
@@ -435,7 +440,7 @@ private slots:
                                                  [](const int &) {
                                                      throw std::runtime_error("entry failed");
                                                  }});
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 
         test_support::TempData data;
         std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root

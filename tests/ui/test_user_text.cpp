@@ -79,7 +79,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         for (const auto &window : std::as_const(windows))
             delete window.data();
         windows.clear();
@@ -102,7 +102,8 @@ private slots:
         tool->folder_a->setText(text_of(a));
         tool->folder_b->setText(text_of(b));
         click(tool, "compare");
-        QTRY_COMPARE(tool->compare_button->text(), QStringLiteral("Comparer"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
+                                  test_support::WORKER_WAIT);
         QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("status"))->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s)"));
         QCOMPARE(test_support::history(),
@@ -122,18 +123,21 @@ private slots:
         auto *hash = open<HashTool>();
         hash->path->setText(text_of(file));
         click(hash, "calculate");
-        QTRY_VERIFY(hash->output->toPlainText().startsWith(QStringLiteral("Fichier : ") + name +
-                                                           QStringLiteral("\nTaille : 4 octets")));
-        QTRY_COMPARE(test_support::history().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hash->output->toPlainText().startsWith(QStringLiteral("Fichier : ") + name +
+                                                   QStringLiteral("\nTaille : 4 octets")),
+            test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(test_support::history().size(), 1, test_support::WORKER_WAIT);
 
         auto *compare = open<CompareTool>();
         compare->a->setText(text_of(file));
         compare->b->setText(text_of(file));
         click(compare, "compare");
-        QTRY_COMPARE(test_support::history(),
-                     (QList<QStringList>{
-                         {QStringLiteral("Comparaison"), name + QStringLiteral(" / ") + name},
-                         {QStringLiteral("Empreinte"), name}}));
+        QTRY_COMPARE_WITH_TIMEOUT(test_support::history(),
+                                  (QList<QStringList>{{QStringLiteral("Comparaison"),
+                                                       name + QStringLiteral(" / ") + name},
+                                                      {QStringLiteral("Empreinte"), name}}),
+                                  test_support::WORKER_WAIT);
         QVERIFY(dialogs->calls.empty());
     }
 
@@ -170,11 +174,13 @@ private slots:
         auto *tool = open<NetworkTool>();
         tool->host->setText(typed);
         QTest::mouseClick(tool->test_button, Qt::LeftButton);
-        QTRY_COMPARE(tool->output->toPlainText(),
-                     QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"));
-        QTRY_COMPARE(test_support::history(),
-                     (QList<QStringList>{{QStringLiteral("Ping"), typed}}));
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+                                  QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"),
+                                  test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(test_support::history(),
+                                  (QList<QStringList>{{QStringLiteral("Ping"), typed}}),
+                                  test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     }
 };
 

@@ -114,7 +114,11 @@ std::optional<std::string> find_entry(const QByteArray &content, const QByteArra
 {
     const QByteArray bsd_label = kind == Kind::Sha256 ? "SHA256 (" : "MD5 (";
     const qsizetype digits = digits_of(kind);
-    for (QByteArray line : content.split('\n')) {
+    // Windows tools (PowerShell among them) start a UTF-8 file with a byte-order mark.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray text = content.startsWith(bom) ? content.mid(bom.size()) : content;
+    std::optional<std::string> found;
+    for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty() || line.startsWith('#'))
@@ -145,10 +149,15 @@ std::optional<std::string> find_entry(const QByteArray &content, const QByteArra
                     entry = unescape(entry);
             }
         }
-        if (hash.size() == digits && is_hex(hash) && same_name(entry, name, os))
-            return hash.toLower().toStdString();
+        if (hash.size() == digits && is_hex(hash) && same_name(entry, name, os)) {
+            std::string hex = hash.toLower().toStdString();
+            // A file that gives the name two different hashes vouches for neither.
+            if (found && *found != hex)
+                return std::nullopt;
+            found = std::move(hex);
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 std::optional<Found> find_checksum(const fs::path &file, platform::Os os)

@@ -48,7 +48,8 @@ QString verdict_text(const Outcome &outcome);
 // system holds them; compared without letter case on Windows). GNU lines "HASH  NAME" and
 // "HASH *NAME" (with the escaped form that starts with a backslash), BSD lines
 // "SHA256 (NAME) = HASH" or "MD5 (NAME) = HASH". A file of the file's own ("NAME.sha256")
-// may also hold the hash alone. Only hashes of the file's kind count.
+// may also hold the hash alone. Only hashes of the file's kind count; a leading UTF-8
+// byte-order mark is skipped, and a file that gives the name two different hashes gives none.
 std::optional<std::string> find_entry(const QByteArray &content, const QByteArray &name, Kind kind,
                                       bool own_file, platform::Os os = platform::current_os());
 
