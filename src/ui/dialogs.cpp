@@ -16,14 +16,15 @@ Handler &handler()
     return installed;
 }
 
-bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bool question)
+bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bool question,
+                 Default preset = Default::Yes)
 {
     QMessageBox box(icon, APP_NAME, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     if (question) {
         QPushButton *yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(preset == Default::No ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes;
@@ -33,10 +34,13 @@ bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bo
     return true;
 }
 
-Answer ask(Kind kind, QWidget *owner, const QString &text)
+Answer ask(const Call &call)
 {
     if (handler())
-        return handler()(Call{kind, owner, text});
+        return handler()(call);
+    const Kind kind = call.kind;
+    QWidget *owner = call.owner;
+    const QString &text = call.text;
     Answer answer;
     switch (kind) {
     case Kind::Information:
@@ -49,7 +53,7 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
         message_box(owner, QMessageBox::Critical, text, false);
         break;
     case Kind::Question:
-        answer.yes = message_box(owner, QMessageBox::Question, text, true);
+        answer.yes = message_box(owner, QMessageBox::Question, text, true, call.preset);
         break;
     case Kind::OpenFile: {
         const QString path = QFileDialog::getOpenFileName(owner);
@@ -58,7 +62,7 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
         break;
     }
     case Kind::SaveFile: {
-        const QString path = QFileDialog::getSaveFileName(owner, QString(), text);
+        const QString path = QFileDialog::getSaveFileName(owner, call.title, text);
         if (!path.isEmpty())
             answer.path = QDir::toNativeSeparators(path);
         break;
@@ -77,37 +81,39 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
 
 void info(QWidget *owner, const QString &text)
 {
-    ask(Kind::Information, owner, text);
+    ask(Call{Kind::Information, owner, text});
 }
 
 void warning(QWidget *owner, const QString &text)
 {
-    ask(Kind::Warning, owner, text);
+    ask(Call{Kind::Warning, owner, text});
 }
 
 void error(QWidget *owner, const QString &text)
 {
-    ask(Kind::Error, owner, text);
+    ask(Call{Kind::Error, owner, text});
 }
 
-bool ask_yes_no(QWidget *owner, const QString &text)
+bool ask_yes_no(QWidget *owner, const QString &text, Default preset)
 {
-    return ask(Kind::Question, owner, text).yes;
+    return ask(Call{Kind::Question, owner, text, preset}).yes;
 }
 
 std::optional<QString> choose_file(QWidget *owner)
 {
-    return ask(Kind::OpenFile, owner, QString()).path;
+    return ask(Call{Kind::OpenFile, owner, QString()}).path;
 }
 
 std::optional<QString> choose_folder(QWidget *owner)
 {
-    return ask(Kind::ChooseFolder, owner, QString()).path;
+    return ask(Call{Kind::ChooseFolder, owner, QString()}).path;
 }
 
 std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name)
 {
-    return ask(Kind::SaveFile, owner, suggested_name).path;
+    return ask(Call{Kind::SaveFile, owner, suggested_name, Default::Yes,
+                    QStringLiteral("Enregistrer le rapport CSV")})
+        .path;
 }
 
 void set_handler(Handler installed)

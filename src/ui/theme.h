@@ -21,6 +21,9 @@ inline const QColor WARNING{0xC9, 0x87, 0x22};
 inline const QColor DANGER{0xC9, 0x4B, 0x4B};
 inline const QColor WHITE{0xFF, 0xFF, 0xFF};
 
+// The width of the focus ring of fields, lists and buttons, in pixels.
+inline constexpr int RING_WIDTH = 2;
+
 inline const QString UI_FAMILY = QStringLiteral("Segoe UI");
 inline const QString TITLE_FAMILY = QStringLiteral("Segoe UI Semibold");
 inline const QString SYMBOL_FAMILY = QStringLiteral("Segoe UI Symbol");
@@ -32,8 +35,12 @@ QFont font(const QString &family, int points);
 // The application's dark palette (also what Qt's own dialogs and default widgets use).
 void apply(QApplication &app);
 
-// Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat.
+// Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat; a ring
+// of RING_WIDTH pixels in PANEL2 that turns ACCENT with the focus.
 void style_field(QWidget *field);
+
+// The focus ring alone: RING_WIDTH pixels in PANEL2, ACCENT with the focus.
+void focus_ring(QWidget *widget);
 
 // A check button: TEXT on BG, its indicator in PANEL2 with a TEXT check mark.
 void style_check_box(QWidget *box);

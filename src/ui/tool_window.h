@@ -10,6 +10,7 @@
 
 class QAbstractItemModel;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -65,6 +66,10 @@ public:
 
     static constexpr int MIN_WIDTH = 640;
     static constexpr int MIN_HEIGHT = 420;
+
+protected:
+    // Escape closes the window; a running work catches it first, to stop.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class QHBoxLayout;

@@ -329,16 +329,18 @@ void TestLongWork::progress_then_stop()
         QVERIFY(held_open(scene.files.front()));          // being read: the check below can fail
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
 
-    if (escape) {
-        scene.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(scene.window));
-        QTest::keyClick(scene.window, Qt::Key_Escape);
-    } else {
-        press(scene.button);
-    }
+    scene.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(scene.window));
+    // From the keyboard, on the focused button: the focus stays there through the stop.
+    scene.button->setFocus(Qt::TabFocusReason);
+    if (escape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
     QCOMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.button->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scene.button));
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
         QVERIFY(!held_open(file));
@@ -346,13 +348,13 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(history(), recorded);
     QVERIFY(dialogs_->calls.empty());
 
-    // Escape in an idle window does nothing; the window starts again at once.
-    QTest::keyClick(scene.window, Qt::Key_Escape);
-    QCOMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    // The window starts again at once; idle, Escape closes it.
     gate.release();
     press(scene.button);
     QTRY_COMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.status() != QStringLiteral("Opération annulée."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!scene.window);
 }
 
 void TestLongWork::closing_still_records_data()
