@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
@@ -56,7 +57,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        if (element != PE_FrameFocusRect) {
+        // Buttons keep their own ring (their style sheet's border).
+        const bool marked = qobject_cast<const QCheckBox *>(widget) ||
+                            qobject_cast<const QAbstractItemView *>(widget);
+        if (element != PE_FrameFocusRect || !marked) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
