@@ -133,9 +133,11 @@ App::App()
 
     render_tools();
 
-    // The launcher opens with no button outlined; Tab then enters its controls in order.
+    // The launcher opens on the selected category, "Tous": a screen reader starts there.
     setFocusPolicy(Qt::ClickFocus);
-    setFocus(Qt::OtherFocusReason);
+    for (auto &[category, button] : category_buttons)
+        if (category == active_category)
+            button->setFocus(Qt::OtherFocusReason);
 
     root->addWidget(notice);
     LabelOptions footer_look{theme::PANEL, theme::MUTED, theme::font(theme::UI_FAMILY, 9), {}, 0};
@@ -217,6 +219,11 @@ void App::build_category_bar()
                                                QColor(0x30, 0x34, 0x3D), theme::WHITE,
                                                theme::font(theme::TITLE_FAMILY, 9), 11, 7);
         button->setObjectName(QStringLiteral("category"));
+        // Checked while selected; update_category_buttons keeps exactly one checked. An
+        // exclusive button group would let Tab reach the checked category only.
+        button->setCheckable(true);
+        if (category == FAVORITES_CATEGORY)
+            button->setAccessibleName(QStringLiteral("Favoris"));
         connect(button, &QPushButton::clicked, this,
                 [this, category] { run_guarded([&] { select_category(category); }); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -229,6 +236,7 @@ void App::build_category_bar()
 void App::update_category_buttons()
 {
     for (auto &[category, button] : category_buttons) {
+        button->setChecked(category == active_category);
         if (category == active_category)
             style_flat_button(button, theme::ACCENT, theme::WHITE, theme::ACCENT, theme::WHITE, 11,
                               7);

@@ -43,6 +43,7 @@ HistoryTool::HistoryTool(QWidget *master)
     tree->setColumnWidth(0, 150);
     tree->setColumnWidth(1, 160);
     tree->setColumnWidth(2, 480);
+    theme::focus_ring(tree);
     content->addWidget(tree, 1);
 
     QList<QTreeWidgetItem *> rows;
@@ -65,7 +66,8 @@ HistoryTool::HistoryTool(QWidget *master)
 
 void HistoryTool::clear()
 {
-    if (!dialogs::ask_yes_no(this, QStringLiteral("Effacer tout l'historique ?")))
+    if (!dialogs::ask_yes_no(this, QStringLiteral("Effacer tout l'historique ?"),
+                             dialogs::Default::No))
         return;
     clear_history(); // a failed write ends the handler here: the rows stay
     tree->clear();

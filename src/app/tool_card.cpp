@@ -119,6 +119,7 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
                             accent_color, theme::WHITE, theme::font(theme::TITLE_FAMILY, 9), 12, 5);
     open->setObjectName(QStringLiteral("open"));
     open->setAccessibleName(QStringLiteral("Ouvrir : %1").arg(title));
+    open->setAccessibleDescription(description);
     connect(open, &QPushButton::clicked, this, [command] { run_guarded(command); });
     body->addWidget(open, 0, Qt::AlignRight);
 }

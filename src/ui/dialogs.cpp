@@ -16,14 +16,15 @@ Handler &handler()
     return installed;
 }
 
-bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bool question)
+bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bool question,
+                 Default preset = Default::Yes)
 {
     QMessageBox box(icon, APP_NAME, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     if (question) {
         QPushButton *yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(preset == Default::No ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes;
@@ -45,12 +46,13 @@ QFileDialog &session_chooser()
     return *dialog;
 }
 
-std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &suggested_name)
+std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &suggested_name,
+                                   const QString &title)
 {
     QFileDialog &dialog = session_chooser();
     const Qt::WindowFlags flags = dialog.windowFlags();
     dialog.setParent(owner, flags);
-    dialog.setWindowTitle(QString()); // the dialog's own title for its mode
+    dialog.setWindowTitle(title); // empty: the dialog's own title for its mode
     dialog.setOptions({});
     dialog.setAcceptMode(kind == Kind::SaveFile ? QFileDialog::AcceptSave
                                                 : QFileDialog::AcceptOpen);
@@ -79,10 +81,13 @@ std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &sug
     return QDir::toNativeSeparators(path);
 }
 
-Answer ask(Kind kind, QWidget *owner, const QString &text)
+Answer ask(const Call &call)
 {
     if (handler())
-        return handler()(Call{kind, owner, text});
+        return handler()(call);
+    const Kind kind = call.kind;
+    QWidget *owner = call.owner;
+    const QString &text = call.text;
     Answer answer;
     switch (kind) {
     case Kind::Information:
@@ -95,12 +100,12 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
         message_box(owner, QMessageBox::Critical, text, false);
         break;
     case Kind::Question:
-        answer.yes = message_box(owner, QMessageBox::Question, text, true);
+        answer.yes = message_box(owner, QMessageBox::Question, text, true, call.preset);
         break;
     case Kind::OpenFile:
     case Kind::SaveFile:
     case Kind::ChooseFolder:
-        answer.path = run_chooser(kind, owner, text);
+        answer.path = run_chooser(kind, owner, text, call.title);
         break;
     }
     return answer;
@@ -110,37 +115,39 @@ Answer ask(Kind kind, QWidget *owner, const QString &text)
 
 void info(QWidget *owner, const QString &text)
 {
-    ask(Kind::Information, owner, text);
+    ask(Call{Kind::Information, owner, text});
 }
 
 void warning(QWidget *owner, const QString &text)
 {
-    ask(Kind::Warning, owner, text);
+    ask(Call{Kind::Warning, owner, text});
 }
 
 void error(QWidget *owner, const QString &text)
 {
-    ask(Kind::Error, owner, text);
+    ask(Call{Kind::Error, owner, text});
 }
 
-bool ask_yes_no(QWidget *owner, const QString &text)
+bool ask_yes_no(QWidget *owner, const QString &text, Default preset)
 {
-    return ask(Kind::Question, owner, text).yes;
+    return ask(Call{Kind::Question, owner, text, preset}).yes;
 }
 
 std::optional<QString> choose_file(QWidget *owner)
 {
-    return ask(Kind::OpenFile, owner, QString()).path;
+    return ask(Call{Kind::OpenFile, owner, QString()}).path;
 }
 
 std::optional<QString> choose_folder(QWidget *owner)
 {
-    return ask(Kind::ChooseFolder, owner, QString()).path;
+    return ask(Call{Kind::ChooseFolder, owner, QString()}).path;
 }
 
 std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name)
 {
-    return ask(Kind::SaveFile, owner, suggested_name).path;
+    return ask(Call{Kind::SaveFile, owner, suggested_name, Default::Yes,
+                    QStringLiteral("Enregistrer le rapport CSV")})
+        .path;
 }
 
 void set_handler(Handler installed)

@@ -14,11 +14,16 @@ namespace dialogs {
 
 enum class Kind { Information, Warning, Error, Question, OpenFile, ChooseFolder, SaveFile };
 
+// The answer a question's box holds for Enter: "Non" where "Oui" destroys or rewrites data.
+enum class Default { Yes, No };
+
 struct Call
 {
     Kind kind;
     QPointer<QWidget> owner;
     QString text; // empty for the choosers, the suggested file name for the save chooser
+    Default preset = Default::Yes; // questions only
+    QString title = {};            // the save chooser's; the other choosers have none
 };
 
 struct Answer
@@ -32,13 +37,13 @@ using Handler = std::function<Answer(const Call &)>;
 void info(QWidget *owner, const QString &text);
 void warning(QWidget *owner, const QString &text);
 void error(QWidget *owner, const QString &text);
-// "Oui" / "Non"; false for "Non" and for a closed box.
-bool ask_yes_no(QWidget *owner, const QString &text);
+// "Oui" / "Non"; false for "Non" and for a closed box. Escape answers "Non".
+bool ask_yes_no(QWidget *owner, const QString &text, Default preset = Default::Yes);
 // The system's choosers with their defaults: no title, no filter, no initial folder.
 std::optional<QString> choose_file(QWidget *owner);
 std::optional<QString> choose_folder(QWidget *owner);
-// The system's save chooser, offering `suggested_name` in its last folder; it asks before an
-// existing file is replaced.
+// The system's save chooser, titled "Enregistrer le rapport CSV", offering `suggested_name` in
+// its last folder; it asks before an existing file is replaced.
 std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name);
 
 // Replaces the real dialogs (tests); an empty handler restores them.

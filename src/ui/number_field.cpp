@@ -16,6 +16,9 @@ WholeNumberField::WholeNumberField(std::int64_t minimum, std::int64_t maximum, s
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     theme::style_field(this);
+    // A rule on the spin box itself would redraw its arrows; the ring goes round the number.
+    setStyleSheet(QString());
+    theme::focus_ring(lineEdit());
     set_value(initial);
 }
 

@@ -1,9 +1,14 @@
 #include "ui/theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace theme {
@@ -42,6 +47,36 @@ void install_fallbacks()
                                                  QStringLiteral("DejaVu Sans Mono")});
 }
 
+// The keyboard focus of a check button and the current row of a list or table: a solid frame
+// where the base style draws a faint one.
+class FocusStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        // Buttons keep their own ring (their style sheet's border).
+        const bool marked = qobject_cast<const QCheckBox *>(widget) ||
+                            qobject_cast<const QAbstractItemView *>(widget);
+        if (element != PE_FrameFocusRect || !marked) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // On a selected row, ACCENT would vanish into the selection.
+        const bool row = qobject_cast<const QAbstractItemView *>(widget) != nullptr;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(row ? TEXT : ACCENT, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRect outer = option->rect.adjusted(0, 0, -1, -1);
+        painter->drawRect(outer);
+        painter->drawRect(outer.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+};
+
 } // namespace
 
 QPalette palette()
@@ -79,7 +114,7 @@ QPalette palette()
 void apply(QApplication &app)
 {
     install_fallbacks();
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new FocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     app.setPalette(palette());
     app.setFont(font(UI_FAMILY, 10));
 }
@@ -94,6 +129,17 @@ void style_field(QWidget *field)
     palette.setColor(QPalette::ButtonText, TEXT);
     field->setPalette(palette);
     field->setAutoFillBackground(true);
+    focus_ring(field);
+}
+
+void focus_ring(QWidget *field)
+{
+    // The field's own class as selector: the rule reaches neither its viewport nor its children.
+    field->setStyleSheet(
+        QStringLiteral("%1 { border: %2px solid %3; } %1:focus { border-color: %4; }")
+            .arg(QString::fromLatin1(field->metaObject()->className()))
+            .arg(RING_WIDTH)
+            .arg(css(PANEL2), css(ACCENT)));
 }
 
 void style_check_box(QWidget *box)

@@ -24,6 +24,9 @@ inline const QColor WHITE{0xFF, 0xFF, 0xFF};
 // Text of a disabled control or menu item: readable on BG and PANEL, clearly dimmer than MUTED.
 inline const QColor DISABLED_TEXT{0x6E, 0x74, 0x80};
 
+// The width of the focus ring of fields, lists and buttons, in pixels.
+inline constexpr int RING_WIDTH = 2;
+
 inline const QString UI_FAMILY = QStringLiteral("Segoe UI");
 inline const QString TITLE_FAMILY = QStringLiteral("Segoe UI Semibold");
 inline const QString SYMBOL_FAMILY = QStringLiteral("Segoe UI Symbol");
@@ -39,8 +42,12 @@ QPalette palette();
 // Installs the palette, the style it is made for and the fonts.
 void apply(QApplication &app);
 
-// Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat.
+// Colours of a field, text area or list: PANEL2 background, TEXT text and caret, flat; a ring
+// of RING_WIDTH pixels in PANEL2 that turns ACCENT with the focus.
 void style_field(QWidget *field);
+
+// The focus ring alone: RING_WIDTH pixels in PANEL2, ACCENT with the focus.
+void focus_ring(QWidget *widget);
 
 // A check button: TEXT on BG, its indicator in PANEL2 with a TEXT check mark.
 void style_check_box(QWidget *box);

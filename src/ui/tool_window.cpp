@@ -2,9 +2,11 @@
 
 #include "common/failure.h"
 #include "store/app_paths.h"
+#include "ui/keyboard.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -103,6 +105,15 @@ ToolWindow::ToolWindow(QWidget *master, const QString &title, const QString &geo
     content->addSpacing(16);
 }
 
+void ToolWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QLabel *ToolWindow::label(const QString &text, QWidget *parent, const LabelOptions &options)
 {
     return make_label(text, parent ? parent : container, options);
@@ -123,7 +134,9 @@ QLineEdit *ToolWindow::entry(const QString &object_name, const QString &accessib
     if (font)
         field->setFont(*font);
     field->setFrame(false);
-    field->setTextMargins(4, pad_y, 4, pad_y);
+    // The focus ring takes two pixels of each margin, so the field keeps its size.
+    field->setTextMargins(4 - theme::RING_WIDTH, pad_y - theme::RING_WIDTH, 4 - theme::RING_WIDTH,
+                          pad_y - theme::RING_WIDTH);
     theme::style_field(field);
     return field;
 }
@@ -190,8 +203,9 @@ void style_flat_button(QPushButton *button, const QColor &background, const QCol
                        int pad_y)
 {
     button->setStyleSheet(
-        // A one-pixel border in the button's own colour turns light with the keyboard focus.
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %1;"
+        // A border in the button's own colour turns light with the keyboard focus; the padding
+        // gives back its width.
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: %9px solid %1;"
                        " padding: %5px %6px; }"
                        "QPushButton:hover, QPushButton:pressed { background-color: %3; color: %4;"
                        " border-color: %3; }"
@@ -199,9 +213,10 @@ void style_flat_button(QPushButton *button, const QColor &background, const QCol
                        "QPushButton:disabled { color: %7; }")
             .arg(theme::css(background), theme::css(color), theme::css(pressed_background),
                  theme::css(pressed_color))
-            .arg(pad_y)
-            .arg(pad_x)
-            .arg(theme::css(theme::MUTED), theme::css(theme::TEXT)));
+            .arg(std::max(0, pad_y + 1 - theme::RING_WIDTH))
+            .arg(std::max(0, pad_x + 1 - theme::RING_WIDTH))
+            .arg(theme::css(theme::MUTED), theme::css(theme::TEXT))
+            .arg(theme::RING_WIDTH));
 }
 
 QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
@@ -214,6 +229,7 @@ QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor
     // Reached with the keyboard; a click leaves the focus where the user was typing.
     button->setFocusPolicy(Qt::TabFocus);
     button->setFont(font);
+    keyboard::enter_clicks(button);
     style_flat_button(button, background, color, pressed_background, pressed_color, pad_x, pad_y);
     return button;
 }

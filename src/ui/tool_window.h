@@ -13,6 +13,7 @@
 class QAbstractItemModel;
 class QScreen;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -68,6 +69,10 @@ public:
 
     static constexpr int MIN_WIDTH = 640;
     static constexpr int MIN_HEIGHT = 420;
+
+protected:
+    // Escape closes the window; a running work catches it first, to stop.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class QHBoxLayout;

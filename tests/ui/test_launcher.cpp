@@ -8,6 +8,7 @@
 #include "tools/security/password_tool.h"
 #include "ui/worker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -312,15 +313,17 @@ private slots:
         QCOMPARE(empty->text(), QStringLiteral("Aucun outil favori pour le moment."));
     }
 
-    void keyboard_order_starts_at_history()
+    // The launcher opens on the checked "Tous"; Shift+Tab reaches "Historique", Tab the cards.
+    void keyboard_order_starts_at_all()
     {
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(&app),
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
                                   test_support::WORKER_WAIT);
-        QTest::keyClick(&app, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), app.findChild<QWidget *>(QStringLiteral("history")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
@@ -329,6 +332,52 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->star);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->open);
+    }
+
+    // The selected category is the one checked button of the bar, for the eye and for a screen
+    // reader; Space on a focused category selects it.
+    void selected_category_is_checked()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        auto checked = [&app] {
+            QStringList names;
+            for (const auto &[text, button] : app.category_buttons) {
+                QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(button);
+                if (!button->isCheckable())
+                    names.append(QStringLiteral("not checkable: ") + text);
+                if (heard->state().checked)
+                    names.append(heard->text(QAccessible::Name));
+            }
+            return names;
+        };
+        QCOMPARE(checked(), QStringList{QStringLiteral("Tous")});
+        QTRY_COMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+        QCOMPARE(checked(), QStringList{QStringLiteral("Favoris")});
+        QCOMPARE(category_button(app, QStringLiteral("★ Favoris"))->text(),
+                 QStringLiteral("★ Favoris"));
+        QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
+        QCOMPARE(checked(), QStringList{QStringLiteral("Favoris")});
+        app.select_category(QStringLiteral("Tous"));
+        QCOMPARE(checked(), QStringList{QStringLiteral("Tous")});
+    }
+
+    // Each card's "Ouvrir" carries the card's description.
+    void open_buttons_carry_the_description()
+    {
+        App app;
+        for (const ToolDescriptor &tool : app.tools) {
+            ToolCard *shown = card(app, tool.id);
+            QVERIFY(shown);
+            QCOMPARE(shown->open->text(), QStringLiteral("Ouvrir"));
+            QCOMPARE(shown->open->accessibleDescription(), tool.description);
+            QVERIFY(!tool.description.isEmpty());
+        }
     }
 
     void keyboard_star_keeps_the_focus()

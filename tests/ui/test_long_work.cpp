@@ -351,17 +351,19 @@ void TestLongWork::progress_then_stop()
                         [](const fs::path &path) { return held_open(path); }));
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
 
-    if (escape) {
-        scene.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(scene.window));
-        QTest::keyClick(scene.window, Qt::Key_Escape);
-    } else {
-        press(scene.button);
-    }
+    scene.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(scene.window));
+    // From the keyboard, on the focused button: the focus stays there through the stop.
+    scene.button->setFocus(Qt::TabFocusReason);
+    if (escape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(scene.status(), QStringLiteral("Opération annulée."),
                               test_support::WORKER_WAIT);
     QCOMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.button->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scene.button));
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
         QVERIFY2(!held_open(file), qPrintable(test_support::path_text(file)));
@@ -369,10 +371,8 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(history(), recorded);
     QVERIFY(dialogs_->calls.empty());
 
-    // Escape in an idle window does nothing; the window starts again at once and runs to its
-    // end, recorded once, with no message.
-    QTest::keyClick(scene.window, Qt::Key_Escape);
-    QCOMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    // The window starts again at once and runs to its end, recorded once, with no message;
+    // idle, Escape closes it.
     gate.release();
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), idle_text, test_support::WORKER_WAIT);
@@ -380,6 +380,8 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), recorded.size() + 1, test_support::WORKER_WAIT);
     QCOMPARE(history().mid(1), recorded);
     QVERIFY(dialogs_->texts().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!scene.window);
 }
 
 void TestLongWork::closing_still_records_data()

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/worker.h"
 
@@ -35,6 +36,7 @@ CompareTool::CompareTool(QWidget *master)
         QPushButton *choose_button = button(
             QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
         choose_button->setObjectName(QStringLiteral("choose_") + name);
+        choose_button->setAccessibleName(QStringLiteral("Choisir le fichier ") + name.toUpper());
         layout->addWidget(choose_button);
         content->addWidget(row);
         if (previous)
@@ -64,7 +66,11 @@ CompareTool::CompareTool(QWidget *master)
     add_status_line();
     content->addStretch(1);
 
+    for (QWidget *field : std::initializer_list<QWidget *>{a, b})
+        keyboard::enter_presses(field, compare_button);
     long_work = new LongWork(this, compare_button);
+    // The verdict is a line of text: the focus stays where the comparison was started.
+    long_work->report_to({result}, status, nullptr);
     accept_file_drops();
 }
 

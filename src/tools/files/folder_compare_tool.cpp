@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/worker.h"
 
@@ -209,6 +210,8 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
             QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
         choose_button->setObjectName(side == 0 ? QStringLiteral("choose_a")
                                                : QStringLiteral("choose_b"));
+        choose_button->setAccessibleName(side == 0 ? QStringLiteral("Choisir le dossier A")
+                                                   : QStringLiteral("Choisir le dossier B"));
         layout->addWidget(caption);
         layout->addSpacing(10);
         layout->addWidget(field, 1);
@@ -282,8 +285,19 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
         label(QStringLiteral("Double-clique sur une ligne pour ouvrir l’emplacement du fichier."),
               container, muted);
     hint->setObjectName(QStringLiteral("hint"));
+    QLabel *keys_hint =
+        label(QStringLiteral("Au clavier : Entrée, ou Maj+F10 pour le menu."), container, muted);
+    keys_hint->setObjectName(QStringLiteral("keys_hint"));
+    auto *hints = new QWidget(container);
+    auto *hint_row = bare_row(hints, 8);
+    hint->setParent(hints);
+    keys_hint->setParent(hints);
+    hint_row->addWidget(hint);
+    hint_row->addWidget(keys_hint);
+    hint_row->addStretch(1);
     content->addSpacing(8);
-    content->addWidget(hint, 0, Qt::AlignLeft);
+    content->addWidget(hints);
+    keyboard::reveal_on_keys(tree, [this] { open_selected_location(); });
 
     setTabOrder(folder_a, choose_buttons[0]);
     setTabOrder(choose_buttons[0], folder_b);
@@ -293,7 +307,10 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(only_differences, export_button);
     setTabOrder(export_button, tree);
 
+    for (QWidget *field : std::initializer_list<QWidget *>{folder_a, folder_b})
+        keyboard::enter_presses(field, compare_button);
     long_work = new LongWork(this, compare_button);
+    long_work->report_to({status}, status, tree);
     accept_folder_drops();
 }
 

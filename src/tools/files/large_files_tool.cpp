@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
@@ -44,6 +45,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     QPushButton *choose_button = button(
         QStringLiteral("Dossier"), [this] { choose(); }, top);
     choose_button->setObjectName(QStringLiteral("choose"));
+    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier à analyser"));
     row->addWidget(choose_button);
     row->addSpacing(18); // 8 after "Dossier", 10 before the label
     QLabel *limit_label = label(QStringLiteral("Minimum (Mo)"), top);
@@ -82,7 +84,10 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(scan_button, export_button);
     setTabOrder(export_button, list);
 
+    for (QWidget *field : std::initializer_list<QWidget *>{folder, limit})
+        keyboard::enter_presses(field, scan_button);
     long_work = new LongWork(this, scan_button);
+    long_work->report_to({status}, status, list);
     accept_folder_drops();
 }
 
@@ -175,6 +180,7 @@ void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)
     });
     connect(list, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &line) { run_guarded([this, line] { reveal(line); }); });
+    keyboard::reveal_on_keys(list, [this] { reveal(list->currentIndex()); });
 }
 
 void LargeFilesTool::add_shown(const std::vector<files::LargeFile> &found)

@@ -4,6 +4,7 @@
 #include "store/history.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
+#include "ui/keyboard.h"
 #include "ui/number_field.h"
 
 #include <QFileSystemWatcher>
@@ -95,6 +96,10 @@ RenameTool::RenameTool(QWidget *master)
     row->addLayout(padded(rename_button, 5));
     content->addWidget(buttons, 0, Qt::AlignHCenter);
     build_undo_controls(buttons, row);
+
+    for (QWidget *field : std::initializer_list<QWidget *>{folder, prefix, start})
+        keyboard::enter_presses(field, preview_button);
+    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier"));
 
     setTabOrder(folder, choose_button);
     setTabOrder(choose_button, prefix);
@@ -274,7 +279,7 @@ QString RenameTool::unable_to_undo(const Batch &batch, std::optional<std::size_t
 
 bool RenameTool::confirmed_and_clear(const rename_plan::Mapping &plan, const QString &question)
 {
-    if (!dialogs::ask_yes_no(this, question))
+    if (!dialogs::ask_yes_no(this, question, dialogs::Default::No))
         return false;
     if (rename_plan::has_conflict(plan)) {
         dialogs::error(this, QStringLiteral("Conflit de noms détecté. Opération annulée."));

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/worker.h"
 
@@ -50,7 +51,13 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(calculate_button, output);
     build_check_controls();
 
+    keyboard::tab_leaves(output);
+    for (QWidget *field : std::initializer_list<QWidget *>{path, expected})
+        keyboard::enter_presses(field, calculate_button);
+    choose_button->setAccessibleName(QStringLiteral("Choisir le fichier"));
+
     long_work = new LongWork(this, calculate_button);
+    long_work->report_to({output, verdict}, nullptr, output);
     accept_file_drops();
 }
 

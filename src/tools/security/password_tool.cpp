@@ -3,6 +3,7 @@
 #include "tools/security/password.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/number_field.h"
 
 #include <QCheckBox>
@@ -65,6 +66,8 @@ PasswordTool::PasswordTool(QWidget *master)
     QPushButton *copy_button = button(
         QStringLiteral("Copier"), [this] { copy(); }, buttons, theme::SUCCESS);
     copy_button->setObjectName(QStringLiteral("copy"));
+    for (QWidget *field : std::initializer_list<QWidget *>{length, result})
+        keyboard::enter_presses(field, generate_button);
     row_layout->addWidget(generate_button);
     row_layout->addWidget(copy_button);
     content->addWidget(buttons, 0, Qt::AlignHCenter);

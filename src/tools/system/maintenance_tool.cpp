@@ -60,6 +60,7 @@ MaintenanceTool::MaintenanceTool(QWidget *master)
             },
             row, theme::WARNING);
         start->setObjectName(QStringLiteral("launch%1").arg(index));
+        start->setAccessibleName(QStringLiteral("Lancer : %1").arg(command.title));
         start->setAccessibleDescription(command.title);
         row_layout->addWidget(start);
 

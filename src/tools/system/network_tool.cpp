@@ -2,6 +2,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -19,15 +20,13 @@ NetworkTool::NetworkTool(QWidget *master)
     host = entry(QStringLiteral("host"), QStringLiteral("Hôte à tester"), 9, row,
                  theme::font(theme::UI_FAMILY, 11));
     host->setText(DEFAULT_HOST);
-    connect(host, &QLineEdit::returnPressed, this, [this] { run_guarded([this] { run(); }); });
     row_layout->addWidget(host, 1);
     row_layout->addSpacing(10);
 
     test_button = button(
         QStringLiteral("Tester"), [this] { run(); }, row);
     test_button->setObjectName(QStringLiteral("test"));
-    // Enter on the focused button presses it, as Space does.
-    test_button->setAutoDefault(true);
+    keyboard::enter_presses(host, test_button);
     row_layout->addWidget(test_button);
     content->addWidget(row);
 
@@ -36,6 +35,7 @@ NetworkTool::NetworkTool(QWidget *master)
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->addSpacing(15);
+    keyboard::tab_leaves(output);
     content->addWidget(output, 1);
 
     setTabOrder(host, test_button);
@@ -53,11 +53,18 @@ void NetworkTool::run()
         return;
     }
     output->setPlainText(QStringLiteral("Test en cours…"));
+    const bool from_keyboard = keyboard::key_started(test_button);
     run_worker(
         this, Worker<QString>{
                   .work = [target, os = os, limit = limit](
                               const task::Control &) { return work(target, os, limit); },
-                  .done = [this](const QString &result) { output->setPlainText(result); },
+                  .done =
+                      [this, from_keyboard](const QString &result) {
+                          output->setPlainText(result);
+                          keyboard::announce(output);
+                          if (from_keyboard)
+                              output->setFocus(Qt::OtherFocusReason);
+                      },
                   .after_post =
                       [target](const QString &) { record_history(QStringLiteral("Ping"), target); },
                   .failed = [this](const QString &) { output->clear(); },

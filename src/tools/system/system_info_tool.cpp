@@ -5,6 +5,7 @@
 #include "tools/system/system_info.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ SystemInfoTool::SystemInfoTool(QWidget *master)
     output = text_area(QStringLiteral("output"), QStringLiteral("Informations système"),
                        theme::font(theme::MONO_FAMILY, 10));
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keyboard::ctrl_tab_leaves(output);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->addWidget(output, 1);
 

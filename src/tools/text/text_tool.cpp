@@ -2,6 +2,7 @@
 
 #include "tools/text/text_transforms.h"
 #include "ui/history_record.h"
+#include "ui/keyboard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ TextTool::TextTool(QWidget *master)
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->installEventFilter(this);
+    keyboard::ctrl_tab_leaves(text);
     connect(text->document(), &QTextDocument::contentsChanged, this,
             [this] { counts_stale = true; });
     content->addWidget(text, 1);
