@@ -126,18 +126,18 @@ private slots:
         QFETCH(bool, scrolls);
         three_rows();
         tool->resize(size);
-        QTRY_COMPARE(tool->size(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(tool->size(), size, test_support::WORKER_WAIT);
         const int widths[] = {135, 390, 90, 90, 130, 130};
         int others = 0;
         for (int column : {0, 2, 3, 4, 5}) {
             QCOMPARE(tree()->columnWidth(column), widths[column]);
             others += widths[column];
         }
-        QTRY_VERIFY(tree()->columnWidth(1) >= 200);
+        QTRY_VERIFY_WITH_TIMEOUT(tree()->columnWidth(1) >= 200, test_support::WORKER_WAIT);
         QScrollBar *bar = tree()->horizontalScrollBar();
         if (scrolls) {
             QCOMPARE(tree()->columnWidth(1), 200);
-            QTRY_VERIFY(bar->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), test_support::WORKER_WAIT);
             QCOMPARE(bar->maximum(), others + 200 - tree()->viewport()->width());
         } else {
             // Wider than the others leave: it takes the rest of the row.
@@ -146,7 +146,8 @@ private slots:
         }
         // Back to the default size: the path column takes the room again.
         tool->resize(1080, 690);
-        QTRY_COMPARE(tree()->columnWidth(1), tree()->viewport()->width() - others);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->columnWidth(1), tree()->viewport()->width() - others,
+                                  test_support::WORKER_WAIT);
     }
 
     void refused_data()

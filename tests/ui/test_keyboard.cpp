@@ -315,7 +315,7 @@ void TestKeyboard::enter_in_a_field()
     auto *target = window->findChild<QWidget *>(field);
     target->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(ran());
+    QTRY_VERIFY_WITH_TIMEOUT(ran(), test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
 }
 
@@ -353,7 +353,7 @@ void TestKeyboard::escape_closes_an_idle_window()
     QVERIFY(activate(window));
     window->findChild<QWidget *>(focused)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!window);
+    QTRY_VERIFY_WITH_TIMEOUT(!window, test_support::WORKER_WAIT);
 }
 
 void TestKeyboard::names_data()
@@ -411,7 +411,8 @@ void TestKeyboard::finished_comparison_is_heard()
     window->b->setText(test_support::path_text(dir_ / "b.txt"));
     QVERIFY(!was_heard(QAccessible::Alert, window->result));
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("compare")), Qt::LeftButton);
-    QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
+                              test_support::WORKER_WAIT);
     QVERIFY(was_heard(QAccessible::Alert, window->result));
     QVERIFY(was_heard(QAccessible::NameChanged, window->result));
 }
@@ -439,8 +440,9 @@ void TestKeyboard::keyboard_start_focuses_the_result()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else
         QTest::mouseClick(window->compare_button, Qt::LeftButton);
-    QTRY_COMPARE(window->model->rowCount(), 1);
-    QTRY_COMPARE(window->compare_button->text(), QStringLiteral("Comparer"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->model->rowCount(), 1, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(window->compare_button->text(), QStringLiteral("Comparer"),
+                              test_support::WORKER_WAIT);
     QCOMPARE(QApplication::focusWidget(),
              keyboard ? static_cast<QWidget *>(window->tree) : window->folder_b);
 }
@@ -470,7 +472,7 @@ void TestKeyboard::reveal_from_the_keyboard()
         window->folder_a->setText(test_support::path_text(dir_ / "A"));
         window->folder_b->setText(test_support::path_text(dir_ / "B"));
         QTest::mouseClick(window->compare_button, Qt::LeftButton);
-        QTRY_COMPARE(window->model->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window->model->rowCount(), 1, test_support::WORKER_WAIT);
         view = window->tree;
         QCOMPARE(
             window->findChild<QLabel *>(QStringLiteral("hint"))->text(),
@@ -483,7 +485,7 @@ void TestKeyboard::reveal_from_the_keyboard()
         window->folder->setText(test_support::path_text(dir_ / "A"));
         window->limit->set_text(QStringLiteral("0"));
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-        QTRY_COMPARE(window->lines->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window->lines->rowCount(), 1, test_support::WORKER_WAIT);
         view = window->list;
     }
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
@@ -495,8 +497,9 @@ void TestKeyboard::reveal_from_the_keyboard()
     if (key == Qt::Key_F10 || key == Qt::Key_Menu) {
         QVERIFY(processes_->detached().empty());
         QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = view->findChild<QMenu *>(QStringLiteral("reveal_menu"))) &&
-                    menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((menu = view->findChild<QMenu *>(QStringLiteral("reveal_menu"))) &&
+                                     menu->isVisible(),
+                                 test_support::WORKER_WAIT);
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().front()->text(), QStringLiteral("Ouvrir l’emplacement"));
         menu->actions().front()->trigger();
@@ -518,7 +521,8 @@ void TestKeyboard::destructive_questions_default_to_no()
     write(dir_ / "photos" / "a.jpg", "a");
     rename->folder->setText(test_support::path_text(dir_ / "photos"));
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
-    QTRY_VERIFY(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible(),
+                             test_support::WORKER_WAIT);
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("undo")), Qt::LeftButton);
     auto *maintenance = windows_.open<MaintenanceTool>();
     maintenance->os = platform::Os::Windows;

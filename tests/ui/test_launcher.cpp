@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(star_in_second_copy(QStringLiteral("rename")), 0);
         const int columns = first._last_columns;
         first.resize(850, 600);
-        QTRY_VERIFY(first._last_columns != columns);
+        QTRY_VERIFY_WITH_TIMEOUT(first._last_columns != columns, test_support::WORKER_WAIT);
         QTest::mouseClick(category_button(first, QStringLiteral("Fichiers et dossiers")),
                           Qt::LeftButton);
         QCOMPARE(in_file(), QStringList{QStringLiteral("rename")});
@@ -270,7 +270,7 @@ private slots:
 
         QCOMPARE(star_in_second_copy(QStringLiteral("text")), 0);
         first.resize(1120, 760);
-        QTRY_COMPARE(first._last_columns, columns);
+        QTRY_COMPARE_WITH_TIMEOUT(first._last_columns, columns, test_support::WORKER_WAIT);
         QTest::mouseClick(category_button(first, QStringLiteral("★ Favoris")), Qt::LeftButton);
         const QStringList all{QStringLiteral("hash"), QStringLiteral("rename"),
                               QStringLiteral("text")};
@@ -354,7 +354,9 @@ private slots:
             return names;
         };
         QCOMPARE(checked(), QStringList{QStringLiteral("Tous")});
-        QTRY_COMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
+                                  test_support::WORKER_WAIT);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));

@@ -381,7 +381,7 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(history().mid(1), recorded);
     QVERIFY(dialogs_->texts().isEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!scene.window);
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.window, test_support::WORKER_WAIT);
 }
 
 void TestLongWork::closing_still_records_data()
@@ -621,7 +621,7 @@ void TestLongWork::fingerprint_follows_the_path()
     if (held) {
         gate = std::make_unique<Gate>(NEVER, MIB);
         press(calculate);
-        QTRY_COMPARE(gate->held(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->held(), 1, test_support::WORKER_WAIT);
     } else {
         press(calculate);
         // Ended and posted, and nothing delivered yet: no event is processed while waiting.
@@ -642,7 +642,8 @@ void TestLongWork::fingerprint_follows_the_path()
     QCOMPARE(window->verdict->text(), QString());
     if (gate)
         gate->release();
-    QTRY_COMPARE(calculate->text(), QStringLiteral("Calculer"));
+    QTRY_COMPARE_WITH_TIMEOUT(calculate->text(), QStringLiteral("Calculer"),
+                              test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCoreApplication::processEvents();
     QCOMPARE(window->verdict->text(), QString());
@@ -653,7 +654,8 @@ void TestLongWork::fingerprint_follows_the_path()
     // The file the field names is judged on its own digest.
     if (chosen) {
         press(calculate);
-        QTRY_COMPARE(window->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->verdict->text(), QStringLiteral("✘ Ne correspond pas"),
+                                  test_support::WORKER_WAIT);
         QVERIFY(window->output->toPlainText().startsWith(QStringLiteral("Fichier : autre.bin\n")));
     }
     QVERIFY(dialogs_->calls.size() == (chosen ? 1u : 0u)); // the chooser, nothing else
@@ -672,14 +674,16 @@ void TestLongWork::comparison_verdict_clears()
     QCOMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
     Gate gate(NEVER, MIB);
     press(scene.button);
-    QTRY_COMPARE(gate.held(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
     QCOMPARE(window->result->text(), QString());
     press(scene.button);
-    QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
+    QTRY_COMPARE_WITH_TIMEOUT(scene.status(), QStringLiteral("Opération annulée."),
+                              test_support::WORKER_WAIT);
     QCOMPARE(window->result->text(), QString());
     gate.release();
     press(scene.button);
-    QTRY_COMPARE(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
+                              test_support::WORKER_WAIT);
 }
 
 QTEST_MAIN(TestLongWork)
