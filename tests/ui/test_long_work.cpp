@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -275,35 +276,37 @@ void TestLongWork::progress_then_stop_data()
     QTest::addColumn<QString>("partial");
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("idle_text");
+    QTest::addColumn<int>("bar"); // thousandths of the total; -1 busy
     QTest::addRow("fingerprint, Annuler")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << false
-        << QStringLiteral("Calculer");
+        << QStringLiteral("Calculer") << 333;
     QTest::addRow("fingerprint, Escape")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << true
-        << QStringLiteral("Calculer");
+        << QStringLiteral("Calculer") << 333;
     QTest::addRow("two files, Annuler")
         << QStringLiteral("two files") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Analyse en cours… 1.0 Mo sur 4.0 Mo (25 %)") << false
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << 250;
     QTest::addRow("folders, walk, Escape")
         << QStringLiteral("folders, walk") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << true
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << -1;
     QTest::addRow("folders, contents, Annuler")
         << QStringLiteral("folders, contents") << quint64(NEVER) << quint64(1)
         << QStringLiteral("Analyse en cours… 2.0 Mo sur 4.0 Mo (49 %)") << false
-        << QStringLiteral("Comparer");
+        << QStringLiteral("Comparer") << 499;
     QTest::addRow("large files, Annuler")
         << QStringLiteral("large files") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << false
-        << QStringLiteral("Analyser");
+        << QStringLiteral("Analyser") << -1;
 }
 
-// The work is held mid-way: the status shows a partial figure, the button reads "Annuler" and
-// drops wait. A stop then leaves the window as it was, says "Opération annulée.", records
-// nothing and keeps no file open.
+// The work is held mid-way: the status shows a partial figure, the bar under it and the taskbar
+// button how far it is (or that it is busy), the button reads "Annuler" and drops wait. A stop
+// then leaves the window as it was, says "Opération annulée.", hides the bar, clears the
+// taskbar button, records nothing and keeps no file open.
 void TestLongWork::progress_then_stop()
 {
     QFETCH(QString, tool);
@@ -312,6 +315,7 @@ void TestLongWork::progress_then_stop()
     QFETCH(QString, partial);
     QFETCH(bool, escape);
     QFETCH(QString, idle_text);
+    QFETCH(int, bar);
     Scene scene;
     prepare(tool, scene);
     if (QTest::currentTestFailed())
@@ -319,12 +323,33 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     const QString before = scene.contents();
     const auto recorded = history();
+    auto *progress = scene.window->findChild<QProgressBar *>(QStringLiteral("progress"));
+    QVERIFY(progress);
+    QVERIFY(!progress->isVisible());
+    test_support::TaskbarRecorder taskbar;
 
     Gate gate(gate_files, gate_bytes);
     press(scene.button);
     QCOMPARE(scene.button->text(), QStringLiteral("Annuler"));
+    QVERIFY(progress->isVisible());
     QTRY_COMPARE(gate.held(), 1);
     QTRY_COMPARE(scene.status(), partial);
+    QVERIFY(progress->isVisible());
+    QVERIFY(!progress->isTextVisible());
+    const QString held_state =
+        bar < 0 ? QStringLiteral("busy") : QStringLiteral("normal %1").arg(bar);
+    QTRY_COMPARE(taskbar.states.last(), held_state);
+    if (bar < 0) {
+        QCOMPARE(progress->maximum(), 0);
+    } else {
+        QCOMPARE(progress->maximum(), 1000);
+        QCOMPARE(progress->value(), bar);
+    }
+    // The bar sits under the status line.
+    const QWidget *status_widget = scene.window->findChild<QWidget *>(
+        tool == u"fingerprint" ? QStringLiteral("output") : QStringLiteral("status"));
+    QVERIFY(progress->mapTo(scene.window, QPoint(0, 0)).y() >=
+            status_widget->mapTo(scene.window, QPoint(0, status_widget->height())).y());
     if (!scene.files.empty())
         QVERIFY(held_open(scene.files.front()));          // being read: the check below can fail
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
@@ -339,6 +364,9 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE(scene.status(), QStringLiteral("Opération annulée."));
     QCOMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.button->isEnabled());
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(taskbar.states.first(), QStringLiteral("busy"));
+    QCOMPARE(taskbar.states.last(), QStringLiteral("none"));
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
         QVERIFY(!held_open(file));
@@ -353,6 +381,8 @@ void TestLongWork::progress_then_stop()
     press(scene.button);
     QTRY_COMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.status() != QStringLiteral("Opération annulée."));
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(taskbar.states.last(), QStringLiteral("none"));
 }
 
 void TestLongWork::closing_still_records_data()

@@ -64,7 +64,7 @@ CompareTool::CompareTool(QWidget *master)
     add_status_line();
     content->addStretch(1);
 
-    long_work = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button, status);
     accept_file_drops();
 }
 

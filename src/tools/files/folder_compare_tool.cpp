@@ -261,7 +261,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(only_differences, export_button);
     setTabOrder(export_button, tree);
 
-    long_work = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button, status);
     accept_folder_drops();
 }
 

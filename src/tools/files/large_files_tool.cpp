@@ -82,7 +82,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(scan_button, export_button);
     setTabOrder(export_button, list);
 
-    long_work = new LongWork(this, scan_button);
+    long_work = new LongWork(this, scan_button, status);
     accept_folder_drops();
 }
 

@@ -50,7 +50,7 @@ HashTool::HashTool(QWidget *master)
     setTabOrder(calculate_button, output);
     build_check_controls();
 
-    long_work = new LongWork(this, calculate_button);
+    long_work = new LongWork(this, calculate_button, output);
     accept_file_drops();
 }
 
