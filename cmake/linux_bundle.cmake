@@ -2,6 +2,13 @@
 # tavrendo-{version}-linux-x64.tar.gz in the build folder (see make_linux_bundle.cmake).
 function(tavrendo_add_linux_bundle)
     find_program(TAVRENDO_PATCHELF patchelf)
+    if(NOT TARGET Qt6::QXcbIntegrationPlugin)
+        find_package(Qt6QXcbIntegrationPlugin CONFIG QUIET PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH)
+    endif()
+    if(NOT TARGET Qt6::QXcbIntegrationPlugin)
+        message(STATUS "No xcb platform plugin in this Qt: no linux_bundle target")
+        return()
+    endif()
     set(name tavrendo-${PROJECT_VERSION}-linux-x64)
     add_custom_target(linux_bundle
         COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:tavrendo> -D PLUGIN=$<TARGET_FILE:Qt6::QXcbIntegrationPlugin>

@@ -15,13 +15,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 class TestUiPieces : public QObject
 {
@@ -242,6 +244,7 @@ private slots:
         QVERIFY(!bar->isVisible());
 
         auto hold = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([hold] { *hold = false; }); // even when a check fails
         work.start(Worker<int>{
             .work = [ending, hold](const task::Control &control) -> int {
                 if (ending == u"failed")
@@ -249,8 +252,10 @@ private slots:
                 if (ending == u"stopped") {
                     control.set_total_bytes(10);
                     control.add_bytes(4);
-                    while (*hold)
+                    while (*hold) {
                         control.check();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
                 }
                 return 1;
             },
@@ -269,7 +274,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown.states, taskbar, LongWork::ERROR_SHOWN_MS * 4);
         for (const auto &on : shown.windows)
             QCOMPARE(on.data(), static_cast<QWidget *>(&window));
-        *hold = false;
     }
 
     void worker_failure_ends_visibly_data()
