@@ -14,11 +14,12 @@ if(NOT PATCHELF)
 endif()
 
 # What every desktop Linux system carries, and what must come from the system's own drivers
-# (OpenGL, the X client libraries): left out, with all they load.
+# (OpenGL, the X client libraries): left out, with all they load. libOpenGL, which Qt Gui
+# needs, comes in a package of its own that a system with libgl1 may lack: it travels along.
 set(system_libraries
     "^ld-linux" "^libc\\.so" "^libm\\.so" "^libdl\\.so" "^librt\\.so" "^libpthread\\.so"
     "^libresolv\\.so" "^libgcc_s\\.so" "^libstdc\\+\\+\\.so"
-    "^libGL" "^libEGL\\.so" "^libOpenGL\\.so" "^libX11" "^libXau\\.so" "^libXdmcp\\.so"
+    "^libGL" "^libEGL\\.so" "^libX11" "^libXau\\.so" "^libXdmcp\\.so"
     "^libXext\\.so" "^libXrender\\.so" "^libxcb" "^libxkbcommon"
     "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so" "^libpng16\\.so" "^libz\\.so"
     "^libbrotli" "^libbz2\\.so" "^libglib-2\\.0\\.so" "^libdbus-1\\.so" "^libsystemd\\.so"

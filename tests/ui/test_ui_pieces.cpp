@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <atomic>
