@@ -22,7 +22,7 @@ Shower &shower()
 
 #ifdef _WIN32
 // Created once, on the UI thread (Qt has set up COM there); null where the system lacks it.
-ITaskbarList3 *interface()
+ITaskbarList3 *taskbar_list()
 {
     static ITaskbarList3 *const list = [] {
         ITaskbarList3 *created = nullptr;
@@ -75,7 +75,7 @@ void show(QWidget *window, State state, int permille)
 bool show_on_system(QWidget *window, State state, int permille)
 {
 #ifdef _WIN32
-    ITaskbarList3 *list = interface();
+    ITaskbarList3 *list = taskbar_list();
     if (!list || !window)
         return false;
     const auto handle = reinterpret_cast<HWND>(window->window()->winId());
