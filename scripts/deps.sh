@@ -23,3 +23,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libssl-dev libicu-dev qt6-base-
 # The Windows leg: the cross-compiler, Wine to run what it builds, Qt's host tools (moc, rcc,
 # uic) of the same version as the SDK's Qt.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 qt6-base-dev-tools)
+# The Linux bundle (scripts/linux-bundle): patchelf gives the copied libraries their run path.
+BUNDLE_PACKAGES=(patchelf)
+# Regenerating the icons from their drawing (scripts/make-icons): the renderer and the .ico packer.
+ICON_PACKAGES=(librsvg2-bin icoutils)

@@ -3,6 +3,7 @@
 #include "platform/exit.h"
 #include "store/app_paths.h"
 #include "store/history.h"
+#include "ui/app_icon.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     if (translator->load(QStringLiteral(":/translations/qtbase_fr.qm")))
         QApplication::installTranslator(translator);
     theme::apply(*application);
+    app_icon::apply(*application);
 
     init_paths(app_root());
     const auto data_error = create_data_dir();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tavrendo_version.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -8,7 +10,7 @@
 // Where the program keeps its data: a "data" folder beside the executable. The four paths are
 // set once, before any window exists, by init_paths; nothing changes them afterwards.
 inline const QString APP_NAME = QStringLiteral("Tavrendo");
-inline const QString APP_VERSION = QStringLiteral("1.3");
+inline const QString APP_VERSION = QStringLiteral(TAVRENDO_VERSION);
 
 inline std::filesystem::path ROOT;
 inline std::filesystem::path DATA_DIR;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/taskbar.h"
 #include "ui/worker.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+class QProgressBar;
 class QPushButton;
 class QShortcut;
 
@@ -18,13 +20,20 @@ class QShortcut;
 // a work started from the keyboard then puts the focus on the result, and a stopped one leaves
 // it on the button. The window's handler of that button starts with `cancel()` and returns
 // when it answered true. One work at a time per window; other windows are independent.
+//
+// While the work runs, a thin bar under `status` (the widget that tells how far the work is)
+// shows the bytes read of the total, or runs as a busy indicator until the total is known, and
+// the window's taskbar button shows the same; both go when the work ends.
 class LongWork final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LongWork)
 
 public:
-    LongWork(QWidget *window, QPushButton *button);
+    LongWork(QWidget *window, QPushButton *button, QWidget *status);
+
+    // How long the taskbar button stays red after a failure.
+    static constexpr int ERROR_SHOWN_MS = 2500;
 
     bool running() const { return control_ != nullptr; }
 
@@ -42,21 +51,26 @@ public:
     template <class Result> void start(Worker<Result> worker)
     {
         worker.done = [this, step = std::move(worker.done)](const Result &result) {
-            finish();
+            finish(Ending::Done);
             step(result);
             report(Ending::Done);
         };
         worker.failed = [this, step = std::move(worker.failed)](const QString &description) {
-            finish();
+            finish(Ending::Failed);
             if (step)
                 step(description);
-            report(Ending::Other);
+            report(Ending::Failed);
         };
         worker.stopped = [this, step = std::move(worker.stopped)] {
-            finish();
+            finish(Ending::Stopped);
             if (step)
                 step();
-            report(Ending::Other);
+            report(Ending::Stopped);
+        };
+        worker.progress = [this, step = std::move(worker.progress)](const task::Control &control) {
+            show_progress(control.snapshot());
+            if (step)
+                step(control);
         };
         begin(run_worker(window_, std::move(worker)));
     }
@@ -65,14 +79,21 @@ public:
     static QString stopped_text();
 
 private:
-    enum class Ending { Done, Other };
+    enum class Ending { Done, Failed, Stopped };
 
     void begin(std::shared_ptr<task::Control> control);
-    void finish();
+    void finish(Ending ending);
     void report(Ending ending);
+    void show_progress(const task::Snapshot &snapshot);
+    // The taskbar's state, sent only when it changes.
+    void show_on_taskbar(taskbar::State state, int permille);
 
     QWidget *window_;
     QPointer<QPushButton> button_;
+    QProgressBar *bar_ = nullptr;
+    taskbar::State taskbar_state_ = taskbar::State::None;
+    int taskbar_permille_ = 0;
+    int works_started_ = 0;
     QString idle_text_;
     QShortcut *escape_ = nullptr;
     std::shared_ptr<task::Control> control_;

@@ -2,6 +2,7 @@
 
 #include "store/app_paths.h"
 #include "store/history.h"
+#include "ui/taskbar.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -47,6 +48,32 @@ DialogRecorder::DialogRecorder()
 DialogRecorder::~DialogRecorder()
 {
     dialogs::set_handler({});
+}
+
+TaskbarRecorder::TaskbarRecorder()
+{
+    taskbar::set_shower([this](QWidget *window, taskbar::State state, int permille) {
+        switch (state) {
+        case taskbar::State::None:
+            states.append(QStringLiteral("none"));
+            break;
+        case taskbar::State::Busy:
+            states.append(QStringLiteral("busy"));
+            break;
+        case taskbar::State::Normal:
+            states.append(QStringLiteral("normal %1").arg(permille));
+            break;
+        case taskbar::State::Error:
+            states.append(QStringLiteral("error %1").arg(permille));
+            break;
+        }
+        windows.append(window);
+    });
+}
+
+TaskbarRecorder::~TaskbarRecorder()
+{
+    taskbar::set_shower({});
 }
 
 QStringList DialogRecorder::texts() const

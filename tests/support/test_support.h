@@ -51,6 +51,20 @@ public:
     int count(dialogs::Kind kind) const;
 };
 
+// Replaces the taskbar button's progress: records each state shown, "busy", "normal 333",
+// "error 1000", "none", with the top-level window it was shown on.
+class TaskbarRecorder
+{
+public:
+    TaskbarRecorder();
+    ~TaskbarRecorder();
+    TaskbarRecorder(const TaskbarRecorder &) = delete;
+    TaskbarRecorder &operator=(const TaskbarRecorder &) = delete;
+
+    QStringList states;
+    QList<QPointer<QWidget>> windows;
+};
+
 // Replaces the system's processes: records every argument list and answers with `respond`
 // (a finished run with empty output by default); detached starts succeed unless
 // `start_failure` is set.

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -289,6 +290,7 @@ void TestLongWork::progress_then_stop_data()
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("idle_text");
     QTest::addColumn<QString>("done"); // what a run to its end shows
+    QTest::addColumn<int>("bar");      // thousandths of the total; -1 busy
     // 3 MiB of "x".
     const QString fingerprint =
         QStringLiteral("Fichier : big.bin\nTaille : 3,145,728 octets\n\nSHA-256\n"
@@ -297,33 +299,34 @@ void TestLongWork::progress_then_stop_data()
     QTest::addRow("fingerprint, Annuler")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << false
-        << QStringLiteral("Calculer") << fingerprint;
+        << QStringLiteral("Calculer") << fingerprint << 333;
     QTest::addRow("fingerprint, Escape")
         << QStringLiteral("fingerprint") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Calcul en cours… 1.0 Mo sur 3.0 Mo (33 %)") << true
-        << QStringLiteral("Calculer") << fingerprint;
+        << QStringLiteral("Calculer") << fingerprint << 333;
     QTest::addRow("two files, Annuler")
         << QStringLiteral("two files") << quint64(NEVER) << quint64(MIB)
         << QStringLiteral("Analyse en cours… 1.0 Mo sur 4.0 Mo (25 %)") << false
-        << QStringLiteral("Comparer") << QStringLiteral("|FICHIERS IDENTIQUES");
+        << QStringLiteral("Comparer") << QStringLiteral("|FICHIERS IDENTIQUES") << 250;
     QTest::addRow("folders, walk, Escape")
         << QStringLiteral("folders, walk") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << true
-        << QStringLiteral("Comparer") << QStringLiteral("0 identique(s) — 3 différence(s)");
+        << QStringLiteral("Comparer") << QStringLiteral("0 identique(s) — 3 différence(s)") << -1;
     QTest::addRow("folders, contents, Annuler")
         << QStringLiteral("folders, contents") << quint64(NEVER) << quint64(1)
         << QStringLiteral("Analyse en cours… 2.0 Mo sur 4.0 Mo (49 %)") << false
-        << QStringLiteral("Comparer") << QStringLiteral("1 identique(s) — 3 différence(s)");
+        << QStringLiteral("Comparer") << QStringLiteral("1 identique(s) — 3 différence(s)") << 499;
     QTest::addRow("large files, Annuler")
         << QStringLiteral("large files") << quint64(1) << quint64(NEVER)
         << QStringLiteral("Analyse en cours… 3 fichier(s) examiné(s)") << false
         << QStringLiteral("Analyser")
-        << QStringLiteral("3 fichier(s) trouvé(s) — 0 erreur(s) d'accès");
+        << QStringLiteral("3 fichier(s) trouvé(s) — 0 erreur(s) d'accès") << -1;
 }
 
-// The work is held mid-way: the status shows a partial figure, the button reads "Annuler" and
-// drops wait. A stop then leaves the window as it was, says "Opération annulée.", records
-// nothing and keeps no file open.
+// The work is held mid-way: the status shows a partial figure, the bar under it and the taskbar
+// button how far it is (or that it is busy), the button reads "Annuler" and drops wait. A stop
+// then leaves the window as it was, says "Opération annulée.", hides the bar, clears the
+// taskbar button, records nothing and keeps no file open.
 void TestLongWork::progress_then_stop()
 {
     QFETCH(QString, tool);
@@ -333,6 +336,7 @@ void TestLongWork::progress_then_stop()
     QFETCH(bool, escape);
     QFETCH(QString, idle_text);
     QFETCH(QString, done);
+    QFETCH(int, bar);
     Scene scene;
     prepare(tool, scene);
     if (QTest::currentTestFailed())
@@ -340,12 +344,33 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     const QString before = scene.contents();
     const auto recorded = history();
+    auto *progress = scene.window->findChild<QProgressBar *>(QStringLiteral("progress"));
+    QVERIFY(progress);
+    QVERIFY(!progress->isVisible());
+    test_support::TaskbarRecorder taskbar;
 
     Gate gate(gate_files, gate_bytes);
     press(scene.button);
     QCOMPARE(scene.button->text(), QStringLiteral("Annuler"));
+    QVERIFY(progress->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(scene.status(), partial, test_support::WORKER_WAIT);
+    QVERIFY(progress->isVisible());
+    QVERIFY(!progress->isTextVisible());
+    const QString held_state =
+        bar < 0 ? QStringLiteral("busy") : QStringLiteral("normal %1").arg(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(taskbar.states.last(), held_state, test_support::WORKER_WAIT);
+    if (bar < 0) {
+        QCOMPARE(progress->maximum(), 0);
+    } else {
+        QCOMPARE(progress->maximum(), 1000);
+        QCOMPARE(progress->value(), bar);
+    }
+    // The bar sits under the status line.
+    const QWidget *status_widget = scene.window->findChild<QWidget *>(
+        tool == u"fingerprint" ? QStringLiteral("output") : QStringLiteral("status"));
+    QVERIFY(progress->mapTo(scene.window, QPoint(0, 0)).y() >=
+            status_widget->mapTo(scene.window, QPoint(0, status_widget->height())).y());
     // Being read or listed: the check after the stop can fail.
     QVERIFY(std::any_of(scene.files.begin(), scene.files.end(),
                         [](const fs::path &path) { return held_open(path); }));
@@ -364,6 +389,9 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(scene.button->text(), idle_text);
     QVERIFY(scene.button->isEnabled());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scene.button));
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(taskbar.states.first(), QStringLiteral("busy"));
+    QCOMPARE(taskbar.states.last(), QStringLiteral("none"));
     QCOMPARE(scene.contents(), before);
     for (const fs::path &file : scene.files)
         QVERIFY2(!held_open(file), qPrintable(test_support::path_text(file)));
@@ -380,6 +408,8 @@ void TestLongWork::progress_then_stop()
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), recorded.size() + 1, test_support::WORKER_WAIT);
     QCOMPARE(history().mid(1), recorded);
     QVERIFY(dialogs_->texts().isEmpty());
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(taskbar.states.last(), QStringLiteral("none"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!scene.window, test_support::WORKER_WAIT);
 }

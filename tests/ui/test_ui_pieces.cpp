@@ -1,28 +1,37 @@
 #include "store/app_paths.h"
 #include "test_support.h"
+#include "ui/app_icon.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
+#include "ui/long_work.h"
 #include "ui/number_field.h"
 #include "ui/tool_window.h"
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 class TestUiPieces : public QObject
 {
@@ -323,6 +332,95 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QCoreApplication::processEvents();
         QVERIFY(!shown);
+    }
+
+    // The icon, drawn in the accent colour, at every size the systems ask for, on every window.
+    void every_window_shows_the_icon()
+    {
+        app_icon::apply(*qApp);
+        const QIcon icon = QApplication::windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int size : {16, 20, 24, 32, 40, 48, 64, 256})
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        for (const int size : {16, 256}) {
+            const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
+            QCOMPARE(drawn.size(), QSize(size, size));
+            QCOMPARE(drawn.pixelColor(size / 2, size - size / 8 - 1).rgb(), theme::ACCENT.rgb());
+            QCOMPARE(drawn.pixelColor(size / 2, size / 4).rgb(), theme::WHITE.rgb());
+        }
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        QMessageBox box(QMessageBox::Information, APP_NAME, QStringLiteral("x"));
+        for (QWidget *shown : {static_cast<QWidget *>(master.get()),
+                               static_cast<QWidget *>(&window), static_cast<QWidget *>(&box)})
+            QCOMPARE(shown->windowIcon().cacheKey(), icon.cacheKey());
+    }
+
+    void long_work_endings_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("taskbar");
+        QTest::addRow("done") << QStringLiteral("done")
+                              << QStringList{QStringLiteral("busy"), QStringLiteral("none")};
+        QTest::addRow("stopped") << QStringLiteral("stopped")
+                                 << QStringList{QStringLiteral("busy"),
+                                                QStringLiteral("normal 400"),
+                                                QStringLiteral("none")};
+        QTest::addRow("failed") << QStringLiteral("failed")
+                                << QStringList{QStringLiteral("busy"), QStringLiteral("error 1000"),
+                                               QStringLiteral("none")};
+    }
+
+    // The taskbar button follows a long work: busy until a total is known, then how far it is;
+    // red for a moment after a failure, then nothing; nothing once done or stopped. The bar
+    // under the status line goes in every case.
+    void long_work_endings()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, taskbar);
+        test_support::DialogRecorder dialogs;
+        test_support::TaskbarRecorder shown;
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        auto *button = window.button(QStringLiteral("Lancer"), [] {});
+        auto *status = window.label(QString());
+        window.content->addWidget(button);
+        window.content->addWidget(status);
+        LongWork work(&window, button, status);
+        auto *bar = window.findChild<QProgressBar *>(QStringLiteral("progress"));
+        QVERIFY(bar);
+        window.show();
+        QVERIFY(!bar->isVisible());
+
+        auto hold = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([hold] { *hold = false; }); // even when a check fails
+        work.start(Worker<int>{
+            .work = [ending, hold](const task::Control &control) -> int {
+                if (ending == u"failed")
+                    throw std::runtime_error("lecture impossible");
+                if (ending == u"stopped") {
+                    control.set_total_bytes(10);
+                    control.add_bytes(4);
+                    while (*hold) {
+                        control.check();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+                return 1;
+            },
+            .done = [](const int &) {},
+        });
+        if (ending == u"stopped") {
+            QTRY_COMPARE(bar->maximum(), 1000);
+            QCOMPARE(bar->value(), 400);
+            QVERIFY(bar->isVisible());
+            QCOMPARE(work.cancel(), true);
+        }
+        QTRY_VERIFY(!work.running());
+        QVERIFY(!bar->isVisible());
+        if (ending == u"failed") // still red right after the failure
+            QCOMPARE(shown.states.last(), QStringLiteral("error 1000"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.states, taskbar, LongWork::ERROR_SHOWN_MS * 4);
+        for (const auto &on : shown.windows)
+            QCOMPARE(on.data(), static_cast<QWidget *>(&window));
     }
 
     void worker_failure_ends_visibly_data()

@@ -68,7 +68,7 @@ CompareTool::CompareTool(QWidget *master)
 
     for (QWidget *field : std::initializer_list<QWidget *>{a, b})
         keyboard::enter_presses(field, compare_button);
-    long_work = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button, status);
     // The verdict is a line of text: the focus stays where the comparison was started.
     long_work->report_to({result}, status, nullptr);
     accept_file_drops();

@@ -309,7 +309,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
 
     for (QWidget *field : std::initializer_list<QWidget *>{folder_a, folder_b})
         keyboard::enter_presses(field, compare_button);
-    long_work = new LongWork(this, compare_button);
+    long_work = new LongWork(this, compare_button, status);
     long_work->report_to({status}, status, tree);
     accept_folder_drops();
 }

@@ -86,7 +86,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
 
     for (QWidget *field : std::initializer_list<QWidget *>{folder, limit})
         keyboard::enter_presses(field, scan_button);
-    long_work = new LongWork(this, scan_button);
+    long_work = new LongWork(this, scan_button, status);
     long_work->report_to({status}, status, list);
     accept_folder_drops();
 }

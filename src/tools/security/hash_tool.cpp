@@ -56,7 +56,7 @@ HashTool::HashTool(QWidget *master)
         keyboard::enter_presses(field, calculate_button);
     choose_button->setAccessibleName(QStringLiteral("Choisir le fichier"));
 
-    long_work = new LongWork(this, calculate_button);
+    long_work = new LongWork(this, calculate_button, output);
     long_work->report_to({output, verdict}, nullptr, output);
     accept_file_drops();
 }
