@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -188,6 +191,170 @@ private slots:
         QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Information);
         QCOMPARE(dialogs->calls[0].text, QStringLiteral("Mot de passe copié."));
         QCOMPARE(load_history().size(), size_t(1)); // copying records nothing
+    }
+
+    void entropy_thresholds_data()
+    {
+        QTest::addColumn<int>("alphabet_size");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("49 bits") << 2 << 49 << QStringLiteral("Entropie : 49.0 bits (faible)");
+        QTest::addRow("exactly 50") << 32 << 10 << QStringLiteral("Entropie : 50.0 bits (moyenne)");
+        QTest::addRow("just under 80")
+            << 2 << 79 << QStringLiteral("Entropie : 79.0 bits (moyenne)");
+        QTest::addRow("exactly 80") << 16 << 20 << QStringLiteral("Entropie : 80.0 bits (forte)");
+        QTest::addRow("just under 128")
+            << 2 << 127 << QStringLiteral("Entropie : 127.0 bits (forte)");
+        QTest::addRow("exactly 128")
+            << 16 << 32 << QStringLiteral("Entropie : 128.0 bits (très forte)");
+        QTest::addRow("all classes, 20")
+            << 75 << 20 << QStringLiteral("Entropie : 124.6 bits (forte)");
+        QTest::addRow("digits, 8") << 10 << 8 << QStringLiteral("Entropie : 26.6 bits (faible)");
+        QTest::addRow("all classes, 8")
+            << 75 << 8 << QStringLiteral("Entropie : 49.8 bits (faible)");
+        QTest::addRow("49.98 shows as 50.0")
+            << 141 << 7 << QStringLiteral("Entropie : 50.0 bits (moyenne)");
+        QTest::addRow("empty alphabet") << 0 << 20 << QString();
+    }
+
+    void entropy_thresholds()
+    {
+        QFETCH(int, alphabet_size);
+        QFETCH(int, length);
+        QFETCH(QString, text);
+        QCOMPARE(password::entropy_text(alphabet_size, length), text);
+    }
+
+    void entropy_follows_the_settings()
+    {
+        PasswordTool tool(master.get());
+        const auto *entropy = tool.findChild<QLabel *>(QStringLiteral("entropy"));
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 124.6 bits (forte)"));
+        tool.length->set_text(QString());
+        QTest::keyClicks(tool.length, QStringLiteral("8"));
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 49.8 bits (faible)"));
+        QTest::keyClick(tool.length, Qt::Key_Up);
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 56.1 bits (moyenne)"));
+        QTest::mouseClick(tool.exclude_ambiguous, Qt::LeftButton, {},
+                          QPoint(5, tool.exclude_ambiguous->height() / 2));
+        QVERIFY(tool.exclude_ambiguous->isChecked());
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 54.2 bits (moyenne)")); // 65 chars
+        for (QCheckBox *box : {tool.upper, tool.lower, tool.digits, tool.symbols})
+            box->setChecked(false);
+        QCOMPARE(entropy->text(), QString());
+        tool.digits->setChecked(true);
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 23.3 bits (faible)")); // 234579
+        tool.length->set_text(QStringLiteral("douze"));
+        QCOMPARE(entropy->text(), QString());
+        tool.length->set_text(QStringLiteral("12"));
+        QTest::keyClicks(tool.result, QStringLiteral("x"));
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : — (mot de passe modifié)"));
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                          Qt::LeftButton);
+        QCOMPARE(entropy->text(), QStringLiteral("Entropie : 31.0 bits (faible)"));
+    }
+
+    void ambiguous_characters_are_left_out()
+    {
+        QCOMPARE(
+            password::alphabet({true, true, true, true, true}),
+            QStringLiteral("ACDEFHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz234579!@#$%&*+-_=?."));
+        PasswordTool tool(master.get());
+        QVERIFY(!tool.exclude_ambiguous->isChecked());
+        QCOMPARE(tool.exclude_ambiguous->text(), QStringLiteral("Exclure les caractères ambigus"));
+        tool.exclude_ambiguous->setChecked(true);
+        tool.length->set_value(128);
+        for (int round = 0; round < 20; ++round) {
+            QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
+                              Qt::LeftButton);
+            QCOMPARE(tool.result->text().size(), 128);
+            for (QChar c : QStringLiteral("Il1Oo0B8G6"))
+                QVERIFY2(!tool.result->text().contains(c), qPrintable(tool.result->text()));
+        }
+    }
+
+    void secret_clipboard_formats_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addRow("Windows")
+            << platform::Os::Windows
+            << QStringList{QStringLiteral("application/x-qt-windows-mime;value="
+                                          "\"ExcludeClipboardContentFromMonitorProcessing\""),
+                           QStringLiteral(
+                               "application/"
+                               "x-qt-windows-mime;value=\"CanIncludeInClipboardHistory\""),
+                           QStringLiteral(
+                               "application/x-qt-windows-mime;value=\"CanUploadToCloudClipboard\"")}
+            << QByteArray(4, '\0');
+        QTest::addRow("Linux") << platform::Os::Other
+                               << QStringList{QStringLiteral("x-kde-passwordManagerHint")}
+                               << QByteArrayLiteral("secret");
+    }
+
+    void secret_clipboard_formats()
+    {
+        QFETCH(platform::Os, os);
+        QFETCH(QStringList, types);
+        QFETCH(QByteArray, value);
+        QStringList got;
+        for (const auto &[type, bytes] : password::secret_clipboard_formats(os)) {
+            got << type;
+            QCOMPARE(bytes, value);
+        }
+        QCOMPARE(got, types);
+    }
+
+    void copied_password_is_cleared_later()
+    {
+        PasswordTool tool(master.get());
+        tool.clipboard_lifetime = std::chrono::milliseconds(50);
+        const QString password = tool.result->text();
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(copied->text(), password);
+        for (const auto &[type, bytes] : password::secret_clipboard_formats(platform::current_os()))
+            QCOMPARE(copied->data(type), bytes);
+        const auto *note = tool.findChild<QLabel *>(QStringLiteral("clipboard_note"));
+        QCOMPARE(note->text(), QString());
+        QTRY_COMPARE(note->text(), QStringLiteral("Presse-papiers effacé."));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    void something_else_on_the_clipboard_is_kept()
+    {
+        PasswordTool tool(master.get());
+        tool.clipboard_lifetime = std::chrono::milliseconds(50);
+        QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
+        QGuiApplication::clipboard()->setText(QStringLiteral("copié ailleurs"));
+        const auto *timer = tool.findChild<QTimer *>(QStringLiteral("clipboard_timer"));
+        QVERIFY(timer->isActive());
+        QTRY_VERIFY(!timer->isActive());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copié ailleurs"));
+        QCOMPARE(tool.findChild<QLabel *>(QStringLiteral("clipboard_note"))->text(), QString());
+    }
+
+    void closing_clears_the_copied_password()
+    {
+        {
+            auto *tool = new PasswordTool(master.get());
+            tool->show();
+            QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")),
+                              Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), tool->result->text());
+            tool->close();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        }
+        {
+            auto *tool = new PasswordTool(master.get());
+            tool->show();
+            QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")),
+                              Qt::LeftButton);
+            QGuiApplication::clipboard()->setText(QStringLiteral("autre chose"));
+            tool->close();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("autre chose"));
+        }
     }
 
     void failed_history_write_keeps_the_password()

@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -42,12 +44,18 @@ PasswordTool::PasswordTool(QWidget *master)
     lower = check_box(QStringLiteral("lower"), QStringLiteral("Minuscules"), options);
     digits = check_box(QStringLiteral("digits"), QStringLiteral("Chiffres"), options);
     symbols = check_box(QStringLiteral("symbols"), QStringLiteral("Symboles"), options);
+    exclude_ambiguous = check_box(QStringLiteral("exclude_ambiguous"),
+                                  QStringLiteral("Exclure les caractères ambigus"), options);
     int row = 1;
-    for (QCheckBox *box : {upper, lower, digits, symbols}) {
-        box->setChecked(true);
+    for (QCheckBox *box : {upper, lower, digits, symbols, exclude_ambiguous}) {
+        box->setChecked(box != exclude_ambiguous);
         box->setContentsMargins(0, 3, 0, 3);
         grid->addWidget(box, row++, 0, 1, 2, Qt::AlignLeft);
+        connect(box, &QCheckBox::toggled, this, &PasswordTool::show_entropy);
     }
+    // The spin field's own line edit reports every change of its text, arrows included.
+    connect(length->findChild<QLineEdit *>(), &QLineEdit::textChanged, this,
+            &PasswordTool::show_entropy);
     grid->setColumnStretch(2, 1);
     content->addWidget(options);
 
@@ -56,7 +64,17 @@ PasswordTool::PasswordTool(QWidget *master)
     result->setAlignment(Qt::AlignCenter);
     content->addSpacing(22);
     content->addWidget(result);
-    content->addSpacing(22);
+    // The entropy line sits inside the gap under the result, so nothing below it moves.
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    muted.font = theme::font(theme::UI_FAMILY, 9);
+    muted.alignment = Qt::AlignCenter;
+    entropy = label(QString(), container, muted);
+    entropy->setObjectName(QStringLiteral("entropy"));
+    entropy->setFixedHeight(22);
+    content->addWidget(entropy);
+    connect(result, &QLineEdit::textEdited, this,
+            [this] { entropy->setText(QStringLiteral("Entropie : — (mot de passe modifié)")); });
 
     auto *buttons = new QWidget(container);
     auto *row_layout = bare_row(buttons, 12);
@@ -71,23 +89,59 @@ PasswordTool::PasswordTool(QWidget *master)
     row_layout->addWidget(generate_button);
     row_layout->addWidget(copy_button);
     content->addWidget(buttons, 0, Qt::AlignHCenter);
+    clipboard_note = label(QString(), container, muted);
+    clipboard_note->setObjectName(QStringLiteral("clipboard_note"));
+    content->addWidget(clipboard_note);
     content->addStretch(1);
+
+    clipboard_timer = new QTimer(this);
+    clipboard_timer->setObjectName(QStringLiteral("clipboard_timer"));
+    clipboard_timer->setSingleShot(true);
+    connect(clipboard_timer, &QTimer::timeout, this, [this] {
+        if (clear_clipboard())
+            clipboard_note->setText(QStringLiteral("Presse-papiers effacé."));
+    });
 
     setTabOrder(length, upper);
     setTabOrder(upper, lower);
     setTabOrder(lower, digits);
     setTabOrder(digits, symbols);
-    setTabOrder(symbols, result);
+    setTabOrder(symbols, exclude_ambiguous);
+    setTabOrder(exclude_ambiguous, result);
     setTabOrder(result, generate_button);
     setTabOrder(generate_button, copy_button);
 
     generate();
 }
 
+PasswordTool::~PasswordTool()
+{
+    clear_clipboard();
+}
+
+QString PasswordTool::current_alphabet() const
+{
+    return password::alphabet({upper->isChecked(), lower->isChecked(), digits->isChecked(),
+                               symbols->isChecked(), exclude_ambiguous->isChecked()});
+}
+
+// What "Générer" would give with the settings as they stand; nothing without a class or a
+// number.
+void PasswordTool::show_entropy()
+{
+    const auto typed = length->value();
+    if (!typed) {
+        entropy->clear();
+        return;
+    }
+    const int count =
+        int(std::clamp<std::int64_t>(*typed, password::MIN_LENGTH, password::MAX_LENGTH));
+    entropy->setText(password::entropy_text(int(current_alphabet().size()), count));
+}
+
 void PasswordTool::generate()
 {
-    const QString alphabet = password::alphabet(
-        {upper->isChecked(), lower->isChecked(), digits->isChecked(), symbols->isChecked()});
+    const QString alphabet = current_alphabet();
     if (alphabet.isEmpty()) {
         dialogs::warning(this, QStringLiteral("Sélectionne au moins un type de caractère."));
         return;
@@ -102,6 +156,7 @@ void PasswordTool::generate()
         length->set_value(count);
     const QString password = password::generate(alphabet, count);
     result->setText(password);
+    show_entropy();
     record_history(QStringLiteral("Mot de passe"),
                    QStringLiteral("Mot de passe de %1 caractères généré").arg(password.size()));
 }
@@ -110,6 +165,34 @@ void PasswordTool::copy()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(result->text());
+    const QString text = result->text();
+    auto *data = new QMimeData;
+    data->setText(text);
+    for (const auto &[type, bytes] : password::secret_clipboard_formats(platform::current_os()))
+        data->setData(type, bytes);
+    clipboard->setMimeData(data);
+    copied = text;
+    clipboard_note->clear();
+    clipboard_timer->start(clipboard_lifetime);
     dialogs::info(this, QStringLiteral("Mot de passe copié."));
+}
+
+bool PasswordTool::clear_clipboard()
+{
+    if (!copied)
+        return false;
+    const QString text = *std::exchange(copied, std::nullopt);
+    clipboard_timer->stop();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // Something copied since, even by another program, is the user's: left alone.
+    if (clipboard->text() != text)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+void PasswordTool::closeEvent(QCloseEvent *event)
+{
+    clear_clipboard();
+    ToolWindow::closeEvent(event);
 }

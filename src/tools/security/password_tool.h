@@ -2,8 +2,13 @@
 
 #include "ui/tool_window.h"
 
+#include <chrono>
+#include <optional>
+
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QTimer;
 class WholeNumberField;
 
 // The password generator: length, four character classes, the result field, copy.
@@ -14,14 +19,33 @@ class PasswordTool final : public ToolWindow
 
 public:
     explicit PasswordTool(QWidget *master);
+    ~PasswordTool() override;
 
     void generate();
     void copy();
+    // Empties the clipboard if it still holds the password copied last; true when it did.
+    bool clear_clipboard();
 
     WholeNumberField *length = nullptr;
     QCheckBox *upper = nullptr;
     QCheckBox *lower = nullptr;
     QCheckBox *digits = nullptr;
     QCheckBox *symbols = nullptr;
+    QCheckBox *exclude_ambiguous = nullptr;
     QLineEdit *result = nullptr;
+    QLabel *entropy = nullptr;
+    QLabel *clipboard_note = nullptr;
+
+    // How long a copied password stays on the clipboard; read when "Copier" is pressed.
+    std::chrono::milliseconds clipboard_lifetime{std::chrono::seconds(30)};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString current_alphabet() const;
+    void show_entropy();
+
+    QTimer *clipboard_timer = nullptr;
+    std::optional<QString> copied; // what "Copier" put on the clipboard, until cleared
 };
