@@ -1,3 +1,4 @@
+#include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
 
 #include <QTest>
@@ -76,6 +77,8 @@ private slots:
     void every_code_point_maps_as_icu_does();
     void lone_surrogates_pass_through();
     void expansions_grow_the_result();
+    void more_transformations_data();
+    void more_transformations();
 };
 
 void TestTextTransforms::transformations_data()
@@ -243,6 +246,70 @@ void TestTextTransforms::expansions_grow_the_result()
     QCOMPARE(text::to_upper(text).size(), 8 * 5000);
     QCOMPARE(text::to_title(text), u"Ssﬃΐ"_qs + u"ßﬃΐ"_qs.repeated(4999));
     QCOMPARE(text::to_title(u" ﬃ"_qs.repeated(5000)), u" Ffi"_qs.repeated(5000));
+}
+
+void TestTextTransforms::more_transformations_data()
+{
+    QTest::addColumn<QString>("transformation");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    const auto row = [](const char *name, const char *transformation, const QString &input,
+                        const QString &output) {
+        QTest::addRow("%s", name) << QString::fromLatin1(transformation) << input << output;
+    };
+    row("sentence, marks", "sentence", u"hello WORLD. new ONE? yes! ok… fin"_qs,
+        u"Hello world. New one? Yes! Ok… Fin"_qs);
+    row("sentence, lines and apostrophe", "sentence", u"l'ÉTÉ est LÀ\n  deuxième ligne"_qs,
+        u"L'été est là\n  Deuxième ligne"_qs);
+    row("sentence, no space after the mark", "sentence", u"version 1.5 ou a.b"_qs,
+        u"Version 1.5 ou a.b"_qs);
+    row("sentence, punctuation first", "sentence", u"«bonjour» dit-il. «ÇA va»"_qs,
+        u"«Bonjour» dit-il. «Ça va»"_qs);
+    row("sentence, sharp s and final sigma", "sentence", u"ßA. ΟΔΟΣ"_qs, u"Ssa. Οδος"_qs);
+    row("sentence, empty", "sentence", QString(), QString());
+    row("camel, separators", "camel", u"Hello world-foo  bar"_qs, u"helloWorldFooBar"_qs);
+    row("camel, capitals and lines", "camel", u"  l'été arrive\nHTMLParser v2"_qs,
+        u"lÉtéArrive\nhtmlParserV2"_qs);
+    row("camel, from camel", "camel", u"XMLHttpRequest"_qs, u"xmlHttpRequest"_qs);
+    row("camel, beyond U+FFFF", "camel", u"a \U00010428x"_qs, u"a\U00010400x"_qs);
+    row("snake", "snake", u"Hello World\nhelloWorld HTMLParser\n  a--b  \n"_qs,
+        u"hello_world\nhello_world_html_parser\na_b\n"_qs);
+    row("snake, accents kept", "snake", u"Crème Brûlée"_qs, u"crème_brûlée"_qs);
+    row("kebab", "kebab", u"Hello World 2024\ngetHTTPResponse"_qs,
+        u"hello-world-2024\nget-http-response"_qs);
+    row("accents", "accents", u"Crème brûlée, ÉLÉPHANT, straße, Æ, ñ, ø"_qs,
+        u"Creme brulee, ELEPHANT, straße, Æ, n, ø"_qs);
+    row("accents, decomposed and Vietnamese", "accents", u"e\u0301 Tiếng Việt \u212B"_qs,
+        u"e Tieng Viet A"_qs);
+    row("accents, Hangul recomposed", "accents", u"한국어"_qs, u"한국어"_qs);
+    row("sort, accents and case ignored, stable", "sort", u"b\nA\nà\na\nB\n"_qs,
+        u"A\nà\na\nb\nB\n"_qs);
+    row("sort, equal keys keep their order", "sort", u"émile\nEmile\nzoé\nÉmile"_qs,
+        u"émile\nEmile\nÉmile\nzoé"_qs);
+    row("sort, code points not UTF-16 units", "sort", u"\U0001F600\n\uFF5E"_qs,
+        u"\uFF5E\n\U0001F600"_qs);
+    row("sort, empty line first", "sort", u"b\n\na"_qs, u"\na\nb"_qs);
+    row("unique", "unique", u"a\nb\na\nA\nb\n"_qs, u"a\nb\nA\n"_qs);
+    row("unique, empty lines", "unique", u"\nx\n\nx"_qs, u"\nx"_qs);
+    row("remove empty lines", "blank", u"a\n\n  \t\u00A0\nb\n\n"_qs, u"a\nb\n"_qs);
+    row("remove empty lines, zero width space stays", "blank", u"\u200B\n\n"_qs, u"\u200B\n"_qs);
+    row("remove empty lines, nothing left", "blank", u"\n \n"_qs, QString());
+}
+
+void TestTextTransforms::more_transformations()
+{
+    QFETCH(QString, transformation);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    const std::map<QString, std::function<QString(const QString &)>> transformations{
+        {u"sentence"_qs, text::to_sentence},  {u"camel"_qs, text::to_camel},
+        {u"snake"_qs, text::to_snake},        {u"kebab"_qs, text::to_kebab},
+        {u"accents"_qs, text::strip_accents}, {u"sort"_qs, text::sort_lines},
+        {u"unique"_qs, text::unique_lines},   {u"blank"_qs, text::remove_empty_lines},
+    };
+    const QString result = transformations.at(transformation)(input);
+    QVERIFY2(result == output, qPrintable(result + u" | "_qs + hex(result)));
 }
 
 QTEST_GUILESS_MAIN(TestTextTransforms)

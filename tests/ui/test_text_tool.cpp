@@ -4,6 +4,7 @@
 #include "tools/text/text_tool.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,10 @@ private slots:
     void buttons_transform_the_whole_text_data();
     void buttons_transform_the_whole_text();
     void failed_history_write_keeps_the_result();
+    void more_button_follows_the_four();
+    void more_menu_transforms_data();
+    void more_menu_transforms();
+    void undo_and_redo_a_transformation();
 
 private:
     std::unique_ptr<test_support::TempData> data;
@@ -192,6 +197,99 @@ void TestTextTool::failed_history_write_keeps_the_result()
     QCOMPARE(area_text(tool), u"STRASSE"_qs);
     QCOMPARE(tool->count_label->text(), u"7 caractères — 1 mots"_qs);
     QVERIFY(!std::filesystem::exists(HISTORY_FILE));
+}
+
+void TestTextTool::more_button_follows_the_four()
+{
+    auto *clean = tool->findChild<QPushButton *>(u"clean"_qs);
+    auto *more = tool->findChild<QPushButton *>(u"more"_qs);
+    QVERIFY(more);
+    QCOMPARE(more->text(), u"Plus…"_qs);
+    QCOMPARE(more->accessibleName(), u"Plus de transformations"_qs);
+    QCOMPARE(more->parentWidget(), clean->parentWidget());
+    QCOMPARE(more->geometry().left() - clean->geometry().right() - 1, 7);
+    QVERIFY(more->geometry().right() < tool->count_label->geometry().left());
+    QWidget *next = clean->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus)
+        next = next->nextInFocusChain();
+    QCOMPARE(next, more);
+    QStringList names;
+    for (QAction *action : more->menu()->actions())
+        names << action->text();
+    QCOMPARE(names, (QStringList{u"Phrase"_qs, u"camelCase"_qs, u"snake_case"_qs, u"kebab-case"_qs,
+                                 u"Sans accents"_qs, u"Trier les lignes"_qs, u"Lignes uniques"_qs,
+                                 u"Supprimer les lignes vides"_qs}));
+}
+
+void TestTextTool::more_menu_transforms_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("counts");
+
+    QTest::addRow("sentence") << u"Phrase"_qs << u"BONJOUR. ça VA"_qs << u"Bonjour. Ça va"_qs
+                              << u"14 caractères — 3 mots"_qs;
+    QTest::addRow("camel") << u"camelCase"_qs << u"Mon outil"_qs << u"monOutil"_qs
+                           << u"8 caractères — 1 mots"_qs;
+    QTest::addRow("snake") << u"snake_case"_qs << u"Mon outil"_qs << u"mon_outil"_qs
+                           << u"9 caractères — 1 mots"_qs;
+    QTest::addRow("kebab") << u"kebab-case"_qs << u"Mon outil"_qs << u"mon-outil"_qs
+                           << u"9 caractères — 1 mots"_qs;
+    QTest::addRow("accents") << u"Sans accents"_qs << u"déjà vu"_qs << u"deja vu"_qs
+                             << u"7 caractères — 2 mots"_qs;
+    QTest::addRow("sort") << u"Trier les lignes"_qs << u"b\nÉ\na"_qs << u"a\nb\nÉ"_qs
+                          << u"5 caractères — 3 mots"_qs;
+    QTest::addRow("unique") << u"Lignes uniques"_qs << u"a\nb\na"_qs << u"a\nb"_qs
+                            << u"3 caractères — 2 mots"_qs;
+    QTest::addRow("blank lines") << u"Supprimer les lignes vides"_qs << u"a\n\n \nb"_qs
+                                 << u"a\nb"_qs << u"3 caractères — 2 mots"_qs;
+    QTest::addRow("empty") << u"Phrase"_qs << QString() << QString() << u"0 caractères — 0 mots"_qs;
+}
+
+void TestTextTool::more_menu_transforms()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, counts);
+
+    tool->text->setPlainText(input);
+    const auto actions = tool->findChild<QPushButton *>(u"more"_qs)->menu()->actions();
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&](QAction *a) { return a->text() == action; });
+    QVERIFY(found != actions.end());
+    (*found)->trigger();
+    QCOMPARE(area_text(tool), output);
+    QCOMPARE(tool->count_label->text(), counts);
+    const auto history = load_history();
+    QCOMPARE(history.size(), std::size_t(1));
+    QCOMPARE(field(history[0], "outil"), u"Texte"_qs);
+    QCOMPARE(field(history[0], "detail"), u"Transformation appliquée"_qs);
+}
+
+void TestTextTool::undo_and_redo_a_transformation()
+{
+    tool->show();
+    tool->text->setFocus();
+    tool->text->insertPlainText(u"l'été est là"_qs); // keyClicks types ASCII only
+    QTest::keyClick(tool->text, Qt::Key_Return);
+    QTest::keyClicks(tool->text, u"fin"_qs);
+    QTest::mouseClick(tool->findChild<QPushButton *>(u"upper"_qs), Qt::LeftButton);
+    QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
+    tool->findChild<QPushButton *>(u"more"_qs)->menu()->actions().at(4)->trigger(); // accents
+    QCOMPARE(area_text(tool), u"L'ETE EST LA\nFIN"_qs);
+
+    QTest::keyClick(tool->text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
+    QCOMPARE(tool->count_label->text(), u"16 caractères — 4 mots"_qs);
+    QTest::keyClick(tool->text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area_text(tool), u"l'été est là\nfin"_qs);
+    QTest::keyClick(tool->text, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
+    QTest::keyClick(tool->text, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area_text(tool), u"L'ETE EST LA\nFIN"_qs);
+    QCOMPARE(load_history().size(), std::size_t(2));
 }
 
 QTEST_MAIN(TestTextTool)

@@ -1,14 +1,18 @@
 #include "tools/text/text_tool.h"
 
+#include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -61,6 +65,9 @@ TextTool::TextTool(QWidget *master)
         setTabOrder(previous, action);
         previous = action;
     }
+    QPushButton *more = more_button(row);
+    row_layout->addWidget(more);
+    setTabOrder(previous, more);
     row_layout->addStretch(1);
     LabelOptions muted;
     muted.color = theme::MUTED;
@@ -69,6 +76,30 @@ TextTool::TextTool(QWidget *master)
     row_layout->addWidget(count_label);
     content->addSpacing(12);
     content->addWidget(row);
+}
+
+QPushButton *TextTool::more_button(QWidget *row)
+{
+    QPushButton *more = button(QStringLiteral("Plus…"), {}, row, theme::PANEL2);
+    more->setObjectName(QStringLiteral("more"));
+    more->setAccessibleName(QStringLiteral("Plus de transformations"));
+    auto *menu = new QMenu(more);
+    menu->setObjectName(QStringLiteral("more_menu"));
+    const std::pair<QString, Transformation> actions[] = {
+        {QStringLiteral("Phrase"), ::text::to_sentence},
+        {QStringLiteral("camelCase"), ::text::to_camel},
+        {QStringLiteral("snake_case"), ::text::to_snake},
+        {QStringLiteral("kebab-case"), ::text::to_kebab},
+        {QStringLiteral("Sans accents"), ::text::strip_accents},
+        {QStringLiteral("Trier les lignes"), ::text::sort_lines},
+        {QStringLiteral("Lignes uniques"), ::text::unique_lines},
+        {QStringLiteral("Supprimer les lignes vides"), ::text::remove_empty_lines},
+    };
+    for (const auto &[name, transformation] : actions)
+        connect(menu->addAction(name), &QAction::triggered, this,
+                [this, transformation] { run_guarded([&] { apply(transformation); }); });
+    more->setMenu(menu);
+    return more;
 }
 
 QString TextTool::current_text() const
@@ -81,7 +112,15 @@ QString TextTool::current_text() const
 void TextTool::apply(const Transformation &transformation)
 {
     const QString result = transformation(current_text());
-    text->setPlainText(result);
+    // One edit block on the document, so that the text area's undo takes the whole
+    // transformation back in one step (setPlainText would clear the undo history).
+    QTextCursor cursor(text->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.insertText(result);
+    cursor.endEditBlock();
+    text->setTextCursor(cursor);
     update_count();
     record_history(QStringLiteral("Texte"), QStringLiteral("Transformation appliquée"));
 }
@@ -102,5 +141,13 @@ bool TextTool::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == text && event->type() == QEvent::KeyRelease)
         update_count();
+    // Ctrl+Y redoes on every system, beside the platform's own redo keys.
+    if (watched == text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier) {
+            text->redo();
+            return true;
+        }
+    }
     return ToolWindow::eventFilter(watched, event);
 }

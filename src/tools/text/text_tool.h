@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 // Case changes, whitespace cleaning and counts on a text that the user types or pastes.
 class TextTool final : public ToolWindow
@@ -33,6 +34,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // "Plus…" and its menu of further transformations.
+    QPushButton *more_button(QWidget *row);
+
     // The counts of the text as it was last counted; recounted only after the document changed,
     // so arrows and modifiers cost nothing even on a text of several megabytes.
     bool counts_stale = true;
