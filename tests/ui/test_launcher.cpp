@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -614,11 +615,16 @@ private slots:
     {
         App app;
         app.show();
+        // Windows the user sees: a window's menus are top-level widgets too, hidden until used.
+        const auto shown = [] {
+            const QWidgetList widgets = QApplication::topLevelWidgets();
+            return std::count_if(widgets.begin(), widgets.end(),
+                                 [](const QWidget *widget) { return widget->isVisible(); });
+        };
         for (const ToolDescriptor &tool : app.tools) {
-            const int before = QApplication::topLevelWidgets().size();
+            const auto before = shown();
             QTest::mouseClick(card(app, tool.id)->open, Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::topLevelWidgets().size(), before + 1,
-                                      test_support::WORKER_WAIT);
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), before + 1, test_support::WORKER_WAIT);
         }
     }
 
