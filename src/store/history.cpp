@@ -1,5 +1,6 @@
 #include "store/history.h"
 
+#include "common/paths.h"
 #include "store/app_paths.h"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ void set_aside_unreadable()
     const QDateTime now = QDateTime::currentDateTime();
     fs::path aside = DATA_DIR / unreadable_history_name(now).toStdString();
     std::error_code error;
-    for (int n = 2; fs::exists(aside, error); ++n)
+    for (int n = 2; paths::exists(aside); ++n)
         aside =
             DATA_DIR / (unreadable_history_name(now).chopped(5) + QStringLiteral("-%1.json").arg(n))
                            .toStdString();
