@@ -56,11 +56,10 @@ void remove_leftover_temporaries(const fs::path &file)
         const auto name = it->path().filename().native();
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const bool random = std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                                        [](auto c) {
-                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                                   (c >= 'A' && c <= 'Z');
-                                        });
+        const bool random =
+            std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(), [](auto c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            });
         if (random && paths::is_regular_file(it->path()))
             leftovers.push_back(it->path());
     }
@@ -297,16 +296,14 @@ std::optional<std::pair<DWORD, std::uint64_t>> identity(HANDLE handle)
     if (!GetFileInformationByHandle(handle, &information))
         return std::nullopt;
     return std::pair(information.dwVolumeSerialNumber,
-                     (std::uint64_t(information.nFileIndexHigh) << 32) |
-                         information.nFileIndexLow);
+                     (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
 }
 
 std::optional<std::pair<DWORD, std::uint64_t>> identity(const std::wstring &name)
 {
-    const HANDLE handle =
-        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     auto found = identity(handle);
@@ -324,10 +321,9 @@ DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>()
     for (;;) {
         // Shared for everything: waiting copies open it too, and its holder deletes it while
         // others may have it open.
-        const HANDLE handle = CreateFileW(
-            name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             // A file being deleted by the holder before us refuses every opening for a moment.
             const DWORD error = GetLastError();

@@ -1,3 +1,4 @@
+#include "common/paths.h"
 #include "fixtures.h"
 #include "platform/host.h"
 #include "platform/process.h"
@@ -25,6 +26,12 @@ using test_support::finished;
 using test_support::texts_of;
 
 namespace {
+
+// A Windows of another user, whose name holds a space and a single quote.
+const platform::SystemFolders FOLDERS{
+    paths::from_text(QStringLiteral("C:\\Windows\\System32")),
+    paths::from_text(QStringLiteral("C:\\Windows")),
+    paths::from_text(QStringLiteral("C:\\Users\\Jean O'Neil\\AppData\\Local"))};
 
 // Puts a folder of our own programs in front of PATH for one test.
 class PathFront
@@ -92,8 +99,9 @@ void TestSystemLogic::ping_arguments_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("windows") << Os::Windows << "1.1.1.1"
-                             << QStringList{QStringLiteral("ping"), QStringLiteral("-n"),
-                                            QStringLiteral("4"), QStringLiteral("1.1.1.1")};
+                             << QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"),
+                                            QStringLiteral("-n"), QStringLiteral("4"),
+                                            QStringLiteral("1.1.1.1")};
     QTest::addRow("linux") << Os::Other << "example.org"
                            << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
                                           QStringLiteral("4"), QStringLiteral("example.org")};
@@ -112,7 +120,7 @@ void TestSystemLogic::ping_arguments()
     QFETCH(Os, os);
     QFETCH(QString, host);
     QFETCH(QStringList, expected);
-    QCOMPARE(texts_of(ping::arguments(host, os)), expected);
+    QCOMPARE(texts_of(ping::arguments(host, os, FOLDERS)), expected);
 }
 
 void TestSystemLogic::option_prefix_data()
@@ -452,14 +460,23 @@ void TestSystemLogic::maintenance_command_lines_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("started"); // what the elevated console is given after /k
     QTest::addRow("sfc") << 0 << "Vérifier Windows (SFC)"
-                         << "sfc /scannow";
-    QTest::addRow("dism") << 1 << "Réparer l'image Windows (DISM)"
-                          << "DISM /Online /Cleanup-Image /RestoreHealth";
+                         << "sfc /scannow"
+                         << "C:\\Windows\\System32\\sfc.exe /scannow";
+    QTest::addRow("dism")
+        << 1 << "Réparer l'image Windows (DISM)"
+        << "DISM /Online /Cleanup-Image /RestoreHealth"
+        << "C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth";
     QTest::addRow("chkdsk") << 2 << "Vérifier le disque C:"
-                            << "chkdsk C: /scan";
-    QTest::addRow("winget") << 3 << "Mettre à jour les applications (Winget)"
-                            << "winget upgrade --all";
+                            << "chkdsk C: /scan"
+                            << "C:\\Windows\\System32\\chkdsk.exe C: /scan";
+    // The user's own folder: quoted for its space, its single quote doubled for PowerShell.
+    QTest::addRow("winget")
+        << 3 << "Mettre à jour les applications (Winget)"
+        << "winget upgrade --all"
+        << "\"C:\\Users\\Jean O''Neil\\AppData\\Local\\Microsoft\\WindowsApps\\winget.exe\" "
+           "upgrade --all";
 }
 
 void TestSystemLogic::maintenance_command_lines()
@@ -467,16 +484,18 @@ void TestSystemLogic::maintenance_command_lines()
     QFETCH(int, row);
     QFETCH(QString, title);
     QFETCH(QString, line);
+    QFETCH(QString, started);
     const auto &command = maintenance::commands().at(row);
     QCOMPARE(command.title, title);
     QCOMPARE(maintenance::command_line(command.arguments), line);
-    QCOMPARE(maintenance::powershell_arguments(command.arguments),
-             (QStringList{QStringLiteral("powershell"), QStringLiteral("-NoProfile"),
-                          QStringLiteral("-Command"),
-                          QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k ") +
-                              line + QStringLiteral("'")}));
-    QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments)),
-             maintenance::powershell_arguments(command.arguments));
+    const QStringList expected{
+        QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"),
+        QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+        QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+                       "'/k ") +
+            started + QStringLiteral("'")};
+    QCOMPARE(maintenance::powershell_arguments(command.arguments, FOLDERS), expected);
+    QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments, FOLDERS)), expected);
 }
 
 void TestSystemLogic::maintenance_quotes_arguments_with_spaces()

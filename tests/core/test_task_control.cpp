@@ -1,9 +1,9 @@
 // The stop flag and the progress counters of long work, as the read loops and walks use them.
+#include "common/block_reader.h"
 #include "common/task_control.h"
 #include "fixtures.h"
-#include "tools/files/file_compare.h"
-#include "common/block_reader.h"
 #include "tools/files/content_compare.h"
+#include "tools/files/file_compare.h"
 #include "tools/files/folder_compare_engine.h"
 #include "tools/files/large_files.h"
 #include "tools/files/tree_walk.h"

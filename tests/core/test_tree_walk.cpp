@@ -314,8 +314,8 @@ private slots:
             QCOMPARE(map.size(), std::size_t(1));
             QVERIFY(map.count("sub/y.txt"));
             std::atomic<int> shared{0};
-            files::walk_tree_shared(root(), [&shared](const files::WalkEntry &) { ++shared; }, 2,
-                                    method);
+            files::walk_tree_shared(
+                root(), [&shared](const files::WalkEntry &) { ++shared; }, 2, method);
             QCOMPARE(shared.load(), 1);
         }
     }
@@ -369,17 +369,17 @@ private slots:
         const std::uint32_t folder = ATTRIBUTE_DIRECTORY;
         const std::uint32_t link = ATTRIBUTE_DIRECTORY | ATTRIBUTE_REPARSE_POINT;
         QTest::addRow("folder") << folder << 0u << files::WindowsEntry::Enter;
-        QTest::addRow("read-only hidden folder") << (folder | 0x1u | 0x2u) << 0u
-                                                 << files::WindowsEntry::Enter;
+        QTest::addRow("read-only hidden folder")
+            << (folder | 0x1u | 0x2u) << 0u << files::WindowsEntry::Enter;
         QTest::addRow("junction") << link << TAG_MOUNT_POINT << files::WindowsEntry::Enter;
-        QTest::addRow("symbolic link to a folder") << link << TAG_SYMLINK
-                                                   << files::WindowsEntry::Skip;
+        QTest::addRow("symbolic link to a folder")
+            << link << TAG_SYMLINK << files::WindowsEntry::Skip;
         QTest::addRow("cloud folder") << link << 0x9000001Au << files::WindowsEntry::Enter;
         QTest::addRow("file") << 0x20u << 0u << files::WindowsEntry::List;
         QTest::addRow("symbolic link to a file")
             << (0x20u | ATTRIBUTE_REPARSE_POINT) << TAG_SYMLINK << files::WindowsEntry::List;
-        QTest::addRow("tag of a file without reparse flag") << folder << TAG_SYMLINK
-                                                            << files::WindowsEntry::Enter;
+        QTest::addRow("tag of a file without reparse flag")
+            << folder << TAG_SYMLINK << files::WindowsEntry::Enter;
     }
     void windows_entry()
     {

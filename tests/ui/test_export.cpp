@@ -348,7 +348,8 @@ void TestExport::reveal_from_large_files()
             : QStringList{QStringLiteral("xdg-open"), test_support::path_text(at("T"))};
     const QStringList texts = test_support::texts_of(started[0]);
     if (os == platform::Os::Windows)
-        QCOMPARE(texts.front(), QStringLiteral("explorer"));
+        QCOMPARE(texts.mid(0, 2), (QStringList{QStringLiteral("C:\\Windows\\explorer.exe"),
+                                               QStringLiteral("/select,")}));
     else
         QCOMPARE(texts, spelt);
     QVERIFY(dialogs_->calls.empty());

@@ -92,10 +92,10 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
     if (fd < 0)
         return {};
     struct stat own;
-    Trail trail = ::fstat(fd, &own) == 0
-                      ? FolderTrail::enter(above, {std::uint64_t(own.st_dev),
-                                                   std::uint64_t(own.st_ino)})
-                      : nullptr;
+    Trail trail =
+        ::fstat(fd, &own) == 0
+            ? FolderTrail::enter(above, {std::uint64_t(own.st_dev), std::uint64_t(own.st_ino)})
+            : nullptr;
     DIR *dir = trail ? ::fdopendir(fd) : nullptr;
     if (!dir) {
         ::close(fd);
@@ -390,6 +390,16 @@ std::shared_ptr<const FolderTrail> FolderTrail::enter(std::shared_ptr<const Fold
         if (folder->id_ == id)
             return nullptr;
     return std::make_shared<const FolderTrail>(std::move(above), id);
+}
+
+FolderTrail::~FolderTrail()
+{
+    // A trail is as long as the tree is deep: the folders above that nothing else holds go one
+    // after the other, not each from the destructor of the one below (that would overflow the
+    // stack of a deep tree).
+    std::shared_ptr<const FolderTrail> next = std::move(above_);
+    while (next && next.use_count() == 1)
+        next = std::move(next->above_);
 }
 
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,

@@ -78,19 +78,23 @@ public:
         : above_(std::move(above)), id_(id)
     {
     }
+    ~FolderTrail();
+    FolderTrail(const FolderTrail &) = delete;
+    FolderTrail &operator=(const FolderTrail &) = delete;
 
 private:
-    std::shared_ptr<const FolderTrail> above_;
+    mutable std::shared_ptr<const FolderTrail> above_; // let go of one at a time, see ~FolderTrail
+
     FolderId id_;
 };
 
 // Lists each folder's entries before entering its sub-folders, in the order the system lists
 // them. Links to folders are neither entered nor listed; a Windows junction is entered as a
-// folder, unless it leads back to a folder the walk is already in (see FolderTrail). A folder that cannot be listed, the
-// root included, is skipped silently with everything below it. Every other entry is given to
-// `visit`. Never throws by itself. With a `control`, the entries given to `visit` are counted
-// (a few dozen at a time) and the stop flag is checked before each entry and each folder: the
-// walk then throws task::Stopped, with every folder it had open closed.
+// folder, unless it leads back to a folder the walk is already in (see FolderTrail). A folder that
+// cannot be listed, the root included, is skipped silently with everything below it. Every other
+// entry is given to `visit`. Never throws by itself. With a `control`, the entries given to `visit`
+// are counted (a few dozen at a time) and the stop flag is checked before each entry and each
+// folder: the walk then throws task::Stopped, with every folder it had open closed.
 void walk_tree(const std::filesystem::path &root,
                const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method = native_walk(), const task::Control *control = nullptr);

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "platform/process.h"
+#include "platform/system_programs.h"
 
 #include <QtGlobal>
 
@@ -106,16 +107,16 @@ std::optional<QString> memory_gib(const QString &wmic_output)
     return std::nullopt;
 }
 
-std::optional<QString> memory_line()
+std::optional<QString> memory_line(platform::Os os)
 {
     platform::RunResult run;
     try {
-        run =
-            platform::processes().run({platform::native_arg(QStringLiteral("wmic")),
-                                       platform::native_arg(QStringLiteral("computersystem")),
-                                       platform::native_arg(QStringLiteral("get")),
-                                       platform::native_arg(QStringLiteral("totalphysicalmemory"))},
-                                      MEMORY_LIMIT);
+        run = platform::processes().run(
+            {platform::program_path(platform::Program::Wmic, os, platform::system_folders()),
+             platform::native_arg(QStringLiteral("computersystem")),
+             platform::native_arg(QStringLiteral("get")),
+             platform::native_arg(QStringLiteral("totalphysicalmemory"))},
+            MEMORY_LIMIT);
     } catch (...) {
         return std::nullopt;
     }
@@ -132,7 +133,7 @@ QString compose(platform::Os os, const platform::HostFacts &facts,
 {
     QStringList lines = base_lines(facts, runtime_line(), paths::display(root));
     if (os == platform::Os::Windows) {
-        if (const auto memory = memory_line())
+        if (const auto memory = memory_line(os))
             lines.append(*memory);
     }
     return lines.join(u'\n');

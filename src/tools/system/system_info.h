@@ -33,7 +33,7 @@ QString gib_one_decimal(const QString &digits);
 
 // Runs wmic through the process seam (5 s) and gives "Mémoire RAM : {value} Go", or nothing
 // when the command fails or says no number.
-std::optional<QString> memory_line();
+std::optional<QString> memory_line(platform::Os os = platform::current_os());
 
 // The whole sheet, lines joined with LF; on Windows the memory line is added after the seven.
 QString compose(platform::Os os, const platform::HostFacts &facts,
