@@ -511,9 +511,10 @@ void TestSystemLogic::maintenance_texts()
     QCOMPARE(maintenance::question_text(maintenance::commands().at(2).title),
              QStringLiteral("Lancer : Vérifier le disque C: ?\n\nUne fenêtre administrateur peut "
                             "s'ouvrir."));
-    QCOMPARE(maintenance::powershell_arguments(maintenance::commands().at(1).arguments).at(3),
-             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
-                            "/Cleanup-Image /RestoreHealth'"));
+    QCOMPARE(
+        maintenance::powershell_arguments(maintenance::commands().at(1).arguments, FOLDERS).at(3),
+        QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+                       "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'"));
     QCOMPARE(maintenance::commands().at(1).description,
              QStringLiteral("Répare l'image utilisée par Windows."));
     QCOMPARE(maintenance::start_failure_text(QStringLiteral("introuvable")),
