@@ -460,7 +460,8 @@ void TestSystemTools::maintenance_reports_a_start_failure()
         dialogs_->texts().at(1),
         QStringLiteral("Impossible de lancer la commande :\nLe fichier spécifié est introuvable."));
     QCOMPARE(texts_of(fake_->detached().front()).at(3),
-             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k sfc /scannow'"));
+             QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs "
+                            "-ArgumentList '/k C:\\Windows\\System32\\sfc.exe /scannow'"));
     QVERIFY(history().isEmpty());
 }
 
