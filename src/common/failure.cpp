@@ -1,21 +1,85 @@
 #include "common/failure.h"
 
+#include "common/paths.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
 #include <QtGlobal>
 
-#include <stdexcept>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace failure {
 
-QString describe(const std::exception_ptr &failure)
+QString windows_message(int code)
+{
+#ifdef _WIN32
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString message =
+        length ? QString::fromWCharArray(text, int(length)).trimmed() : QString();
+    LocalFree(text);
+    return message;
+#else
+    Q_UNUSED(code);
+    return QString();
+#endif
+}
+
+QString library_text(const char *text)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8(QByteArrayView(text));
+    if (!utf8.hasError())
+        return decoded;
+    return QString::fromLocal8Bit(text);
+}
+
+namespace {
+
+QString system_error_text(const std::system_error &error, const SystemMessages &messages)
+{
+    const std::error_code code = error.code();
+    QString text;
+    if (code.category() == std::system_category())
+        text = messages(code.value());
+    if (text.isEmpty())
+        text = library_text(code.message().c_str());
+    if (const auto *fs_error = dynamic_cast<const std::filesystem::filesystem_error *>(&error)) {
+        for (const std::filesystem::path &path : {fs_error->path1(), fs_error->path2()})
+            if (!path.empty())
+                text += QStringLiteral(" [%1]").arg(paths::display(path));
+    }
+    return text;
+}
+
+} // namespace
+
+QString describe(const std::exception_ptr &failure, platform::Os os, const SystemMessages &messages)
 {
     try {
         if (failure)
             std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("mémoire insuffisante");
+    } catch (const std::system_error &error) {
+        // What the C++ library writes of a Windows error is in the ANSI code page, and says
+        // it in a way of its own: the system says it itself.
+        if (os == platform::Os::Windows)
+            return system_error_text(error, messages);
+        return library_text(error.what());
     } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
+        return library_text(error.what());
     } catch (...) {
     }
-    return QStringLiteral("unknown failure");
+    return QStringLiteral("erreur inattendue");
 }
 
 void log(const char *where, const std::exception_ptr &failure)

@@ -49,12 +49,14 @@ NativeArg parent_of(const NativeArg &path)
 
 } // namespace
 
-Arguments reveal_command(const std::filesystem::path &file, Os os)
+Arguments reveal_command(const std::filesystem::path &file, Os os, const SystemFolders &folders)
 {
     const NativeArg &path = file.native();
     switch (os) {
     case Os::Windows:
-        return {text("explorer"), text("/select,"), as_argument(path, os)};
+        // Its path always quoted (windows_command_line): explorer splits "/select," on commas.
+        return {program_path(Program::Explorer, os, folders), text("/select,"),
+                as_argument(path, os)};
     case Os::MacOS:
         return {text("open"), text("-R"), as_argument(path, os)};
     case Os::Other:

@@ -471,7 +471,8 @@ QString windows_command_line(const QStringList &arguments)
                 line += argument;
             continue;
         }
-        if (!argument.isEmpty() && !has_blank && !argument.contains(u'"')) {
+        const bool after_comma = arguments[index - 1].endsWith(u',');
+        if (!argument.isEmpty() && !has_blank && !argument.contains(u'"') && !after_comma) {
             line += argument;
             continue;
         }

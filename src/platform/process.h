@@ -51,7 +51,8 @@ public:
 // CommandLineToArgvW and the C runtime: the first (the program) only quoted when it holds a
 // blank, since it is read without escapes; every other one quoted when it is empty or holds a
 // blank or a double quote, with the backslashes before a quote and before the closing quote
-// doubled.
+// doubled. The one after an argument ending in a comma is always quoted: explorer reads
+// "/select," and the path after it as one option, split at every comma outside quotes.
 QString windows_command_line(const QStringList &arguments);
 
 // The runner in use: the system's own unless a test installed another.

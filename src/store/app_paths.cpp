@@ -1,5 +1,7 @@
 #include "store/app_paths.h"
 
+#include "common/paths.h"
+
 #include <QCoreApplication>
 
 #include <system_error>
@@ -35,7 +37,7 @@ void init_paths(const fs::path &root)
 std::optional<QString> create_data_dir()
 {
     std::error_code error;
-    if (fs::is_directory(DATA_DIR, error))
+    if (paths::is_folder(DATA_DIR))
         return std::nullopt;
     fs::create_directory(DATA_DIR, error);
     if (error)

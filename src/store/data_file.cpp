@@ -1,7 +1,9 @@
 #include "store/data_file.h"
 
+#include "common/long_paths.h"
+#include "common/paths.h"
+
 #include <QFile>
-#include <QLockFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -14,6 +16,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -75,7 +81,7 @@ void remove_leftover_temporaries(const fs::path &file)
             continue;
         const auto random = name.begin() + std::ptrdiff_t(prefix.size());
         if (std::all_of(random, random + std::ptrdiff_t(TEMPORARY_RANDOM), is_letter_or_digit) &&
-            it->is_regular_file(error))
+            paths::is_regular_file(it->path()))
             leftovers.push_back(it->path());
     }
     for (const fs::path &leftover : leftovers)
@@ -147,8 +153,7 @@ std::string layout(const Json &value, LineEnd line_end)
 std::optional<Json> read_json(const fs::path &file)
 {
     // Only a regular file is read: a folder or a pipe in the file's place reads as nothing.
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
+    if (!paths::is_regular_file(file))
         return std::nullopt;
     std::string bytes;
     try {
@@ -214,11 +219,8 @@ std::optional<Json> parse_json(std::string_view text)
 
 bool has_content(const fs::path &file)
 {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        return false;
-    const auto size = fs::file_size(file, error);
-    return !error && size > 0;
+    const paths::Status status = paths::status(file);
+    return !status.error && status.regular && status.size > 0;
 }
 
 void write_atomically(const fs::path &file, const std::string &bytes)
@@ -279,15 +281,6 @@ fs::path lock_file_of(const fs::path &file)
     return lock;
 }
 
-#ifndef _WIN32
-
-// flock: the kernel releases it when the holder's last descriptor closes, at its end included.
-struct DataFileLock::Held
-{
-    fs::path path;
-    int fd = -1;
-};
-
 namespace {
 
 // When this process released a data file's lock last. A copy that adds entries one after the
@@ -306,7 +299,22 @@ void leave_others_a_moment()
         std::this_thread::sleep_until(until);
 }
 
+StoreError held_by_another_copy(const fs::path &file)
+{
+    return StoreError("Le fichier " + qt_path(file.filename()).toStdString() +
+                      " est utilisé par une autre copie du programme.");
+}
+
 } // namespace
+
+#ifndef _WIN32
+
+// flock: the kernel releases it when the holder's last descriptor closes, at its end included.
+struct DataFileLock::Held
+{
+    fs::path path;
+    int fd = -1;
+};
 
 DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>())
 {
@@ -325,8 +333,7 @@ DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>()
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::close(fd);
-                throw StoreError("Le fichier " + file.filename().string() +
-                                 " est utilisé par une autre copie du programme.");
+                throw held_by_another_copy(file);
             }
             std::this_thread::sleep_for(RETRY);
         }
@@ -353,29 +360,99 @@ DataFileLock::~DataFileLock()
 
 #else
 
-// A lock file kept open without sharing: the system closes it when its holder ends, and
-// QLockFile then takes over what is left.
+// LockFileEx on the open lock file, as flock on POSIX systems: the system releases it when its
+// holder's handle closes, at the holder's end included, killed or crashed. A lock file that no
+// process holds, whoever left it (another PC, when the program lives on a removable drive), is
+// simply locked again.
 struct DataFileLock::Held
 {
-    explicit Held(const QString &name) : lock(name) {}
-    QLockFile lock;
+    HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-DataFileLock::DataFileLock(const fs::path &file)
-    : held(std::make_unique<Held>(qt_path(lock_file_of(file))))
+namespace {
+
+std::string system_text(DWORD error)
 {
-    held->lock.setStaleLockTime(0); // only a holder that no longer runs is stale
-    if (held->lock.tryLock(lock_wait())) {
-        remove_leftover_temporaries(file);
-        return;
-    }
-    if (held->lock.error() == QLockFile::LockFailedError)
-        throw StoreError("Le fichier " + qt_path(file.filename()).toStdString() +
-                         " est utilisé par une autre copie du programme.");
-    throw StoreError("Verrou impossible à créer : " + qt_path(lock_file_of(file)).toStdString());
+    return std::system_category().message(int(error));
 }
 
-DataFileLock::~DataFileLock() = default; // QLockFile unlocks and removes its file
+// The lock file's identity: the file we hold and the file that has the name must be one.
+std::optional<std::pair<DWORD, std::uint64_t>> identity(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    return std::pair(information.dwVolumeSerialNumber,
+                     (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
+
+std::optional<std::pair<DWORD, std::uint64_t>> identity(const std::wstring &name)
+{
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    auto found = identity(handle);
+    CloseHandle(handle);
+    return found;
+}
+
+} // namespace
+
+DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>())
+{
+    const std::wstring name = paths::system_path(lock_file_of(file)).native();
+    const auto deadline = std::chrono::steady_clock::now() + lock_wait();
+    leave_others_a_moment();
+    for (;;) {
+        // Shared for everything: waiting copies open it too, and its holder deletes it while
+        // others may have it open.
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            // A file being deleted by the holder before us refuses every opening for a moment.
+            const DWORD error = GetLastError();
+            if (error != ERROR_ACCESS_DENIED || std::chrono::steady_clock::now() >= deadline)
+                throw StoreError(system_text(error));
+            std::this_thread::sleep_for(RETRY);
+            continue;
+        }
+        OVERLAPPED whole{};
+        while (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                           &whole)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+                CloseHandle(handle);
+                throw StoreError(system_text(error));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                CloseHandle(handle);
+                throw held_by_another_copy(file);
+            }
+            std::this_thread::sleep_for(RETRY);
+        }
+        // As on POSIX systems: the holder before us deleted the file as it released it.
+        const auto locked = identity(handle);
+        if (locked && locked == identity(name)) {
+            held->handle = handle;
+            remove_leftover_temporaries(file);
+            return;
+        }
+        CloseHandle(handle);
+    }
+}
+
+DataFileLock::~DataFileLock()
+{
+    // Marked for deletion while still held, so no other copy can lock the name in between;
+    // the name goes with the last handle.
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(held->handle, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(held->handle);
+    last_release.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
 
 #endif
 

@@ -1,5 +1,6 @@
 #include "store/history.h"
 
+#include "common/paths.h"
 #include "store/app_paths.h"
 
 namespace {

@@ -42,20 +42,6 @@ int live_workers()
     return live.load();
 }
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("mémoire insuffisante");
-    } catch (const std::exception &error) {
-        // The system's messages are in the locale's encoding, UTF-8 on the systems we run on.
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("erreur inattendue");
-}
-
 namespace detail {
 
 void started()

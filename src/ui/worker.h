@@ -29,9 +29,6 @@ int live_workers();
 // How often the window reads the progress of a running work.
 inline constexpr int PROGRESS_INTERVAL_MS = 100;
 
-// The description of a failure, for "Erreur : {description}".
-QString describe(std::exception_ptr failure);
-
 namespace detail {
 void started();
 void ended();
@@ -103,7 +100,7 @@ std::shared_ptr<task::Control> run_worker(QWidget *window, Worker<Result> worker
             failure::log("worker", error);
         }
         if (error) {
-            const QString description = worker::describe(error);
+            const QString description = failure::describe(error);
             worker::detail::post_end(target, ticker, [target, failed = worker.failed, description] {
                 if (failed)
                     failed(description);

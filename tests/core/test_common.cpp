@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/unicode_text.h"
@@ -7,10 +8,15 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 using platform::Os;
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class TestCommon : public QObject
 {
@@ -186,6 +192,75 @@ private slots:
         QCOMPARE(unicode::full_lower(QStringLiteral("STRASSE \u0130")),
                  QStringLiteral("strasse i\u0307"));
     }
+
+    // One description of a failure for the user. On Windows an error carrying a Windows code
+    // is told in the system's own words (here a French system through the seam), with its paths.
+    void describe_data()
+    {
+        QTest::addColumn<std::function<void()>>("thrower");
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<QString>("text");
+        const auto windows = platform::Os::Windows;
+        QTest::addRow("file error on Windows") << std::function<void()>([] {
+            throw std::filesystem::filesystem_error(
+                "cannot get file size", paths::from_text(QStringLiteral("C:\\d\\été.txt")),
+                std::error_code(2, std::system_category()));
+        }) << windows << QStringLiteral("Le fichier spécifié est introuvable. [C:\\d\\été.txt]");
+        QTest::addRow("two paths on Windows") << std::function<void()>([] {
+            throw std::filesystem::filesystem_error(
+                "cannot rename", paths::from_text(QStringLiteral("a")),
+                paths::from_text(QStringLiteral("b")), std::error_code(5, std::system_category()));
+        }) << windows << QStringLiteral("Accès refusé. [a] [b]");
+        QTest::addRow("system error on Windows") << std::function<void()>([] {
+            throw std::system_error(std::error_code(5, std::system_category()));
+        }) << windows << QStringLiteral("Accès refusé.");
+        QTest::addRow("our own text on Windows") << std::function<void()>([] {
+            throw std::runtime_error("Le fichier est utilisé par une autre copie.");
+        }) << windows << QStringLiteral("Le fichier est utilisé par une autre copie.");
+        QTest::addRow("our own text elsewhere")
+            << std::function<void()>([] { throw std::runtime_error("Chemin trop long : é"); })
+            << platform::Os::Other << QStringLiteral("Chemin trop long : é");
+        QTest::addRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                                   << windows << QStringLiteral("mémoire insuffisante");
+        QTest::addRow("not an exception")
+            << std::function<void()>([] { throw 42; }) << platform::Os::Other
+            << QStringLiteral("erreur inattendue");
+    }
+    void describe()
+    {
+        QFETCH(std::function<void()>, thrower);
+        QFETCH(platform::Os, os);
+        QFETCH(QString, text);
+        const failure::SystemMessages french = [](int code) {
+            switch (code) {
+            case 2:
+                return QStringLiteral("Le fichier spécifié est introuvable.");
+            case 5:
+                return QStringLiteral("Accès refusé.");
+            }
+            return QString();
+        };
+        std::exception_ptr caught;
+        try {
+            thrower();
+        } catch (...) {
+            caught = std::current_exception();
+        }
+        QCOMPARE(failure::describe(caught, os, french), text);
+    }
+
+#ifdef _WIN32
+    // The system's own text, whole: no replacement character where an accent could be.
+    void windows_message()
+    {
+        const QString text = failure::windows_message(ERROR_FILE_NOT_FOUND);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+        QCOMPARE(failure::describe(std::make_exception_ptr(std::system_error(
+                     std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())))),
+                 text);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestCommon)

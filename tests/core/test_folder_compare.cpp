@@ -363,12 +363,16 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         using platform::Os;
         QTest::addRow("windows") << Os::Windows << QStringLiteral("C:\\Docs\\a b.txt")
-                                 << QStringList({QStringLiteral("explorer"),
+                                 << QStringList({QStringLiteral("D:\\Win\\explorer.exe"),
                                                  QStringLiteral("/select,"),
                                                  QStringLiteral("C:\\Docs\\a b.txt")});
+        QTest::addRow("windows, comma")
+            << Os::Windows << QStringLiteral("C:\\d\\a,b.txt")
+            << QStringList({QStringLiteral("D:\\Win\\explorer.exe"), QStringLiteral("/select,"),
+                            QStringLiteral("C:\\d\\a,b.txt")});
         QTest::addRow("windows, relative")
             << Os::Windows << QStringLiteral("-x\\a.txt")
-            << QStringList({QStringLiteral("explorer"), QStringLiteral("/select,"),
+            << QStringList({QStringLiteral("D:\\Win\\explorer.exe"), QStringLiteral("/select,"),
                             QStringLiteral(".\\-x\\a.txt")});
         QTest::addRow("macos") << Os::MacOS << QStringLiteral("/Users/me/a.txt")
                                << QStringList({QStringLiteral("open"), QStringLiteral("-R"),
@@ -395,8 +399,12 @@ private slots:
         QFETCH(platform::Os, os);
         QFETCH(QString, file);
         QFETCH(QStringList, arguments);
+        // Windows in another folder than usual: the explorer started is the one in it.
+        const platform::SystemFolders folders{paths::from_text(QStringLiteral("D:\\Win\\System32")),
+                                              paths::from_text(QStringLiteral("D:\\Win")),
+                                              {}};
         QStringList got;
-        for (const auto &argument : platform::reveal_command(paths::from_text(file), os))
+        for (const auto &argument : platform::reveal_command(paths::from_text(file), os, folders))
             got.append(test_support::native_text(argument));
         QCOMPARE(got, arguments);
     }

@@ -115,6 +115,15 @@ private slots:
         QTest::addRow("program with a trailing backslash is not escaped")
             << QStringList{QStringLiteral("C:\\a b\\"), QStringLiteral("x")}
             << QStringLiteral("\"C:\\a b\\\" x");
+        // Explorer splits "/select," and what follows at every comma outside quotes.
+        QTest::addRow("explorer's selection, always quoted")
+            << QStringList{QStringLiteral("C:\\Windows\\explorer.exe"), QStringLiteral("/select,"),
+                           QStringLiteral("C:\\d\\a,b.txt")}
+            << QStringLiteral("C:\\Windows\\explorer.exe /select, \"C:\\d\\a,b.txt\"");
+        QTest::addRow("explorer's selection without a comma")
+            << QStringList{QStringLiteral("explorer.exe"), QStringLiteral("/select,"),
+                           QStringLiteral("C:\\d\\a.txt")}
+            << QStringLiteral("explorer.exe /select, \"C:\\d\\a.txt\"");
         QTest::addRow("several") << QStringList{QStringLiteral("p"), QString(),
                                                 QStringLiteral("a b"), QStringLiteral("c")}
                                  << QStringLiteral("p \"\" \"a b\" c");

@@ -5,6 +5,7 @@
 #include "store/history.h"
 #include "store_fixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -147,10 +148,16 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(store::StoreError, clear_history());
         QVERIFY(!fs::exists(HISTORY_FILE));
 
-        holder.kill(); // SIGKILL: the lock file stays behind
+        holder.kill(); // SIGKILL, TerminateProcess on Windows: the lock file stays behind
         QVERIFY(holder.waitForFinished());
         QVERIFY(fs::exists(store::lock_file_of(HISTORY_FILE)));
+        store::set_lock_wait(std::chrono::seconds(10));
+        QElapsedTimer taken_over;
+        taken_over.start();
         add_history(QStringLiteral("Texte"), QStringLiteral("after"));
+        const qint64 elapsed = taken_over.elapsed();
+        qInfo("write after the holder was killed: %lld ms", elapsed);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
         QCOMPARE(details_in_file(), QStringList{QStringLiteral("after")});
         QVERIFY(other_files().isEmpty());
     }

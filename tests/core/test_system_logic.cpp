@@ -1,3 +1,4 @@
+#include "common/paths.h"
 #include "fixtures.h"
 #include "platform/host.h"
 #include "platform/process.h"
@@ -28,6 +29,12 @@ using test_support::finished;
 using test_support::texts_of;
 
 namespace {
+
+// A Windows of another user, whose name holds a space and a single quote.
+const platform::SystemFolders FOLDERS{
+    paths::from_text(QStringLiteral("C:\\Windows\\System32")),
+    paths::from_text(QStringLiteral("C:\\Windows")),
+    paths::from_text(QStringLiteral("C:\\Users\\Jean O'Neil\\AppData\\Local"))};
 
 // Puts a folder of our own programs in front of PATH for one test.
 class PathFront
@@ -104,8 +111,9 @@ void TestSystemLogic::ping_arguments_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("windows") << Os::Windows << "1.1.1.1"
-                             << QStringList{QStringLiteral("ping"), QStringLiteral("-n"),
-                                            QStringLiteral("4"), QStringLiteral("1.1.1.1")};
+                             << QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"),
+                                            QStringLiteral("-n"), QStringLiteral("4"),
+                                            QStringLiteral("1.1.1.1")};
     QTest::addRow("linux") << Os::Other << "example.org"
                            << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
                                           QStringLiteral("4"), QStringLiteral("example.org")};
@@ -124,7 +132,7 @@ void TestSystemLogic::ping_arguments()
     QFETCH(Os, os);
     QFETCH(QString, host);
     QFETCH(QStringList, expected);
-    QCOMPARE(texts_of(ping::arguments(host, os)), expected);
+    QCOMPARE(texts_of(ping::arguments(host, os, FOLDERS)), expected);
 }
 
 void TestSystemLogic::option_prefix_data()
@@ -425,7 +433,7 @@ void TestSystemLogic::memory_falls_back_on_the_system_total()
     QFETCH(std::optional<std::uint64_t>, physical);
     QFETCH(std::optional<QString>, line);
     const CannedRunner runner(run);
-    QCOMPARE(system_info::memory_line(physical), line);
+    QCOMPARE(system_info::memory_line(platform::Os::Windows, physical), line);
 }
 
 #ifdef _WIN32
@@ -433,7 +441,7 @@ void TestSystemLogic::memory_line_on_this_system()
 {
     // Wine's wmic writes UTF-16 into the pipe; the system's own total serves where it fails.
     const QRegularExpression shape(QStringLiteral("^Mémoire RAM : \\d+\\.\\d Go$"));
-    const auto from_wmic = system_info::memory_line(std::nullopt);
+    const auto from_wmic = system_info::memory_line(platform::Os::Windows, std::nullopt);
     QVERIFY(from_wmic);
     QVERIFY2(shape.match(*from_wmic).hasMatch(), qPrintable(*from_wmic));
     const auto total = platform::total_physical_memory();
@@ -614,14 +622,23 @@ void TestSystemLogic::maintenance_command_lines_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("started"); // what the elevated console is given after /k
     QTest::addRow("sfc") << 0 << "Vérifier Windows (SFC)"
-                         << "sfc /scannow";
-    QTest::addRow("dism") << 1 << "Réparer l'image Windows (DISM)"
-                          << "DISM /Online /Cleanup-Image /RestoreHealth";
+                         << "sfc /scannow"
+                         << "C:\\Windows\\System32\\sfc.exe /scannow";
+    QTest::addRow("dism")
+        << 1 << "Réparer l'image Windows (DISM)"
+        << "DISM /Online /Cleanup-Image /RestoreHealth"
+        << "C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth";
     QTest::addRow("chkdsk") << 2 << "Vérifier le disque C:"
-                            << "chkdsk C: /scan";
-    QTest::addRow("winget") << 3 << "Mettre à jour les applications (Winget)"
-                            << "winget upgrade --all";
+                            << "chkdsk C: /scan"
+                            << "C:\\Windows\\System32\\chkdsk.exe C: /scan";
+    // The user's own folder: quoted for its space, its single quote doubled for PowerShell.
+    QTest::addRow("winget")
+        << 3 << "Mettre à jour les applications (Winget)"
+        << "winget upgrade --all"
+        << "\"C:\\Users\\Jean O''Neil\\AppData\\Local\\Microsoft\\WindowsApps\\winget.exe\" "
+           "upgrade --all";
 }
 
 void TestSystemLogic::maintenance_command_lines()
@@ -629,16 +646,18 @@ void TestSystemLogic::maintenance_command_lines()
     QFETCH(int, row);
     QFETCH(QString, title);
     QFETCH(QString, line);
+    QFETCH(QString, started);
     const auto &command = maintenance::commands().at(row);
     QCOMPARE(command.title, title);
     QCOMPARE(maintenance::command_line(command.arguments), line);
-    QCOMPARE(maintenance::powershell_arguments(command.arguments),
-             (QStringList{QStringLiteral("powershell"), QStringLiteral("-NoProfile"),
-                          QStringLiteral("-Command"),
-                          QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k ") +
-                              line + QStringLiteral("'")}));
-    QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments)),
-             maintenance::powershell_arguments(command.arguments));
+    const QStringList expected{
+        QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"),
+        QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+        QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+                       "'/k ") +
+            started + QStringLiteral("'")};
+    QCOMPARE(maintenance::powershell_arguments(command.arguments, FOLDERS), expected);
+    QCOMPARE(texts_of(maintenance::launch_arguments(command.arguments, FOLDERS)), expected);
 }
 
 void TestSystemLogic::maintenance_quotes_arguments_with_spaces()
@@ -654,9 +673,10 @@ void TestSystemLogic::maintenance_texts()
     QCOMPARE(maintenance::question_text(maintenance::commands().at(2).title),
              QStringLiteral("Lancer : Vérifier le disque C: ?\n\nUne fenêtre administrateur peut "
                             "s'ouvrir."));
-    QCOMPARE(maintenance::powershell_arguments(maintenance::commands().at(1).arguments).at(3),
-             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
-                            "/Cleanup-Image /RestoreHealth'"));
+    QCOMPARE(
+        maintenance::powershell_arguments(maintenance::commands().at(1).arguments, FOLDERS).at(3),
+        QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+                       "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'"));
     QCOMPARE(maintenance::commands().at(1).description,
              QStringLiteral("Répare l'image utilisée par Windows."));
     QCOMPARE(maintenance::start_failure_text(QStringLiteral("introuvable")),

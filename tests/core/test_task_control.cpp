@@ -7,6 +7,7 @@
 #include "tools/files/folder_compare_engine.h"
 #include "tools/files/large_files.h"
 #include "tools/files/tree_walk.h"
+#include "walk_methods.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,12 +122,7 @@ private slots:
             files::ContentCompare contents;
             contents.compare(root / "A" / "big.bin", root / "B" / "big.bin", &c);
         }) << true;
-        for (const auto method : {files::WalkMethod::Posix, files::WalkMethod::Portable}) {
-#ifdef _WIN32
-            if (method == files::WalkMethod::Posix)
-                continue;
-#endif
-            const char *name = method == files::WalkMethod::Posix ? "posix" : "portable";
+        for (const auto &[name, method] : test_support::WALK_METHODS) {
             QTest::addRow("walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
                        files::walk_tree(

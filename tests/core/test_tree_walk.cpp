@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,8 @@
 
 namespace fs = std::filesystem;
 using test_support::write_file;
+
+Q_DECLARE_METATYPE(files::WindowsEntry)
 
 namespace {
 
@@ -294,6 +297,97 @@ private slots:
         }
     }
 #endif
+
+#ifdef _WIN32
+    // `mklink /J boucle ..`: a junction to a folder the walk is in is not entered, and, being a
+    // folder, not listed either.
+    void junction_looping_back_is_not_entered()
+    {
+        write_file(root() / "sub/y.txt", "yy");
+        fs::create_directory(root() / "sub/boucle");
+        fs::create_directory(root() / "sub/ici");
+        if (!make_junction(root(), root() / "sub/boucle"))
+            QSKIP("Wine makes no junction: FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED");
+        QVERIFY(make_junction(root() / "sub", root() / "sub/ici"));
+        for (const auto method : {files::WalkMethod::Windows, files::WalkMethod::Portable}) {
+            const auto map = by_rel(walk(root(), method));
+            QCOMPARE(map.size(), std::size_t(1));
+            QVERIFY(map.count("sub/y.txt"));
+            std::atomic<int> shared{0};
+            files::walk_tree_shared(
+                root(), [&shared](const files::WalkEntry &) { ++shared; }, 2, method);
+            QCOMPARE(shared.load(), 1);
+        }
+    }
+#endif
+
+    // The rule behind the loop above, through a fake walk where the system makes no junction:
+    // a folder is entered unless it is one the walk already went through to get there; a
+    // junction to a folder beside it is entered as a folder.
+    void folder_trail_stops_loops()
+    {
+        struct Fake
+        {
+            files::FolderId id;
+            std::vector<std::pair<std::string, int>> folders; // name, index in `tree`
+        };
+        const std::vector<Fake> tree{
+            {{1, 10}, {{"a", 1}, {"b", 2}}},
+            {{1, 11}, {{"back_to_root", 0}, {"itself", 1}}},
+            {{1, 12}, {{"to_a", 1}, {"other_volume", 3}}},
+            {{2, 10}, {}}, // the same file index on another volume: another folder
+        };
+        std::vector<std::string> entered;
+        struct Pending
+        {
+            int folder;
+            std::string rel;
+            std::shared_ptr<const files::FolderTrail> above;
+        };
+        std::vector<Pending> pending{{0, "", nullptr}};
+        while (!pending.empty() && entered.size() < 100) {
+            const Pending next = pending.back();
+            pending.pop_back();
+            const auto trail = files::FolderTrail::enter(next.above, tree[next.folder].id);
+            if (!trail)
+                continue;
+            entered.push_back(next.rel);
+            for (const auto &[name, index] : tree[next.folder].folders)
+                pending.push_back({index, next.rel + "/" + name, trail});
+        }
+        std::sort(entered.begin(), entered.end());
+        QCOMPARE(entered, (std::vector<std::string>{"", "/a", "/b", "/b/other_volume", "/b/to_a"}));
+    }
+
+    // What the Windows walk does with an entry, from what the folder listing says of it.
+    void windows_entry_data()
+    {
+        using namespace files::windows;
+        QTest::addColumn<std::uint32_t>("attributes");
+        QTest::addColumn<std::uint32_t>("tag");
+        QTest::addColumn<files::WindowsEntry>("action");
+        const std::uint32_t folder = ATTRIBUTE_DIRECTORY;
+        const std::uint32_t link = ATTRIBUTE_DIRECTORY | ATTRIBUTE_REPARSE_POINT;
+        QTest::addRow("folder") << folder << 0u << files::WindowsEntry::Enter;
+        QTest::addRow("read-only hidden folder")
+            << (folder | 0x1u | 0x2u) << 0u << files::WindowsEntry::Enter;
+        QTest::addRow("junction") << link << TAG_MOUNT_POINT << files::WindowsEntry::Enter;
+        QTest::addRow("symbolic link to a folder")
+            << link << TAG_SYMLINK << files::WindowsEntry::Skip;
+        QTest::addRow("cloud folder") << link << 0x9000001Au << files::WindowsEntry::Enter;
+        QTest::addRow("file") << 0x20u << 0u << files::WindowsEntry::List;
+        QTest::addRow("symbolic link to a file")
+            << (0x20u | ATTRIBUTE_REPARSE_POINT) << TAG_SYMLINK << files::WindowsEntry::List;
+        QTest::addRow("tag of a file without reparse flag")
+            << folder << TAG_SYMLINK << files::WindowsEntry::Enter;
+    }
+    void windows_entry()
+    {
+        QFETCH(std::uint32_t, attributes);
+        QFETCH(std::uint32_t, tag);
+        QFETCH(files::WindowsEntry, action);
+        QCOMPARE(files::windows_entry(attributes, tag), action);
+    }
 
     void unlistable_folder_data()
     {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/system_programs.h"
+
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "ui/taskbar.h"
@@ -95,11 +97,14 @@ int DialogRecorder::count(dialogs::Kind kind) const
 FakeProcesses::FakeProcesses()
 {
     platform::set_processes(this);
+    platform::set_system_folders(platform::SystemFolders{"C:\\Windows\\System32", "C:\\Windows",
+                                                         "C:\\Users\\Jean\\AppData\\Local"});
 }
 
 FakeProcesses::~FakeProcesses()
 {
     platform::set_processes(nullptr);
+    platform::set_system_folders(std::nullopt);
 }
 
 platform::RunResult FakeProcesses::run(const platform::Arguments &arguments,

@@ -10,15 +10,27 @@ Q_DECLARE_METATYPE(files::WalkMethod)
 
 namespace test_support {
 
+struct NamedWalk
+{
+    const char *name;
+    files::WalkMethod method;
+};
+
+// The native walk of this system first, then the portable one.
+inline constexpr NamedWalk WALK_METHODS[] = {
+#ifdef _WIN32
+    {"windows", files::WalkMethod::Windows},
+#else
+    {"posix", files::WalkMethod::Posix},
+#endif
+    {"portable", files::WalkMethod::Portable},
+};
+
 inline void add_walk_methods()
 {
     QTest::addColumn<files::WalkMethod>("method");
-#ifdef _WIN32
-    QTest::addRow("windows walk") << files::WalkMethod::Windows;
-#else
-    QTest::addRow("posix walk") << files::WalkMethod::Posix;
-#endif
-    QTest::addRow("portable walk") << files::WalkMethod::Portable;
+    for (const NamedWalk &walk : WALK_METHODS)
+        QTest::addRow("%s walk", walk.name) << walk.method;
 }
 
 } // namespace test_support

@@ -381,7 +381,8 @@ void TestExport::reveal_from_large_files()
     QStringList spelt;
     switch (os) {
     case platform::Os::Windows:
-        spelt = {QStringLiteral("explorer"), QStringLiteral("/select,"), windows_file};
+        spelt = {QStringLiteral("C:\\Windows\\explorer.exe"), QStringLiteral("/select,"),
+                 windows_file};
         break;
     case platform::Os::MacOS:
         spelt = {QStringLiteral("open"), QStringLiteral("-R"), file};

@@ -298,7 +298,7 @@ private slots:
         QTest::addColumn<platform::Os>("os");
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("selects_file");
-        QTest::addRow("windows") << platform::Os::Windows << "explorer" << true;
+        QTest::addRow("windows") << platform::Os::Windows << "C:\\Windows\\explorer.exe" << true;
         QTest::addRow("macos") << platform::Os::MacOS << "open" << true;
 #ifndef _WIN32
         // xdg-open is given the folder cut from a POSIX path.

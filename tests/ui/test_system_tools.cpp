@@ -210,8 +210,8 @@ void TestSystemTools::ping_shows_windows_output()
                             "Paquets : envoyés = 4, reçus = 4\n"));
     QCOMPARE(tool->output->document()->toRawText().count(QChar(0xa0)), 2);
     QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("4"),
-                          QStringLiteral("1.1.1.1")}));
+             (QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"), QStringLiteral("-n"),
+                          QStringLiteral("4"), QStringLiteral("1.1.1.1")}));
     QTRY_COMPARE_WITH_TIMEOUT(
         history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}),
         test_support::WORKER_WAIT);
@@ -417,8 +417,9 @@ void TestSystemTools::sheet_windows_memory()
         QCOMPARE(lines.last(), memory);
     QCOMPARE(fake_->runs().size(), 1u);
     QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("wmic"), QStringLiteral("computersystem"),
-                          QStringLiteral("get"), QStringLiteral("totalphysicalmemory")}));
+             (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
+                          QStringLiteral("computersystem"), QStringLiteral("get"),
+                          QStringLiteral("totalphysicalmemory")}));
     QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(5000));
 }
 
@@ -492,9 +493,11 @@ void TestSystemTools::maintenance_launches_powershell()
     QTest::mouseClick(dism, Qt::LeftButton);
     QCOMPARE(dialogs_->count(dialogs::Kind::Question), 2);
     const QStringList expected{
-        QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
-        QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k DISM /Online "
-                       "/Cleanup-Image /RestoreHealth'")};
+        QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"),
+        QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+        QStringLiteral(
+            "Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+            "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'")};
     QCOMPARE(fake_->detached().size(), 2u);
     QCOMPARE(texts_of(fake_->detached().at(0)), expected);
     QCOMPARE(texts_of(fake_->detached().at(1)), expected);
@@ -517,7 +520,8 @@ void TestSystemTools::maintenance_reports_a_start_failure()
         dialogs_->texts().at(1),
         QStringLiteral("Impossible de lancer la commande :\nLe fichier spécifié est introuvable."));
     QCOMPARE(texts_of(fake_->detached().front()).at(3),
-             QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k sfc /scannow'"));
+             QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs "
+                            "-ArgumentList '/k C:\\Windows\\System32\\sfc.exe /scannow'"));
     QVERIFY(history().isEmpty());
 }
 

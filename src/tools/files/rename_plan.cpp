@@ -44,9 +44,7 @@ bool entry_exists(const fs::path &path)
 {
     if (has_nul(path))
         return false; // no entry can carry it; the rename refuses it
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    return fs::status_known(status) && status.type() != fs::file_type::not_found;
+    return paths::exists(path);
 }
 
 // The source's folder text with another name: the target stays in the same folder even when
@@ -125,15 +123,16 @@ bool same_path(const fs::path &a, const fs::path &b, platform::Os os)
 std::optional<std::vector<fs::path>> list_files(const fs::path &folder)
 {
     std::error_code error;
-    fs::directory_iterator it(folder, error);
+    fs::directory_iterator it(paths::system_path(folder), error);
     if (error)
         return std::nullopt;
     std::vector<fs::path> files;
     for (const fs::directory_iterator end; it != end;) {
-        std::error_code type_error;
         // Follows links: a link to a file counts, a dangling link or a link to a folder not.
-        if (it->is_regular_file(type_error))
-            files.push_back(it->path());
+        // The entry keeps the folder as given; the system is asked in its long form.
+        const fs::path file = folder / it->path().filename();
+        if (paths::is_regular_file(file))
+            files.push_back(file);
         it.increment(error);
         if (error)
             return std::nullopt;

@@ -1,12 +1,14 @@
 #include "tools/files/tree_walk.h"
 
 #include "common/long_paths.h"
+#include "common/paths.h"
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +31,14 @@ namespace {
 
 using NativeString = fs::path::string_type;
 using Subfolders = std::vector<NativeString>;
+using Trail = std::shared_ptr<const FolderTrail>;
+
+// A listed folder's sub-folders, and the trail that leads into them.
+struct Listing
+{
+    Subfolders subfolders;
+    Trail trail;
+};
 
 // Counts a folder's entries for the progress a few dozen at a time, so that the threads of a
 // shared walk seldom meet on the one counter, and checks the stop flag before each entry. The
@@ -74,14 +84,19 @@ double seconds(const struct timespec &time)
 // One folder: its entries go to `visit` while it is open (fstatat on its descriptor); its
 // sub-folders are returned, to be entered after it is closed, so only one descriptor is open
 // at a time however deep the tree.
-Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
-                      const std::function<void(const WalkEntry &)> &visit,
-                      const task::Control *control)
+Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
+                   const std::function<void(const WalkEntry &)> &visit,
+                   const task::Control *control)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    DIR *dir = ::fdopendir(fd);
+    struct stat own;
+    Trail trail =
+        ::fstat(fd, &own) == 0
+            ? FolderTrail::enter(above, {std::uint64_t(own.st_dev), std::uint64_t(own.st_ino)})
+            : nullptr;
+    DIR *dir = trail ? ::fdopendir(fd) : nullptr;
     if (!dir) {
         ::close(fd);
         return {};
@@ -123,24 +138,13 @@ Subfolders list_posix(const fs::path &folder, const NativeString &rel_prefix,
         visit(entry);
         counter.count();
     }
-    return subfolders;
+    return {std::move(subfolders), std::move(trail)};
 }
 
-#endif
-
-#ifndef _WIN32
-double seconds(fs::file_time_type time)
-{
-    const auto system = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration<double>(system.time_since_epoch()).count();
-}
 #endif
 
 #ifdef _WIN32
 
-// What the portable walk reads of an entry on Windows, links followed as by stat(2): the
-// system's own answer, to the 100 ns of its clock and whatever the length of the path (the
-// Windows C runtime that std::filesystem may sit on keeps whole seconds and short paths).
 // Seconds since 1970 of a time in 100 ns ticks since 1601.
 double seconds_of(const FILETIME &time)
 {
@@ -148,60 +152,54 @@ double seconds_of(const FILETIME &time)
     return double(ticks / 10000000) - 11644473600.0 + double(ticks % 10000000) / 1e7;
 }
 
-struct EntryStatus
+// The folder's identity, a junction followed to the folder it stands for.
+std::optional<FolderId> folder_id(const fs::path &folder)
 {
-    std::error_code error;
-    bool folder = false;
-    bool regular = false;
-    std::uint64_t size = 0;
-    double modified = 0;
-};
-
-EntryStatus entry_status(const fs::path &system)
-{
-    EntryStatus status;
-    // Attributes only: a file that another program holds without sharing still answers.
-    const HANDLE handle = CreateFileW(system.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE handle = CreateFileW(paths::system_path(folder).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        status.error = std::error_code(int(GetLastError()), std::system_category());
-        return status;
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) {
-        status.error = std::error_code(int(GetLastError()), std::system_category());
-    } else {
-        status.folder = information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        status.regular = !status.folder && GetFileType(handle) == FILE_TYPE_DISK;
-        status.size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-        status.modified = seconds_of(information.ftLastWriteTime);
-    }
+    const bool known = GetFileInformationByHandle(handle, &information);
     CloseHandle(handle);
-    return status;
+    if (!known)
+        return std::nullopt;
+    return FolderId{information.dwVolumeSerialNumber,
+                    (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-// A folder that is a link, by its reparse tag: a symbolic link is neither entered nor listed, a
-// junction (a mount point) is entered as the folder it stands for.
-bool is_folder_link(const fs::path &system)
+#else
+
+std::optional<FolderId> folder_id(const fs::path &folder)
 {
-    const DWORD attributes = GetFileAttributesW(system.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-    WIN32_FIND_DATAW data;
-    const HANDLE found = FindFirstFileW(system.c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(found);
-    return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0)
+        return std::nullopt;
+    return FolderId{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
+
+#endif
+
+// The trail into `folder`, or nothing when it cannot be known or loops back: such a folder is
+// not listed.
+std::shared_ptr<const FolderTrail> trail_into(const fs::path &folder, const Trail &above)
+{
+    const auto id = folder_id(folder);
+    return id ? FolderTrail::enter(above, *id) : nullptr;
+}
+
+#ifdef _WIN32
 
 // One folder through FindFirstFileExW, given the extended form past the length limit: its
 // answers carry each entry's size and time, so only links are opened (to follow them).
-Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
-                        const std::function<void(const WalkEntry &)> &visit,
-                        const task::Control *control)
+Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
+                     const std::function<void(const WalkEntry &)> &visit,
+                     const task::Control *control)
 {
+    Trail trail = trail_into(folder, above);
+    if (!trail)
+        return {};
     WIN32_FIND_DATAW data;
     const HANDLE find =
         FindFirstFileExW(paths::system_path(folder / L"*").c_str(), FindExInfoBasic, &data,
@@ -221,17 +219,21 @@ Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
         counter.check();
         path = folder / name;
         const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // A junction is entered; a symbolic link to a folder is not.
-            if (!reparse || data.dwReserved0 != IO_REPARSE_TAG_SYMLINK)
-                subfolders.emplace_back(name);
+        // Outside a reparse point, the tag field holds nothing meaningful.
+        switch (windows_entry(data.dwFileAttributes, reparse ? data.dwReserved0 : 0)) {
+        case WindowsEntry::Enter:
+            subfolders.emplace_back(name);
             continue;
+        case WindowsEntry::Skip:
+            continue;
+        case WindowsEntry::List:
+            break;
         }
         WalkEntry entry{path, rel, {}, 0, 0, false};
-        EntryStatus status;
+        paths::Status status;
         if (reparse) {
             // A link: its target's kind, size and time, as stat(2) would give them.
-            status = entry_status(paths::system_path(path));
+            status = paths::status(path);
             if (!status.error && status.folder)
                 continue; // a link to a folder
         } else {
@@ -247,15 +249,42 @@ Subfolders list_windows(const fs::path &folder, const NativeString &rel_prefix,
         visit(entry);
         counter.count();
     } while (FindNextFileW(find, &data));
-    return subfolders;
+    return {std::move(subfolders), std::move(trail)};
 }
 
 #endif
 
-Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
-                         const std::function<void(const WalkEntry &)> &visit,
-                         const task::Control *control)
+#ifdef _WIN32
+
+// What a folder listing would say of the entry: its own attributes and reparse tag, not its
+// target's.
+WindowsEntry listed_as(const fs::path &path)
 {
+    const fs::path system = paths::system_path(path);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return WindowsEntry::Skip;
+    DWORD tag = 0;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        WIN32_FIND_DATAW data;
+        const HANDLE found = FindFirstFileW(system.c_str(), &data);
+        if (found == INVALID_HANDLE_VALUE)
+            return WindowsEntry::Skip;
+        FindClose(found);
+        tag = data.dwReserved0;
+    }
+    return windows_entry(attributes, tag);
+}
+
+#endif
+
+Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
+                      const std::function<void(const WalkEntry &)> &visit,
+                      const task::Control *control)
+{
+    Trail trail = trail_into(folder, above);
+    if (!trail)
+        return {};
     Counter counter(control);
     std::error_code error;
     // Past the classic length limit, the system is given the extended form; the entries keep
@@ -269,14 +298,17 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         if (error)
             break; // the folder went away while being listed
         counter.check();
-        const fs::directory_entry &item = *it;
-        const NativeString name = item.path().filename().native();
+        const NativeString name = it->path().filename().native();
         const fs::path path = folder / name;
         WalkEntry entry{path, rel, {}, 0, 0, false};
-#ifdef _WIN32
-        const EntryStatus status = entry_status(item.path());
+        const paths::Status status = paths::status(path); // follows links
         if (!status.error && status.folder) {
-            if (!is_folder_link(item.path()))
+#ifdef _WIN32
+            const bool enter = listed_as(path) == WindowsEntry::Enter;
+#else
+            const bool enter = !paths::is_link(path);
+#endif
+            if (enter)
                 subfolders.push_back(name);
             continue;
         }
@@ -284,44 +316,27 @@ Subfolders list_portable(const fs::path &folder, const NativeString &rel_prefix,
         entry.regular = status.regular;
         entry.size = status.regular ? status.size : 0;
         entry.modified = status.modified;
-#else
-        std::error_code kind_error;
-        if (item.is_directory(kind_error)) { // follows links
-            if (!item.is_symlink(kind_error))
-                subfolders.push_back(name);
-            continue;
-        }
-        const fs::file_status status = fs::status(path, entry.error);
-        if (!entry.error && !fs::exists(status))
-            entry.error = std::make_error_code(std::errc::no_such_file_or_directory);
-        if (!entry.error) {
-            entry.regular = fs::is_regular_file(status);
-            entry.size = entry.regular ? fs::file_size(path, entry.error) : 0;
-        }
-        if (!entry.error)
-            entry.modified = seconds(fs::last_write_time(path, entry.error));
-#endif
         rel.assign(rel_prefix).append(name);
         visit(entry);
         counter.count();
     }
-    return subfolders;
+    return {std::move(subfolders), std::move(trail)};
 }
 
-Subfolders list_folder(const fs::path &folder, const NativeString &rel_prefix,
-                       const std::function<void(const WalkEntry &)> &visit,
-                       [[maybe_unused]] WalkMethod method, const task::Control *control)
+Listing list_folder(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
+                    const std::function<void(const WalkEntry &)> &visit,
+                    [[maybe_unused]] WalkMethod method, const task::Control *control)
 {
     if (control)
         control->check();
 #ifdef _WIN32
     if (method == WalkMethod::Windows)
-        return list_windows(folder, rel_prefix, visit, control);
+        return list_windows(folder, rel_prefix, above, visit, control);
 #else
     if (method == WalkMethod::Posix)
-        return list_posix(folder, rel_prefix, visit, control);
+        return list_posix(folder, rel_prefix, above, visit, control);
 #endif
-    return list_portable(folder, rel_prefix, visit, control);
+    return list_portable(folder, rel_prefix, above, visit, control);
 }
 
 NativeString child_prefix(const NativeString &rel_prefix, const NativeString &name)
@@ -336,17 +351,56 @@ NativeString child_prefix(const NativeString &rel_prefix, const NativeString &na
 void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method, const task::Control *control)
 {
-    std::vector<std::pair<fs::path, NativeString>> pending{{root, NativeString()}};
+    struct Folder
+    {
+        fs::path path;
+        NativeString rel_prefix;
+        Trail above;
+    };
+    std::vector<Folder> pending{{root, NativeString(), nullptr}};
     while (!pending.empty()) {
-        auto [folder, rel_prefix] = std::move(pending.back());
+        Folder folder = std::move(pending.back());
         pending.pop_back();
-        const Subfolders names = list_folder(folder, rel_prefix, visit, method, control);
+        const Listing listed =
+            list_folder(folder.path, folder.rel_prefix, folder.above, visit, method, control);
+        const Subfolders &names = listed.subfolders;
         for (auto name = names.rbegin(); name != names.rend(); ++name)
-            pending.emplace_back(folder / *name, child_prefix(rel_prefix, *name));
+            pending.push_back(
+                {folder.path / *name, child_prefix(folder.rel_prefix, *name), listed.trail});
     }
 }
 
 } // namespace
+
+WindowsEntry windows_entry(std::uint32_t attributes, std::uint32_t reparse_tag)
+{
+    if (!(attributes & windows::ATTRIBUTE_DIRECTORY))
+        return WindowsEntry::List;
+    // A junction and the other reparse points of folders (cloud and deduplicated folders) are
+    // entered; only a symbolic link is not.
+    if ((attributes & windows::ATTRIBUTE_REPARSE_POINT) && reparse_tag == windows::TAG_SYMLINK)
+        return WindowsEntry::Skip;
+    return WindowsEntry::Enter;
+}
+
+std::shared_ptr<const FolderTrail> FolderTrail::enter(std::shared_ptr<const FolderTrail> above,
+                                                      FolderId id)
+{
+    for (const FolderTrail *folder = above.get(); folder; folder = folder->above_.get())
+        if (folder->id_ == id)
+            return nullptr;
+    return std::make_shared<const FolderTrail>(std::move(above), id);
+}
+
+FolderTrail::~FolderTrail()
+{
+    // A trail is as long as the tree is deep: the folders above that nothing else holds go one
+    // after the other, not each from the destructor of the one below (that would overflow the
+    // stack of a deep tree).
+    std::shared_ptr<const FolderTrail> next = std::move(above_);
+    while (next && next.use_count() == 1)
+        next = std::move(next->above_);
+}
 
 void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method, const task::Control *control)
@@ -361,10 +415,11 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
     {
         fs::path path;
         NativeString rel_prefix;
+        Trail above;
     };
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Folder> waiting{{root, NativeString()}};
+    std::deque<Folder> waiting{{root, NativeString(), nullptr}};
     int listing = 0; // folders being listed right now; their sub-folders are still to come
     std::exception_ptr failure;
 
@@ -378,10 +433,11 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
             waiting.pop_front();
             ++listing;
             lock.unlock();
-            Subfolders names;
+            Listing listed;
             std::exception_ptr failed;
             try {
-                names = list_folder(folder.path, folder.rel_prefix, visit, method, control);
+                listed = list_folder(folder.path, folder.rel_prefix, folder.above, visit, method,
+                                     control);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -392,10 +448,11 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
                 if (!failure)
                     failure = failed;
                 waiting.clear();
-                names.clear();
+                listed.subfolders.clear();
             }
-            for (const NativeString &name : names)
-                waiting.push_back({folder.path / name, child_prefix(folder.rel_prefix, name)});
+            for (const NativeString &name : listed.subfolders)
+                waiting.push_back(
+                    {folder.path / name, child_prefix(folder.rel_prefix, name), listed.trail});
             --listing;
             changed.notify_all();
         }

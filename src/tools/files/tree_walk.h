@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 // The recursive, top-down walk shared by the folder comparison and the large-file finder.
@@ -40,12 +41,60 @@ constexpr WalkMethod native_walk()
 #endif
 }
 
+// What the Windows walk does with an entry, from its attributes and reparse tag as a folder
+// listing gives them: a folder is entered, a junction too (it stands for its folder), a
+// symbolic link to a folder is skipped; anything else is listed (a link to a file is followed).
+enum class WindowsEntry { Enter, List, Skip };
+WindowsEntry windows_entry(std::uint32_t attributes, std::uint32_t reparse_tag);
+
+// The values of the Windows headers, so the rule above runs in the tests of every system.
+namespace windows {
+inline constexpr std::uint32_t ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr std::uint32_t ATTRIBUTE_REPARSE_POINT = 0x400;
+inline constexpr std::uint32_t TAG_MOUNT_POINT = 0xA0000003; // a junction
+inline constexpr std::uint32_t TAG_SYMLINK = 0xA000000C;
+} // namespace windows
+
+// A folder as the system knows it, whatever the path that reaches it: (device, inode) on POSIX
+// systems, (volume serial number, file index) on Windows.
+struct FolderId
+{
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FolderId &) const = default;
+};
+
+// The folders a walk went through from its root down to the one it lists. A junction to one of
+// them (to the folder itself or an ancestor) would make the walk list the same files again at
+// every level without end: such a folder is not entered.
+class FolderTrail
+{
+public:
+    // The trail one level down, into the folder `id`; nothing when `id` is already on `above`.
+    static std::shared_ptr<const FolderTrail> enter(std::shared_ptr<const FolderTrail> above,
+                                                    FolderId id);
+
+    FolderTrail(std::shared_ptr<const FolderTrail> above, FolderId id)
+        : above_(std::move(above)), id_(id)
+    {
+    }
+    ~FolderTrail();
+    FolderTrail(const FolderTrail &) = delete;
+    FolderTrail &operator=(const FolderTrail &) = delete;
+
+private:
+    mutable std::shared_ptr<const FolderTrail> above_; // let go of one at a time, see ~FolderTrail
+
+    FolderId id_;
+};
+
 // Lists each folder's entries before entering its sub-folders, in the order the system lists
-// them. Links to folders are neither entered nor listed. A folder that cannot be listed, the
-// root included, is skipped silently with everything below it. Every other entry is given to
-// `visit`. Never throws by itself. With a `control`, the entries given to `visit` are counted
-// (a few dozen at a time) and the stop flag is checked before each entry and each folder: the
-// walk then throws task::Stopped, with every folder it had open closed.
+// them. Links to folders are neither entered nor listed; a Windows junction is entered as a
+// folder, unless it leads back to a folder the walk is already in (see FolderTrail). A folder that
+// cannot be listed, the root included, is skipped silently with everything below it. Every other
+// entry is given to `visit`. Never throws by itself. With a `control`, the entries given to `visit`
+// are counted (a few dozen at a time) and the stop flag is checked before each entry and each
+// folder: the walk then throws task::Stopped, with every folder it had open closed.
 void walk_tree(const std::filesystem::path &root,
                const std::function<void(const WalkEntry &)> &visit,
                WalkMethod method = native_walk(), const task::Control *control = nullptr);

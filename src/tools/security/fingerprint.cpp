@@ -104,7 +104,7 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
 {
     if (control) {
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(path, error);
+        const std::uint64_t size = paths::file_size(path, error);
         if (!error)
             control->set_total_bytes(size);
     }
@@ -146,7 +146,7 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
 
     Fingerprint result;
     result.name = paths::display(path.filename());
-    result.size = fs::file_size(path); // after the reading, as the user sees it now
+    result.size = paths::file_size(path); // after the reading, as the user sees it now
     result.sha256 = state.sha256.finish();
     result.md5 = state.md5.finish();
     return result;

@@ -1,5 +1,6 @@
 #include "tools/security/hash_check.h"
 
+#include "common/long_paths.h"
 #include "common/paths.h"
 
 #include <QList>
@@ -182,13 +183,13 @@ std::optional<Found> find_checksum(const fs::path &file, platform::Os os)
         {folder / "MD5SUMS", Kind::Md5, false},
     };
     for (const auto &candidate : candidates) {
-        std::error_code error;
-        if (!fs::is_regular_file(candidate.path, error))
+        const paths::Status status = paths::status(candidate.path);
+        if (status.error || !status.regular)
             continue;
-        const std::uintmax_t size = fs::file_size(candidate.path, error);
-        if (error || size > std::uintmax_t(CHECKSUM_FILE_LIMIT))
+        const std::uint64_t size = status.size;
+        if (size > std::uint64_t(CHECKSUM_FILE_LIMIT))
             continue;
-        std::ifstream checksums(candidate.path, std::ios::binary);
+        std::ifstream checksums(paths::system_path(candidate.path), std::ios::binary);
         if (!checksums)
             continue;
         QByteArray content(qsizetype(size), Qt::Uninitialized);

@@ -1,5 +1,7 @@
 #include "tools/system/maintenance.h"
 
+#include <utility>
+
 namespace maintenance {
 
 const std::array<Command, 4> &commands()
@@ -35,19 +37,59 @@ QString command_line(const QStringList &arguments)
     return parts.join(u' ');
 }
 
-QStringList powershell_arguments(const QStringList &arguments)
+namespace {
+
+QString windows_path(platform::Program program, const platform::SystemFolders &folders)
 {
-    // The command line sits inside a single-quoted PowerShell string; the fixed table holds no
-    // single quote that could end it.
-    return {QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
-            QStringLiteral("Start-Process cmd -Verb RunAs -ArgumentList '/k %1'")
-                .arg(command_line(arguments))};
+    const platform::NativeArg path =
+        platform::program_path(program, platform::Os::Windows, folders);
+#ifdef _WIN32
+    return QString::fromStdWString(path);
+#else
+    return QString::fromStdString(path);
+#endif
 }
 
-platform::Arguments launch_arguments(const QStringList &arguments)
+// Inside a single-quoted PowerShell string a single quote is written twice: a user folder such
+// as "C:\Users\O'Neil" holds one.
+QString single_quoted(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+} // namespace
+
+QStringList resolved(const QStringList &arguments, const platform::SystemFolders &folders)
+{
+    static const std::pair<QString, platform::Program> PROGRAMS[] = {
+        {QStringLiteral("sfc"), platform::Program::Sfc},
+        {QStringLiteral("DISM"), platform::Program::Dism},
+        {QStringLiteral("chkdsk"), platform::Program::Chkdsk},
+        {QStringLiteral("winget"), platform::Program::Winget},
+    };
+    QStringList full = arguments;
+    for (const auto &[name, program] : PROGRAMS)
+        if (!full.isEmpty() && full.first() == name)
+            full.first() = windows_path(program, folders);
+    return full;
+}
+
+QStringList powershell_arguments(const QStringList &arguments,
+                                 const platform::SystemFolders &folders)
+{
+    return {windows_path(platform::Program::PowerShell, folders), QStringLiteral("-NoProfile"),
+            QStringLiteral("-Command"),
+            QStringLiteral("Start-Process %1 -Verb RunAs -ArgumentList %2")
+                .arg(single_quoted(windows_path(platform::Program::Cmd, folders)),
+                     single_quoted(QStringLiteral("/k ") +
+                                   command_line(resolved(arguments, folders))))};
+}
+
+platform::Arguments launch_arguments(const QStringList &arguments,
+                                     const platform::SystemFolders &folders)
 {
     platform::Arguments native;
-    for (const QString &argument : powershell_arguments(arguments))
+    for (const QString &argument : powershell_arguments(arguments, folders))
         native.push_back(platform::native_arg(argument));
     return native;
 }

@@ -30,9 +30,10 @@ constexpr std::array<char16_t, 128> CP850_HIGH{
 
 } // namespace
 
-platform::Arguments arguments(const QString &host, platform::Os os)
+platform::Arguments arguments(const QString &host, platform::Os os,
+                              const platform::SystemFolders &folders)
 {
-    return {platform::native_arg(QStringLiteral("ping")),
+    return {platform::program_path(platform::Program::Ping, os, folders),
             platform::native_arg(os == platform::Os::Windows ? QStringLiteral("-n")
                                                              : QStringLiteral("-c")),
             platform::native_arg(QString::number(COUNT)), platform::native_arg(host)};

@@ -2,6 +2,7 @@
 
 #include "platform/os.h"
 #include "platform/process.h"
+#include "platform/system_programs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +16,10 @@ namespace ping {
 inline constexpr std::chrono::milliseconds LIMIT{20000};
 inline constexpr int COUNT = 4;
 
-// "ping" "-n" "4" host on Windows, "ping" "-c" "4" host elsewhere; the host is one argument.
-platform::Arguments arguments(const QString &host, platform::Os os);
+// "{system folder}\PING.EXE" "-n" "4" host on Windows, "ping" "-c" "4" host elsewhere; the host
+// is one argument.
+platform::Arguments arguments(const QString &host, platform::Os os,
+                              const platform::SystemFolders &folders = platform::system_folders());
 
 // The character that makes `ping` read the host as an option ('-' everywhere, '/' too on
 // Windows), or a Unicode dash or slash that may reach it as one, when the host begins with it.

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "platform/process.h"
+#include "platform/system_programs.h"
 
 #include <QtGlobal>
 
@@ -138,7 +139,7 @@ QString decode_output(const QByteArray &bytes)
     return QString::fromLocal8Bit(bytes);
 }
 
-std::optional<QString> memory_line(std::optional<std::uint64_t> physical_memory)
+std::optional<QString> memory_line(platform::Os os, std::optional<std::uint64_t> physical_memory)
 {
     const auto line_of = [](const QString &gib) {
         return line(QStringLiteral("Mémoire RAM"), gib + QStringLiteral(" Go"));
@@ -150,12 +151,12 @@ std::optional<QString> memory_line(std::optional<std::uint64_t> physical_memory)
     };
     platform::RunResult run;
     try {
-        run =
-            platform::processes().run({platform::native_arg(QStringLiteral("wmic")),
-                                       platform::native_arg(QStringLiteral("computersystem")),
-                                       platform::native_arg(QStringLiteral("get")),
-                                       platform::native_arg(QStringLiteral("totalphysicalmemory"))},
-                                      MEMORY_LIMIT);
+        run = platform::processes().run(
+            {platform::program_path(platform::Program::Wmic, os, platform::system_folders()),
+             platform::native_arg(QStringLiteral("computersystem")),
+             platform::native_arg(QStringLiteral("get")),
+             platform::native_arg(QStringLiteral("totalphysicalmemory"))},
+            MEMORY_LIMIT);
     } catch (...) {
         return fallback();
     }
@@ -172,7 +173,7 @@ QString compose(platform::Os os, const platform::HostFacts &facts,
 {
     QStringList lines = base_lines(facts, runtime_line(), paths::display(root));
     if (os == platform::Os::Windows) {
-        if (const auto memory = memory_line(physical_memory))
+        if (const auto memory = memory_line(os, physical_memory))
             lines.append(*memory);
     }
     return lines.join(u'\n');

@@ -39,7 +39,7 @@ QString decode_output(const QByteArray &bytes);
 // Runs wmic through the process seam (5 s) and gives "Mémoire RAM : {value} Go". Where wmic is
 // missing, fails or says no number, the line comes from `physical_memory` (the system's total
 // of physical memory in bytes); nothing when that is unknown too.
-std::optional<QString> memory_line(std::optional<std::uint64_t> physical_memory);
+std::optional<QString> memory_line(platform::Os os, std::optional<std::uint64_t> physical_memory);
 
 // The whole sheet, lines joined with LF; on Windows the memory line is added after the seven.
 QString compose(platform::Os os, const platform::HostFacts &facts,

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/os.h"
+#include "platform/process.h"
+
+#include <filesystem>
+#include <optional>
+
+// The system's programs that the tools start. On Windows each is started by its full path, never
+// by its bare name: the search for a bare name looks in the program's own folder and the current
+// folder before the system's, where anyone could have put a program of that name.
+namespace platform {
+
+struct SystemFolders
+{
+    std::filesystem::path system;         // GetSystemDirectoryW: C:\Windows\System32
+    std::filesystem::path windows;        // GetWindowsDirectoryW: C:\Windows
+    std::filesystem::path local_app_data; // the user's %LOCALAPPDATA%
+};
+
+// This system's folders (empty paths on other systems), or those a test installed.
+SystemFolders system_folders();
+void set_system_folders(std::optional<SystemFolders> folders); // nullopt: the system's again
+
+enum class Program { Ping, PowerShell, Cmd, Wmic, Sfc, Dism, Chkdsk, Winget, Explorer };
+
+// The program to start. On Windows its full path: the system folder for the system's tools
+// (PowerShell in WindowsPowerShell\v1.0, WMIC in wbem), the Windows folder for explorer, and
+// for winget, which installs itself per user, its alias in the user's
+// %LOCALAPPDATA%\Microsoft\WindowsApps (its bare name when that folder is unknown). Elsewhere
+// its bare name.
+NativeArg program_path(Program program, Os os, const SystemFolders &folders);
+
+} // namespace platform
