@@ -257,7 +257,7 @@ void set_aside(const fs::path &file, const QString &name)
     const fs::path folder = file.parent_path();
     fs::path aside = folder / native_name(name);
     std::error_code error;
-    for (int n = 2; fs::exists(aside, error); ++n)
+    for (int n = 2; paths::exists(aside); ++n)
         aside = folder / native_name(name.chopped(5) + QStringLiteral("-%1.json").arg(n));
     fs::rename(file, aside, error);
     if (error)
