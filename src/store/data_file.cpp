@@ -1,5 +1,6 @@
 #include "store/data_file.h"
 
+#include "common/failure.h"
 #include "common/long_paths.h"
 #include "common/paths.h"
 
@@ -119,7 +120,7 @@ std::optional<std::string> replace_file(const fs::path &temporary, const fs::pat
 #ifdef _WIN32
     if (!MoveFileExW(temporary.c_str(), file.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::error_code(int(GetLastError()), std::system_category()).message();
+        return failure::windows_message(int(GetLastError())).toStdString();
 #else
     if (::rename(temporary.c_str(), file.c_str()) != 0)
         return std::error_code(errno, std::generic_category()).message();

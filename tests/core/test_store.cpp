@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "fixtures.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
@@ -8,10 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 using test_support::read_file;
@@ -429,8 +436,14 @@ private slots:
             else
                 save_favorites({QStringLiteral("hash")});
             QFAIL("the write did not fail");
-        } catch (const store::StoreError &failure) {
-            QCOMPARE(failure.message(), QStringLiteral("Filename refers to a directory"));
+        } catch (const store::StoreError &refused) {
+            // The system's own words for the folder in the way.
+#ifdef _WIN32
+            QCOMPARE(refused.message(), failure::windows_message(ERROR_ACCESS_DENIED));
+#else
+            QCOMPARE(refused.message(),
+                     QString::fromStdString(std::generic_category().message(EISDIR)));
+#endif
         }
         QVERIFY(fs::is_directory(history ? HISTORY_FILE : FAVORITES_FILE / "inside"));
     }

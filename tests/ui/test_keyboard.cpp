@@ -182,8 +182,8 @@ void TestKeyboard::tab_walk_data()
     QTest::addColumn<Opener>("open");
     QTest::addColumn<QStringList>("order");
     QTest::addRow("password") << opener<PasswordTool>()
-                              << texts({"length", "upper", "lower", "digits", "symbols", "result",
-                                        "generate", "copy"});
+                              << texts({"length", "upper", "lower", "digits", "symbols",
+                                        "exclude_ambiguous", "result", "generate", "copy"});
     QTest::addRow("fingerprint") << opener<HashTool>()
                                  << texts({"path", "choose", "calculate", "output", "expected"});
     QTest::addRow("two files") << opener<CompareTool>()
@@ -198,7 +198,7 @@ void TestKeyboard::tab_walk_data()
                             << texts({"folder", "choose", "prefix", "start", "preview",
                                       "show_preview", "rename"});
     QTest::addRow("text") << opener<TextTool>()
-                          << texts({"text", "upper", "lower", "title", "clean"});
+                          << texts({"text", "upper", "lower", "title", "clean", "more"});
     QTest::addRow("ping") << opener<NetworkTool>() << texts({"host", "test", "output"});
     QTest::addRow("system") << opener<SystemInfoTool>() << texts({"output", "copy"});
     QTest::addRow("maintenance") << opener<MaintenanceTool>()
@@ -230,7 +230,7 @@ void TestKeyboard::typing_areas_keep_tab_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("previous");
     QTest::addRow("text") << opener<TextTool>() << QStringLiteral("upper")
-                          << QStringLiteral("clean");
+                          << QStringLiteral("more");
     QTest::addRow("system") << opener<SystemInfoTool>() << QStringLiteral("copy")
                             << QStringLiteral("copy");
 }

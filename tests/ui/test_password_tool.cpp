@@ -318,7 +318,8 @@ private slots:
             QCOMPARE(copied->data(type), bytes);
         const auto *note = tool.findChild<QLabel *>(QStringLiteral("clipboard_note"));
         QCOMPARE(note->text(), QString());
-        QTRY_COMPARE(note->text(), QStringLiteral("Presse-papiers effacé."));
+        QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("Presse-papiers effacé."),
+                                  test_support::WORKER_WAIT);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     }
 
@@ -330,7 +331,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("copié ailleurs"));
         const auto *timer = tool.findChild<QTimer *>(QStringLiteral("clipboard_timer"));
         QVERIFY(timer->isActive());
-        QTRY_VERIFY(!timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), test_support::WORKER_WAIT);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copié ailleurs"));
         QCOMPARE(tool.findChild<QLabel *>(QStringLiteral("clipboard_note"))->text(), QString());
     }

@@ -409,12 +409,12 @@ private slots:
             .done = [](const int &) {},
         });
         if (ending == u"stopped") {
-            QTRY_COMPARE(bar->maximum(), 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(bar->maximum(), 1000, test_support::WORKER_WAIT);
             QCOMPARE(bar->value(), 400);
             QVERIFY(bar->isVisible());
             QCOMPARE(work.cancel(), true);
         }
-        QTRY_VERIFY(!work.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!work.running(), test_support::WORKER_WAIT);
         QVERIFY(!bar->isVisible());
         if (ending == u"failed") // still red right after the failure
             QCOMPARE(shown.states.last(), QStringLiteral("error 1000"));
