@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -118,9 +119,17 @@ bool flush_to_disk(QFile &out)
 std::optional<std::string> replace_file(const fs::path &temporary, const fs::path &file)
 {
 #ifdef _WIN32
-    if (!MoveFileExW(temporary.c_str(), file.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failure::windows_message(int(GetLastError())).toStdString();
+    // A reader of another copy that holds the file open without sharing its deletion refuses
+    // the replacement for the moment of its read: try again for a short while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!MoveFileExW(temporary.c_str(), file.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        if ((code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return failure::windows_message(int(code)).toStdString();
+        Sleep(2);
+    }
 #else
     if (::rename(temporary.c_str(), file.c_str()) != 0)
         return std::error_code(errno, std::generic_category()).message();

@@ -6,6 +6,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dialogs {
 
 namespace {
@@ -38,11 +42,51 @@ bool message_box(QWidget *owner, QMessageBox::Icon icon, const QString &text, bo
 // the user's profile, or the registry on Windows, when it is destroyed; no option turns that
 // off. One dialog serves the whole session and is never destroyed: what it remembers stays in
 // memory, and nothing is left outside the program's folder.
+#ifdef _WIN32
+const wchar_t *const QT_KEY = L"Software\\QtProject";
+
+bool qt_keys_exist()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, QT_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// Deepest first; a key that holds a value or a sub-key stays.
+void remove_empty_qt_keys()
+{
+    for (const wchar_t *name : {L"Software\\QtProject\\OrganizationDefaults\\FileDialog",
+                                L"Software\\QtProject\\OrganizationDefaults", QT_KEY}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        DWORD sub_keys = 0, values = 0;
+        const LONG read = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &sub_keys, nullptr,
+                                           nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(key);
+        if (read == ERROR_SUCCESS && sub_keys == 0 && values == 0)
+            RegDeleteKeyW(HKEY_CURRENT_USER, name);
+    }
+}
+#endif
+
 QFileDialog &session_chooser()
 {
     static QPointer<QFileDialog> dialog;
-    if (!dialog) // gone only with an owner destroyed while the dialog was open
+    if (!dialog) { // gone only with an owner destroyed while the dialog was open
+#ifdef _WIN32
+        // The dialog reads what it remembers as it is made, and on Windows that read alone
+        // creates empty registry keys: they go again unless the user had them already.
+        const bool had_keys = qt_keys_exist();
         dialog = new QFileDialog;
+        if (!had_keys)
+            remove_empty_qt_keys();
+#else
+        dialog = new QFileDialog;
+#endif
+    }
     return *dialog;
 }
 

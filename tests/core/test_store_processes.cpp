@@ -22,10 +22,8 @@ namespace {
 
 // The details of the history file, newest first, or nothing when it does not parse as an array
 // of entries.
-std::optional<QStringList> details_in_file()
+std::optional<QStringList> details_of(const std::string &bytes)
 {
-    std::ifstream in(HISTORY_FILE, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto value = store::parse_json(bytes);
     if (!value || !value->is_array())
         return std::nullopt;
@@ -36,6 +34,21 @@ std::optional<QStringList> details_in_file()
         details.append(QString::fromStdString(entry["detail"].get<std::string>()));
     }
     return details;
+}
+
+// The history's bytes, or nothing when the file cannot be opened at this instant (on Windows a
+// file being replaced refuses to open for a moment).
+std::optional<std::string> history_bytes()
+{
+    std::ifstream in(HISTORY_FILE, std::ios::binary);
+    if (!in.is_open())
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::optional<QStringList> details_in_file()
+{
+    return details_of(history_bytes().value_or(std::string()));
 }
 
 // The files of the data folder other than the history itself.
@@ -50,9 +63,14 @@ QStringList other_files()
 
 void start_writer(QProcess &writer, const QStringList &arguments, const char *first_line)
 {
-    writer.start(QStringLiteral(HISTORY_WRITER),
-                 QStringList{QString::fromStdString(ROOT.string())} + arguments);
-    QVERIFY(writer.waitForStarted());
+    // Wine, busy with a hundred starts and kills, now and then fails a start: the writer is
+    // the tool here, not what is tested, so it is started again.
+    for (int attempt = 0; attempt < 3 && writer.state() != QProcess::Running; ++attempt) {
+        writer.start(QStringLiteral(HISTORY_WRITER),
+                     QStringList{QString::fromStdString(ROOT.string())} + arguments);
+        writer.waitForStarted();
+    }
+    QVERIFY2(writer.state() == QProcess::Running, qPrintable(writer.errorString()));
     QVERIFY(writer.waitForReadyRead(30000));
     QCOMPARE(writer.readLine().trimmed(), QByteArray(first_line));
 }
@@ -106,8 +124,8 @@ private slots:
         second.write("go\n");
         int reads = 0;
         while (first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) {
-            if (fs::exists(HISTORY_FILE)) {
-                QVERIFY2(details_in_file().has_value(), "the file did not parse while written");
+            if (const auto bytes = history_bytes()) {
+                QVERIFY2(details_of(*bytes).has_value(), "the file did not parse while written");
                 ++reads;
             }
             first.waitForFinished(1);

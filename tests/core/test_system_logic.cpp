@@ -572,8 +572,9 @@ void TestSystemLogic::windows_facts_are_the_system_texts()
     QCOMPARE(facts.system, QStringLiteral("Windows"));
     QCOMPARE(facts.version, QSysInfo::kernelVersion());
     QCOMPARE(facts.version.split(u'.').size(), 3);
-    // "10", "11", "Server 2022"…: Qt names the release from the same version numbers.
-    QCOMPARE(facts.release, QSysInfo::productVersion());
+    // The release as the version numbers name it (Qt 6 says "unknown" for a release it does
+    // not support, such as the Windows 7 that Wine plays).
+    QCOMPARE(facts.release, test_support::windows_release_name());
     QCOMPARE(facts.node.toLower(), QSysInfo::machineHostName().toLower());
     QVERIFY(!facts.node.isEmpty());
     QCOMPARE(facts.machine, qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
@@ -675,8 +676,9 @@ void TestSystemLogic::maintenance_texts()
                             "s'ouvrir."));
     QCOMPARE(
         maintenance::powershell_arguments(maintenance::commands().at(1).arguments, FOLDERS).at(3),
-        QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
-                       "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'"));
+        QStringLiteral(
+            "Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
+            "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'"));
     QCOMPARE(maintenance::commands().at(1).description,
              QStringLiteral("Répare l'image utilisée par Windows."));
     QCOMPARE(maintenance::start_failure_text(QStringLiteral("introuvable")),

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include <QOperatingSystemVersion>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -238,6 +240,21 @@ bool as_unprivileged(const std::function<bool()> &check)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #endif
 #endif
+}
+
+QString windows_release_name()
+{
+    const QOperatingSystemVersion version = QOperatingSystemVersion::current();
+    if (version.majorVersion() >= 10)
+        return version.microVersion() >= 22000 ? QStringLiteral("11") : QStringLiteral("10");
+    switch (version.minorVersion()) {
+    case 1:
+        return QStringLiteral("7");
+    case 2:
+        return QStringLiteral("8");
+    default:
+        return QStringLiteral("8.1");
+    }
 }
 
 } // namespace test_support

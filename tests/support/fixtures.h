@@ -77,6 +77,10 @@ QString path_text(const std::filesystem::path &path);
 // An argument list as text, one item an argument.
 QStringList texts_of(const platform::Arguments &arguments);
 
+// The Windows release this system is, named from its version numbers ("7", "8.1", "10", "11"
+// from build 22000), as a user reads it.
+QString windows_release_name();
+
 // A run that finished with exit code 0 and these outputs.
 platform::RunResult finished(const QByteArray &out, const QByteArray &err = {});
 

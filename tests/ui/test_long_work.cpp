@@ -371,9 +371,16 @@ void TestLongWork::progress_then_stop()
         tool == u"fingerprint" ? QStringLiteral("output") : QStringLiteral("status"));
     QVERIFY(progress->mapTo(scene.window, QPoint(0, 0)).y() >=
             status_widget->mapTo(scene.window, QPoint(0, status_widget->height())).y());
-    // Being read or listed: the check after the stop can fail.
-    QVERIFY(std::any_of(scene.files.begin(), scene.files.end(),
-                        [](const fs::path &path) { return held_open(path); }));
+    // Being read or listed: the check after the stop can fail. Under Wine a folder being listed
+    // does not refuse an exclusive open, so there only files being read can show.
+    bool showable = true;
+#ifdef _WIN32
+    showable = std::any_of(scene.files.begin(), scene.files.end(),
+                           [](const fs::path &path) { return fs::is_regular_file(path); });
+#endif
+    if (showable)
+        QVERIFY(std::any_of(scene.files.begin(), scene.files.end(),
+                            [](const fs::path &path) { return held_open(path); }));
     QVERIFY(!drop(scene.drop_target, {scene.drop_path})); // no drop while it works
 
     scene.window->activateWindow();

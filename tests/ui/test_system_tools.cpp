@@ -358,18 +358,19 @@ void TestSystemTools::sheet_on_windows_adds_the_memory()
     QCOMPARE(lines.size(), 8);
     const auto facts = platform::host_facts();
     QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
-    QCOMPARE(lines.at(1), QStringLiteral("Système : Windows ") + QSysInfo::productVersion());
+    QCOMPARE(lines.at(1),
+             QStringLiteral("Système : Windows ") + test_support::windows_release_name());
     QCOMPARE(lines.at(2), QStringLiteral("Version : ") + QSysInfo::kernelVersion());
     QCOMPARE(lines.at(3),
              QStringLiteral("Architecture : ") + qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
     QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
-    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") +
-                              QDir::toNativeSeparators(data_->dir.path()));
+    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + test_support::path_text(ROOT));
     QCOMPARE(lines.at(7), QStringLiteral("Mémoire RAM : 16.0 Go"));
     QCOMPARE(fake_->runs().size(), 1u);
     QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("wmic"), QStringLiteral("computersystem"),
-                          QStringLiteral("get"), QStringLiteral("totalphysicalmemory")}));
+             (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
+                          QStringLiteral("computersystem"), QStringLiteral("get"),
+                          QStringLiteral("totalphysicalmemory")}));
     QCOMPARE(history(),
              (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
 }
