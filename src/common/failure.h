@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os.h"
+#include "platform/system_message.h"
 
 #include <QString>
 
@@ -11,9 +12,7 @@
 // the program's log keeps.
 namespace failure {
 
-// The system's own text for a Windows error code, from FormatMessageW (wide, so accents
-// survive whatever the code page); the empty text elsewhere or for an unknown code.
-QString windows_message(int code);
+// The system's text for a Windows error code (platform::windows_message, or a test's).
 using SystemMessages = std::function<QString(int code)>;
 
 // A text of the C++ library or of the program: UTF-8 when it is valid UTF-8, else the
@@ -25,7 +24,7 @@ QString library_text(const char *text);
 // the system's text for that code from `messages`, followed by the paths concerned in
 // brackets; else what() as library_text; "erreur inattendue" for anything else.
 QString describe(const std::exception_ptr &failure, platform::Os os = platform::current_os(),
-                 const SystemMessages &messages = windows_message);
+                 const SystemMessages &messages = platform::windows_message);
 
 // Logs "{where}: {description}" as a Qt warning.
 void log(const char *where, const std::exception_ptr &failure = std::current_exception());

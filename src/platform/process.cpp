@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/system_message.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -199,14 +201,8 @@ public:
 
 QString system_message(DWORD error)
 {
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
-                             : QStringLiteral("erreur %1").arg(error);
-    LocalFree(text);
-    return message;
+    const QString message = windows_message(int(error));
+    return message.isEmpty() ? QStringLiteral("erreur %1").arg(error) : message;
 }
 
 // Owns one handle; INVALID_HANDLE_VALUE and null both mean none.

@@ -1,8 +1,8 @@
 #include "store/data_file.h"
 
-#include "common/failure.h"
 #include "common/long_paths.h"
 #include "common/paths.h"
+#include "platform/system_message.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -127,7 +127,7 @@ std::optional<std::string> replace_file(const fs::path &temporary, const fs::pat
         const DWORD code = GetLastError();
         if ((code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) ||
             std::chrono::steady_clock::now() >= deadline)
-            return failure::windows_message(int(code)).toStdString();
+            return platform::windows_message(int(code)).toStdString();
         Sleep(2);
     }
 #else

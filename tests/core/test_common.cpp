@@ -253,7 +253,7 @@ private slots:
     // The system's own text, whole: no replacement character where an accent could be.
     void windows_message()
     {
-        const QString text = failure::windows_message(ERROR_FILE_NOT_FOUND);
+        const QString text = platform::windows_message(ERROR_FILE_NOT_FOUND);
         QVERIFY(!text.isEmpty());
         QVERIFY(!text.contains(QChar::ReplacementCharacter));
         QCOMPARE(failure::describe(std::make_exception_ptr(std::system_error(

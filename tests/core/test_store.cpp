@@ -1,5 +1,5 @@
-#include "common/failure.h"
 #include "fixtures.h"
+#include "platform/system_message.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/favorites.h"
@@ -439,7 +439,7 @@ private slots:
         } catch (const store::StoreError &refused) {
             // The system's own words for the folder in the way.
 #ifdef _WIN32
-            QCOMPARE(refused.message(), failure::windows_message(ERROR_ACCESS_DENIED));
+            QCOMPARE(refused.message(), platform::windows_message(ERROR_ACCESS_DENIED));
 #else
             QCOMPARE(refused.message(),
                      QString::fromStdString(std::generic_category().message(EISDIR)));

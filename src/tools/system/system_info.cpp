@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/system_programs.h"
 
+#include <QStringDecoder>
 #include <QtGlobal>
 
 namespace system_info {
@@ -109,19 +110,9 @@ std::optional<QString> memory_gib(const QString &wmic_output)
 
 QString decode_output(const QByteArray &bytes)
 {
-    const auto utf16 = [&bytes](qsizetype skip, bool little_endian) {
-        const QByteArray body = bytes.mid(skip);
-        QString text(body.size() / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
-            const auto a = uchar(body[i]), b = uchar(body[i + 1]);
-            text[i / 2] = QChar(little_endian ? char16_t(a | b << 8) : char16_t(a << 8 | b));
-        }
-        return text;
-    };
-    if (bytes.startsWith("\xFF\xFE"))
-        return utf16(2, true);
-    if (bytes.startsWith("\xFE\xFF"))
-        return utf16(2, false);
+    // Qt's UTF-16 decoder reads the byte order from the mark, and drops it.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16).decode(bytes);
     // Without a mark: ASCII text in UTF-16 has a zero in every other byte, which no 8-bit code
     // page puts in a command's text.
     qsizetype odd_zeros = 0, even_zeros = 0;
@@ -132,9 +123,9 @@ QString decode_output(const QByteArray &bytes)
     const qsizetype pairs = bytes.size() / 2;
     if (pairs > 0 && bytes.size() % 2 == 0) {
         if (odd_zeros * 2 >= pairs && even_zeros == 0)
-            return utf16(0, true);
+            return QStringDecoder(QStringConverter::Utf16LE).decode(bytes);
         if (even_zeros * 2 >= pairs && odd_zeros == 0)
-            return utf16(0, false);
+            return QStringDecoder(QStringConverter::Utf16BE).decode(bytes);
     }
     return QString::fromLocal8Bit(bytes);
 }
