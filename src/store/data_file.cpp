@@ -44,15 +44,6 @@ QString qt_path(const fs::path &file)
 #endif
 }
 
-fs::path native_name(const QString &name)
-{
-#ifdef _WIN32
-    return fs::path(name.toStdWString());
-#else
-    return fs::path(QFile::encodeName(name).toStdString());
-#endif
-}
-
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
 
 // A data file's temporary: "{name}.tavrendo-XXXXXX.tmp" beside it, a name that only this
@@ -265,10 +256,10 @@ void set_aside(const fs::path &file, const QString &name)
     if (!has_content(file))
         return;
     const fs::path folder = file.parent_path();
-    fs::path aside = folder / native_name(name);
+    fs::path aside = folder / paths::from_text(name);
     std::error_code error;
     for (int n = 2; paths::exists(aside); ++n)
-        aside = folder / native_name(name.chopped(5) + QStringLiteral("-%1.json").arg(n));
+        aside = folder / paths::from_text(name.chopped(5) + QStringLiteral("-%1.json").arg(n));
     fs::rename(file, aside, error);
     if (error)
         throw StoreError(error.message());

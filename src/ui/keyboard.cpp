@@ -113,15 +113,16 @@ void ctrl_tab_leaves(QPlainTextEdit *area)
     });
 }
 
-void enter_presses(QWidget *field, QAbstractButton *button)
+void enter_presses(std::initializer_list<QWidget *> fields, QAbstractButton *button)
 {
     QPointer<QAbstractButton> target(button);
-    new KeyFilter(field, [target](QKeyEvent *event) {
-        if (!is_enter(event) || !target)
-            return false;
-        press(target);
-        return true;
-    });
+    for (QWidget *field : fields)
+        new KeyFilter(field, [target](QKeyEvent *event) {
+            if (!is_enter(event) || !target)
+                return false;
+            press(target);
+            return true;
+        });
 }
 
 void enter_clicks(QAbstractButton *button)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -18,8 +19,8 @@ void tab_leaves(QPlainTextEdit *area);
 // A text area the user types in: Tab stays a character, Ctrl+Tab and Ctrl+Shift+Tab leave it.
 void ctrl_tab_leaves(QPlainTextEdit *area);
 
-// Enter (either key) in `field` presses `button`, the window's main action.
-void enter_presses(QWidget *field, QAbstractButton *button);
+// Enter (either key) in any of `fields` presses `button`, the window's main action.
+void enter_presses(std::initializer_list<QWidget *> fields, QAbstractButton *button);
 
 // Enter on the focused `button` presses it, as Space does.
 void enter_clicks(QAbstractButton *button);

@@ -66,8 +66,7 @@ CompareTool::CompareTool(QWidget *master)
     add_status_line();
     content->addStretch(1);
 
-    for (QWidget *field : std::initializer_list<QWidget *>{a, b})
-        keyboard::enter_presses(field, compare_button);
+    keyboard::enter_presses({a, b}, compare_button);
     long_work = new LongWork(this, compare_button, status);
     // The verdict is a line of text: the focus stays where the comparison was started.
     long_work->report_to({result}, status, nullptr);

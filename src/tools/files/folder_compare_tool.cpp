@@ -307,8 +307,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     setTabOrder(only_differences, export_button);
     setTabOrder(export_button, tree);
 
-    for (QWidget *field : std::initializer_list<QWidget *>{folder_a, folder_b})
-        keyboard::enter_presses(field, compare_button);
+    keyboard::enter_presses({folder_a, folder_b}, compare_button);
     long_work = new LongWork(this, compare_button, status);
     long_work->report_to({status}, status, tree);
     accept_folder_drops();

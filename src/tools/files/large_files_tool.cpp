@@ -84,8 +84,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(scan_button, export_button);
     setTabOrder(export_button, list);
 
-    for (QWidget *field : std::initializer_list<QWidget *>{folder, limit})
-        keyboard::enter_presses(field, scan_button);
+    keyboard::enter_presses({folder, limit}, scan_button);
     long_work = new LongWork(this, scan_button, status);
     long_work->report_to({status}, status, list);
     accept_folder_drops();

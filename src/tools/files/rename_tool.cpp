@@ -97,8 +97,7 @@ RenameTool::RenameTool(QWidget *master)
     content->addWidget(buttons, 0, Qt::AlignHCenter);
     build_undo_controls(buttons, row);
 
-    for (QWidget *field : std::initializer_list<QWidget *>{folder, prefix, start})
-        keyboard::enter_presses(field, preview_button);
+    keyboard::enter_presses({folder, prefix, start}, preview_button);
     choose_button->setAccessibleName(QStringLiteral("Choisir le dossier"));
 
     setTabOrder(folder, choose_button);

@@ -52,8 +52,7 @@ HashTool::HashTool(QWidget *master)
     build_check_controls();
 
     keyboard::tab_leaves(output);
-    for (QWidget *field : std::initializer_list<QWidget *>{path, expected})
-        keyboard::enter_presses(field, calculate_button);
+    keyboard::enter_presses({path, expected}, calculate_button);
     choose_button->setAccessibleName(QStringLiteral("Choisir le fichier"));
 
     long_work = new LongWork(this, calculate_button, output);

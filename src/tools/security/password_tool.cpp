@@ -84,8 +84,7 @@ PasswordTool::PasswordTool(QWidget *master)
     QPushButton *copy_button = button(
         QStringLiteral("Copier"), [this] { copy(); }, buttons, theme::SUCCESS);
     copy_button->setObjectName(QStringLiteral("copy"));
-    for (QWidget *field : std::initializer_list<QWidget *>{length, result})
-        keyboard::enter_presses(field, generate_button);
+    keyboard::enter_presses({length, result}, generate_button);
     row_layout->addWidget(generate_button);
     row_layout->addWidget(copy_button);
     content->addWidget(buttons, 0, Qt::AlignHCenter);

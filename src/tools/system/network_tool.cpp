@@ -26,7 +26,7 @@ NetworkTool::NetworkTool(QWidget *master)
     test_button = button(
         QStringLiteral("Tester"), [this] { run(); }, row);
     test_button->setObjectName(QStringLiteral("test"));
-    keyboard::enter_presses(host, test_button);
+    keyboard::enter_presses({host}, test_button);
     row_layout->addWidget(test_button);
     content->addWidget(row);
 
