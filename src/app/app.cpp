@@ -335,7 +335,10 @@ void App::render_tools()
         grid->setRowStretch(rows, 1);
         grid->setColumnStretch(std::min(index, columns), 1);
     }
-    grid->activate();
+    // Before the first show, the show lays the window out once; a render of a visible launcher
+    // lays it out now, so that the scroll position can be given back.
+    if (isVisible())
+        grid->activate();
     bar->setValue(scrolled);
 
     if (!focused_card.isEmpty()) {

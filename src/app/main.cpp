@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/start_trace.h"
 #include "common/paths.h"
 #include "platform/exit.h"
 #include "store/app_paths.h"
@@ -15,24 +16,33 @@
 
 int main(int argc, char *argv[])
 {
+    start_trace::mark("main");
     auto *application = new QApplication(argc, argv);
+    start_trace::mark("QApplication");
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     auto *translator = new QTranslator(application);
     if (translator->load(QStringLiteral(":/translations/qtbase_fr.qm")))
         QApplication::installTranslator(translator);
+    start_trace::mark("traductions");
     theme::apply(*application);
+    start_trace::mark("thème et polices");
     app_icon::apply(*application);
+    start_trace::mark("icône");
 
     init_paths(app_root());
     const auto data_error = create_data_dir();
+    start_trace::mark("dossier de données");
 
     auto *window = new App;
+    start_trace::mark("lanceur construit");
     if (data_error)
         window->show_notice(QStringLiteral("Le dossier de données %1 n’a pas pu être créé (%2) : "
                                            "les favoris et l’historique ne seront pas enregistrés.")
                                 .arg(paths::display(DATA_DIR), *data_error),
                             App::Notice::Replace);
+    start_trace::watch_first_paint(window);
     window->show();
+    start_trace::mark("fenêtre montrée");
     const int code = application->exec();
 
     // Workers are abandoned: from here on they post nothing. The application is destroyed
