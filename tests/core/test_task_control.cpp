@@ -28,18 +28,6 @@ namespace {
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t GIB = 1024 * MIB;
 
-void write(const fs::path &file, std::uint64_t size, char fill = 'x')
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
-    for (std::uint64_t left = size; left > 0;) {
-        const std::uint64_t n = std::min<std::uint64_t>(left, block.size());
-        out.write(block.data(), std::streamsize(n));
-        left -= n;
-    }
-}
-
 // Each entry of the test's tree, and which work runs over it.
 using Work = std::function<void(const fs::path &root, const task::Control &control)>;
 
@@ -92,10 +80,10 @@ private slots:
     {
         QTemporaryDir dir;
         const fs::path root = folder_path(dir);
-        write(root / "A" / "big.bin", 3 * MIB + 5);
-        write(root / "B" / "big.bin", 3 * MIB + 5);
+        test_support::write_filled(root / "A" / "big.bin", 3 * MIB + 5);
+        test_support::write_filled(root / "B" / "big.bin", 3 * MIB + 5);
         for (int i = 0; i < 150; ++i) // more than one batch of entries in one folder
-            write(root / "A" / "many" / ("f" + std::to_string(i)), 1);
+            test_support::write_filled(root / "A" / "many" / ("f" + std::to_string(i)), 1);
 
         task::Control comparison;
         folder_compare::work(root / "A", root / "B", files::native_walk(), &comparison);
@@ -151,16 +139,17 @@ private slots:
         QFETCH(bool, reads);
         QTemporaryDir dir;
         const fs::path root = folder_path(dir);
-        write(root / "A" / "big.bin", 16 * MIB);
-        write(root / "B" / "big.bin", 16 * MIB);
+        test_support::write_filled(root / "A" / "big.bin", 16 * MIB);
+        test_support::write_filled(root / "B" / "big.bin", 16 * MIB);
         for (int folder = 0; folder < 20; ++folder)
             for (int i = 0; i < 100; ++i)
-                write(root / "A" / ("d" + std::to_string(folder)) / ("f" + std::to_string(i)), 0);
+                test_support::write_filled(
+                    root / "A" / ("d" + std::to_string(folder)) / ("f" + std::to_string(i)), 0);
         // More than a batch in each folder a walk may list first: it counts some while that
         // folder is still open.
         for (const fs::path &folder : {root, root / "A", root / "B"})
             for (int i = 0; i < 100; ++i)
-                write(folder / ("g" + std::to_string(i)), 0);
+                test_support::write_filled(folder / ("g" + std::to_string(i)), 0);
 
         // What the work holds open while it counts: the files it reads, or the folders it lists.
         std::vector<fs::path> watched;
