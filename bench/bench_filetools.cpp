@@ -6,6 +6,7 @@
 // The data (a 1 GiB file, two equal 200 MiB files, a tree of 100,000 files whose sizes are set
 // with ftruncate and take no room) is made under FOLDER (default /tmp/tavrendo-bench-filetools)
 // and removed at the end unless --keep is given; files of the right size are reused.
+#include "bench_support.h"
 #include "common/block_reader.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
@@ -30,9 +31,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::cpu_seconds;
+using bench::measure;
+using bench::median;
+using bench::Timing;
+using bench::write_random;
 
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr int TREE_FILES = 100000;
@@ -57,79 +63,20 @@ bool run(const std::vector<std::string> &arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Processor time (user + system) of this process, or of its waited-for children.
-double cpu_seconds(int who)
-{
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-Timing measure(const std::function<void()> &action, int who)
-{
-    const double cpu_start = cpu_seconds(who);
-    const auto start = Clock::now();
-    action();
-    return {std::chrono::duration<double>(Clock::now() - start).count(),
-            cpu_seconds(who) - cpu_start};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void write_file(const fs::path &file, std::uint64_t size, std::uint64_t seed)
-{
-    std::error_code error;
-    if (fs::file_size(file, error) == size && !error)
-        return;
-    std::mt19937_64 generator(seed);
-    std::vector<std::uint64_t> block(MIB / 8);
-    for (auto &word : block)
-        word = generator();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t written = 0; written < size; written += MIB) {
-        block[written / MIB % block.size()] ^= written; // no two blocks alike
-        out.write(reinterpret_cast<const char *>(block.data()),
-                  std::streamsize(std::min<std::uint64_t>(MIB, size - written)));
-    }
-}
-
 void make_tree(const fs::path &root)
 {
-    if (fs::exists(root / "done"))
-        return;
-    fs::remove_all(root);
     // 100 folders of 10 sub-folders of 100 files; one file in ten reaches the threshold.
-    std::mt19937_64 generator(42);
-    int made = 0;
-    for (int top = 0; top < 100; ++top) {
-        for (int sub = 0; sub < 10; ++sub) {
-            const fs::path folder =
-                root / ("dossier" + std::to_string(top)) / ("sous" + std::to_string(sub));
-            fs::create_directories(folder);
-            for (int i = 0; i < 100; ++i, ++made) {
-                const bool large = generator() % 10 == 0;
-                const std::uint64_t size = large ? SEARCH_MINIMUM + generator() % (4096 * MIB)
-                                                 : generator() % (SEARCH_MINIMUM);
-                const fs::path file = folder / ("fichier" + std::to_string(i) + ".bin");
-                std::ofstream(file).close();
-                fs::resize_file(file, size);
-            }
-        }
-    }
-    std::ofstream(root / "done").close();
-    std::printf("tree: %d files\n", made);
+    const bool made =
+        bench::make_tree(root, 42, [](const fs::path &folder, int i, std::mt19937_64 &generator) {
+            const bool large = generator() % 10 == 0;
+            const std::uint64_t size = large ? SEARCH_MINIMUM + generator() % (4096 * MIB)
+                                             : generator() % (SEARCH_MINIMUM);
+            const fs::path file = folder / ("fichier" + std::to_string(i) + ".bin");
+            std::ofstream(file).close();
+            fs::resize_file(file, size);
+        });
+    if (made)
+        std::printf("tree: %d files\n", TREE_FILES);
 }
 
 struct Pair
@@ -146,8 +93,8 @@ void compare(const Pair &pair, int runs)
     pair.theirs();
     std::vector<double> ours, theirs, ours_cpu, theirs_cpu;
     for (int i = 0; i < runs; ++i) {
-        const Timing a = measure(pair.ours, RUSAGE_SELF);
-        const Timing b = measure(pair.theirs, RUSAGE_CHILDREN);
+        const Timing a = measure(pair.ours, [] { return cpu_seconds(RUSAGE_SELF); });
+        const Timing b = measure(pair.theirs, [] { return cpu_seconds(RUSAGE_CHILDREN); });
         ours.push_back(a.wall);
         ours_cpu.push_back(a.cpu);
         theirs.push_back(b.wall);
@@ -164,26 +111,15 @@ void compare(const Pair &pair, int runs)
 
 int main(int argc, char **argv)
 {
-    int runs = 7;
-    fs::path dir = "/tmp/tavrendo-bench-filetools";
-    bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (argument == "--dir" && i + 1 < argc)
-            dir = argv[++i];
-        else if (argument == "--keep")
-            keep = true;
-    }
+    const auto [runs, dir, keep] = bench::folder_run(argc, argv, "/tmp/tavrendo-bench-filetools");
     fs::create_directories(dir);
     const fs::path big = dir / "un-gio.bin";
     const fs::path a = dir / "a.bin";
     const fs::path b = dir / "b.bin";
     const fs::path tree = dir / "arbre";
-    write_file(big, 1024 * MIB, 1);
-    write_file(a, 200 * MIB, 2);
-    write_file(b, 200 * MIB, 2);
+    write_random(big, 1024 * MIB, 1);
+    write_random(a, 200 * MIB, 2);
+    write_random(b, 200 * MIB, 2);
     make_tree(tree);
     std::printf("runs: %d, alternating, medians (wall time; processor time beside it)\n", runs);
 

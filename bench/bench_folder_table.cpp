@@ -4,6 +4,8 @@
 // Usage: bench_folder_table [data folder, default /tmp/tavrendo-bench] [rounds, default 7]
 //        bench_folder_table --shot FOLDER_A FOLDER_B IMAGE.png   (the window after comparing)
 #include "bench_folder_trees.h"
+#include "bench_support.h"
+#include "bench_windows.h"
 
 #include "store/app_paths.h"
 #include "tools/files/folder_compare_tool.h"
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::median;
+
 QByteArray status_line(const char *key)
 {
     QFile file(QStringLiteral("/proc/self/status"));
@@ -36,13 +40,6 @@ QByteArray status_line(const char *key)
         if (line.startsWith(key))
             return line.simplified();
     return {};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The same rows in one item per row, the way a table widget holds them.
@@ -68,14 +65,12 @@ void fill_widget(QTreeWidget *widget, const std::vector<folder_compare::Comparis
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prefer_offscreen();
     QApplication app(argc, argv);
     theme::apply(app);
     if (argc == 5 && QByteArrayView(argv[1]) == "--shot") {
         QTemporaryDir home;
-        init_paths(fs::path(home.path().toStdString()));
-        fs::create_directory(DATA_DIR);
+        bench::data_folder_in(home);
         dialogs::set_handler([](const dialogs::Call &) { return dialogs::Answer{}; });
         auto *tool = new FolderCompareTool(nullptr);
         tool->show();

@@ -2,6 +2,7 @@
 // small-file trees, `sha256sum` over the large files, and a plain Python walk-and-hash on all.
 // Usage: bench_folders [data folder, default /tmp/tavrendo-bench] [rounds, default 5]
 #include "bench_folder_trees.h"
+#include "bench_support.h"
 
 #include "tools/files/folder_compare_engine.h"
 
@@ -24,29 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double cpu_seconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpu_seconds;
+using bench::median;
+using bench::Timing;
 
 // Wall time and processor time (user + system, this process and its children) of an action.
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
 Timing measure(const std::function<void()> &action)
 {
-    const double cpu_start = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {wall, cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu_start};
+    return bench::measure(action,
+                          [] { return cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN); });
 }
 
 // Runs a program with its output thrown away, and waits for it.
@@ -67,13 +54,6 @@ void run_quiet(std::vector<std::string> arguments)
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

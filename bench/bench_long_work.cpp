@@ -18,6 +18,8 @@
 // sensitive to the other loads of a shared machine.
 //
 // Data under FOLDER (default /tmp/tavrendo-bench-longwork), removed at the end unless --keep.
+#include "bench_support.h"
+#include "bench_windows.h"
 #include "common/task_control.h"
 #include "store/app_paths.h"
 #include "tools/files/compare_tool.h"
@@ -63,78 +65,23 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::cpu_seconds;
+using bench::median;
+using bench::seconds_since;
+using bench::write_random;
+using bench::write_sparse;
+
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t GIB = 1024 * MIB;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of this process, every thread included.
-double cpu_seconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void write_random(const fs::path &file, std::uint64_t size, std::uint64_t seed)
-{
-    std::error_code error;
-    if (fs::file_size(file, error) == size && !error)
-        return;
-    std::mt19937_64 generator(seed);
-    std::vector<std::uint64_t> block(MIB / 8);
-    for (auto &word : block)
-        word = generator();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t written = 0; written < size; written += MIB) {
-        block[written / MIB % block.size()] ^= written;
-        out.write(reinterpret_cast<const char *>(block.data()),
-                  std::streamsize(std::min<std::uint64_t>(MIB, size - written)));
-    }
-}
-
-void write_sparse(const fs::path &file, std::uint64_t size)
-{
-    std::error_code error;
-    if (fs::file_size(file, error) == size && !error)
-        return;
-    std::ofstream(file, std::ios::binary).close();
-    fs::resize_file(file, size);
-}
-
-std::string numbered(const char *prefix, int i, const char *suffix = "")
-{
-    return std::string(prefix).append(std::to_string(i)).append(suffix);
-}
 
 // 100 folders of 10 sub-folders of 100 small files (1 to 200 bytes, the same in every tree).
 void make_tree(const fs::path &root)
 {
-    if (fs::exists(root / "done"))
-        return;
-    fs::remove_all(root);
-    std::mt19937_64 generator(7);
     const std::string bytes(256, 'q');
-    for (int top = 0; top < 100; ++top)
-        for (int sub = 0; sub < 10; ++sub) {
-            const fs::path folder = root / numbered("dossier", top) / numbered("sous", sub);
-            fs::create_directories(folder);
-            for (int i = 0; i < 100; ++i)
-                std::ofstream(folder / numbered("f", i, ".txt"), std::ios::binary)
-                    .write(bytes.data(), std::streamsize(1 + generator() % 200));
-        }
-    std::ofstream(root / "done").close();
+    bench::make_tree(root, 7, [&bytes](const fs::path &folder, int i, std::mt19937_64 &generator) {
+        std::ofstream(folder / bench::numbered("f", i, ".txt"), std::ios::binary)
+            .write(bytes.data(), std::streamsize(1 + generator() % 200));
+    });
 }
 
 // Reads a running work's control every 100 ms and makes its status text, as the window does.
@@ -296,23 +243,15 @@ double longest_gap(const std::function<void()> &run, const std::function<bool()>
 
 int main(int argc, char **argv)
 {
-    int runs = 7;
-    fs::path dir = "/tmp/tavrendo-bench-longwork";
-    bool keep = false;
     std::string parts = "123";
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (argument == "--dir" && i + 1 < argc)
-            dir = argv[++i];
-        else if (argument == "--keep")
-            keep = true;
-        else if (argument == "--parts" && i + 1 < argc)
-            parts = argv[++i];
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto [runs, dir, keep] = bench::folder_run(argc, argv, "/tmp/tavrendo-bench-longwork",
+                                                     [&](const std::string &argument, int &i) {
+                                                         if (argument != "--parts" || i + 1 >= argc)
+                                                             return false;
+                                                         parts = argv[++i];
+                                                         return true;
+                                                     });
+    bench::prefer_offscreen();
     QApplication app(argc, argv);
     fs::create_directories(dir / "root" / "data");
     init_paths(dir / "root");

@@ -6,6 +6,8 @@
 //
 //   bench_rename [files=10000] [rounds=5]
 
+#include "bench_support.h"
+#include "bench_windows.h"
 #include "store/app_paths.h"
 #include "tools/files/rename_tool.h"
 #include "ui/dialogs.h"
@@ -34,6 +36,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::make_files;
+using bench::median;
+using bench::milliseconds;
 
 // The peer: the same plan in bash (C order, hidden files included, extension from the last dot
 // that is neither first nor last, lower-cased), then the two phases with `mv -n`.
@@ -68,23 +74,6 @@ for tmp in "${tmps[@]}"; do
 done
 )";
 
-void make_files(const fs::path &folder, int count)
-{
-    fs::create_directories(folder);
-    static const char *extensions[] = {".JPG", ".txt", ".tar.GZ", ""};
-    for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "IMG_%05d%s", (i * 7919) % count, extensions[i % 4]);
-        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-        if (fd < 0)
-            continue;
-        // Each file holds its first name: both sides must give it the same new name.
-        if (::write(fd, name, std::strlen(name)) < 0)
-            std::perror("write");
-        ::close(fd);
-    }
-}
-
 // New name → first name.
 std::map<std::string, std::string> names(const fs::path &folder)
 {
@@ -97,33 +86,18 @@ std::map<std::string, std::string> names(const fs::path &folder)
     return found;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double milliseconds(Clock::duration elapsed)
-{
-    return std::chrono::duration<double, std::milli>(elapsed).count();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prefer_offscreen();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
 
     QTemporaryDir work;
-    const fs::path root(work.path().toStdString());
-    init_paths(root);
-    fs::create_directory(DATA_DIR);
+    const fs::path root = bench::data_folder_in(work);
     dialogs::set_handler([](const dialogs::Call &) { return dialogs::Answer{}; }); // "Oui"
 
     auto *tool = new RenameTool(nullptr);

@@ -1,6 +1,8 @@
 // Times the text tool on a 10 MB (UTF-8) mixed-script text: each transformation and each count,
 // alternating with ICU's whole-string u_strToUpper and u_countChar32 over the same buffer as
 // references, then the window's own costs for such a text (offscreen). Prints medians.
+#include "bench_support.h"
+#include "bench_windows.h"
 #include "store/app_paths.h"
 #include "tools/text/text_tool.h"
 #include "tools/text/text_transforms.h"
@@ -25,21 +27,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double milliseconds_of(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
+using bench::milliseconds_of;
 
 // Words of several scripts, lines of about a dozen words, a few kinds of whitespace.
 QString mixed_text(std::size_t utf8_bytes)
@@ -93,12 +82,10 @@ QString icu_upper(const QString &text)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prefer_offscreen();
     QApplication app(argc, argv);
     QTemporaryDir data;
-    init_paths(std::filesystem::path(data.path().toStdString()));
-    std::filesystem::create_directory(DATA_DIR);
+    bench::data_folder_in(data);
 
     constexpr std::size_t BYTES = 10'000'000;
     constexpr int ROUNDS = 9;

@@ -11,6 +11,8 @@
 //
 //   bench_undo_export [files=10000] [rows=100000] [rounds=5]
 
+#include "bench_support.h"
+#include "bench_windows.h"
 #include "store/app_paths.h"
 #include "tools/files/folder_compare_tool.h"
 #include "tools/files/rename_tool.h"
@@ -41,18 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void make_files(const fs::path &folder, int count)
-{
-    fs::create_directories(folder);
-    static const char *extensions[] = {".JPG", ".txt", ".tar.GZ", ""};
-    for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "IMG_%05d%s", (i * 7919) % count, extensions[i % 4]);
-        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+using bench::make_files;
+using bench::median;
+using bench::milliseconds;
 
 std::vector<std::string> listing(const fs::path &folder)
 {
@@ -61,18 +54,6 @@ std::vector<std::string> listing(const fs::path &folder)
         names.push_back(entry.path().filename().native());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double milliseconds(Clock::duration elapsed)
-{
-    return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
 // A field of /proc/self/status in kB.
@@ -153,8 +134,7 @@ print((time.perf_counter() - begin) * 1000)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::prefer_offscreen();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -162,9 +142,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
     QTemporaryDir work;
-    const fs::path root(work.path().toStdString());
-    init_paths(root);
-    fs::create_directory(DATA_DIR);
+    const fs::path root = bench::data_folder_in(work);
     QString save_path;
     dialogs::set_handler([&save_path](const dialogs::Call &) {
         dialogs::Answer answer; // "Oui"

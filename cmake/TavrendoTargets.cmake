@@ -24,10 +24,15 @@ function(tavrendo_include_root target folder)
     target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
-# tavrendo_library(NAME FOLDER folder SOURCES files… LINKS targets…)
+# tavrendo_library(NAME FOLDER folder SOURCES files… LINKS targets… PRIVATE targets…)
+# LINKS are what the library's headers need, and pass on to whatever links it; PRIVATE are what
+# only its sources use (a static library still hands them to the final link, not their headers).
 function(tavrendo_library name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "SOURCES;LINKS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "SOURCES;LINKS;PRIVATE")
     add_library(${name} STATIC ${arg_SOURCES})
     tavrendo_include_root(${name} "${arg_FOLDER}")
     target_link_libraries(${name} PUBLIC ${arg_LINKS})
+    if(arg_PRIVATE)
+        target_link_libraries(${name} PRIVATE ${arg_PRIVATE})
+    endif()
 endfunction()

@@ -44,16 +44,34 @@ App::App()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    build_header(root);
+    build_category_area(root);
+    build_canvas(root);
+    build_notice();
 
-    // Header: name, version line, "Historique".
+    keep_favorites_file();
+    render_tools();
+
+    // The launcher opens on the selected category, "Tous": a screen reader starts there.
+    setFocusPolicy(Qt::ClickFocus);
+    for (auto &[category, button] : category_buttons)
+        if (category == active_category)
+            button->setFocus(Qt::OtherFocusReason);
+
+    root->addWidget(notice);
+    build_footer(root);
+}
+
+// The name, the version line and "Historique", then the subtitle.
+void App::build_header(QVBoxLayout *root)
+{
     auto *header = new QHBoxLayout;
     header->setContentsMargins(28, 24, 28, 10);
     header->setSpacing(0);
     LabelOptions name_look;
     name_look.font = theme::font(theme::TITLE_FAMILY, 25);
     header->addWidget(make_label(APP_NAME, this, name_look));
-    LabelOptions version_look;
-    version_look.color = theme::MUTED;
+    LabelOptions version_look = LabelOptions::muted();
     QLabel *version =
         make_label(QStringLiteral("Version %1  •  Boîte à outils portable").arg(APP_VERSION), this,
                    version_look);
@@ -69,8 +87,7 @@ App::App()
     header->addWidget(history);
     root->addLayout(header);
 
-    LabelOptions subtitle_look;
-    subtitle_look.color = theme::MUTED;
+    LabelOptions subtitle_look = LabelOptions::muted();
     subtitle_look.font = theme::font(theme::UI_FAMILY, 11);
     QLabel *subtitle =
         make_label(QStringLiteral("Des outils simples, indépendants et sûrs pour le quotidien."),
@@ -80,7 +97,11 @@ App::App()
     subtitle_row->addWidget(subtitle);
     subtitle_row->addStretch(1);
     root->addLayout(subtitle_row);
+}
 
+// The PANEL band that holds the category buttons.
+void App::build_category_area(QVBoxLayout *root)
+{
     category_bar = new QFrame(this);
     category_bar->setObjectName(QStringLiteral("category_bar"));
     category_bar->setFixedHeight(52);
@@ -93,7 +114,12 @@ App::App()
     bar_row->addWidget(category_bar);
     root->addLayout(bar_row);
     build_category_bar();
+}
 
+// The scrolled canvas and the grid of cards inside it; its resizes and every wheel turn come
+// to eventFilter.
+void App::build_canvas(QVBoxLayout *root)
+{
     canvas = new CardArea(this);
     canvas->setObjectName(QStringLiteral("canvas"));
     canvas->setAccessibleName(QStringLiteral("Outils"));
@@ -120,7 +146,11 @@ App::App()
 
     canvas->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);
+}
 
+// The hidden notice line above the footer, and the store's failures sent to it.
+void App::build_notice()
+{
     notice = make_label(QString(), this, LabelOptions{theme::PANEL, theme::WARNING, {}, {}, 0});
     notice->setObjectName(QStringLiteral("notice"));
     notice->setWordWrap(true);
@@ -130,16 +160,10 @@ App::App()
         show_notice(QStringLiteral("Impossible d’enregistrer les données dans %1 : %2")
                         .arg(paths::display(DATA_DIR), message));
     });
+}
 
-    render_tools();
-
-    // The launcher opens on the selected category, "Tous": a screen reader starts there.
-    setFocusPolicy(Qt::ClickFocus);
-    for (auto &[category, button] : category_buttons)
-        if (category == active_category)
-            button->setFocus(Qt::OtherFocusReason);
-
-    root->addWidget(notice);
+void App::build_footer(QVBoxLayout *root)
+{
     LabelOptions footer_look{theme::PANEL, theme::MUTED, theme::font(theme::UI_FAMILY, 9), {}, 0};
     footer = make_label(QStringLiteral("Données locales : %1").arg(paths::display(DATA_DIR)), this,
                         footer_look);
@@ -200,6 +224,7 @@ void App::toggle_favorite(const QString &tool_id)
             favorites.append(tool_id);
         notify_favorites_failure(failure);
     }
+    keep_favorites_file();
     render_tools();
 }
 
@@ -216,7 +241,7 @@ void App::build_category_bar()
     for (const QString &category : categories()) {
         row->addSpacing(category == ALL_CATEGORY ? 8 : 3);
         QPushButton *button = make_flat_button(category, category_bar, theme::PANEL2, theme::TEXT,
-                                               QColor(0x30, 0x34, 0x3D), theme::WHITE,
+                                               theme::PANEL2_PRESSED, theme::WHITE,
                                                theme::font(theme::TITLE_FAMILY, 9), 11, 7);
         button->setObjectName(QStringLiteral("category"));
         // Checked while selected; update_category_buttons keeps exactly one checked. An
@@ -241,7 +266,7 @@ void App::update_category_buttons()
             style_flat_button(button, theme::ACCENT, theme::WHITE, theme::ACCENT, theme::WHITE, 11,
                               7);
         else
-            style_flat_button(button, theme::PANEL2, theme::TEXT, QColor(0x30, 0x34, 0x3D),
+            style_flat_button(button, theme::PANEL2, theme::TEXT, theme::PANEL2_PRESSED,
                               theme::WHITE, 11, 7);
     }
 }
@@ -264,8 +289,9 @@ void App::keep_favorites_file()
 {
     const QStringList ids = tool_ids();
     const QStringList known = known_favorites(favorites, ids);
-    // The first rendering makes sure the file exists; later ones write only when the list
-    // loses an identifier, so that a copy never writes back a list that another copy changed.
+    // At start-up the file is made sure to exist; later, after a star, it is written only when
+    // the list loses an identifier, so that a copy never writes back a list that another copy
+    // changed.
     if (favorites_file_kept_ && known == favorites)
         return;
     favorites_file_kept_ = true;
@@ -298,8 +324,6 @@ void App::render_tools()
         old->deleteLater();
     }
 
-    keep_favorites_file();
-
     const auto shown = filtered_tools();
     // Until the canvas has been laid out, it has no width of its own.
     const int width = canvas_width_ > 1 ? canvas_width_ : 1070;
@@ -325,8 +349,9 @@ void App::render_tools()
         int index = 0;
         for (const ToolDescriptor *tool : shown) {
             auto *card = new ToolCard(inner, tool->id, tool->title, tool->description,
-                                      tool->command, tool->accent, favorites.contains(tool->id),
-                                      [this](const QString &id) { toggle_favorite(id); });
+                                      tool->command, tool->accent, favorites.contains(tool->id));
+            connect(card, &ToolCard::toggle_favorite, this,
+                    [this](const QString &id) { run_guarded([&] { toggle_favorite(id); }); });
             grid->addWidget(card, index / columns, index % columns, Qt::AlignLeft | Qt::AlignTop);
             card->show();
             ++index;

@@ -12,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWheelEvent;
 namespace store {
 class StoreError;
@@ -80,11 +81,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void build_header(QVBoxLayout *root);
+    void build_category_area(QVBoxLayout *root);
+    void build_canvas(QVBoxLayout *root);
+    void build_notice();
+    void build_footer(QVBoxLayout *root);
     QStringList tool_ids() const;
-    // The upkeep of every rendering: identifiers of no tool leave the list and the file.
+    // At start-up and after each star (never from a rendering): identifiers of no tool leave
+    // the list and the file.
     void keep_favorites_file();
     void notify_favorites_failure(const store::StoreError &failure);
-    bool favorites_file_kept_ = false; // by the first rendering
+    bool favorites_file_kept_ = false; // at start-up
     int wheel_remainder_ = 0;
     int canvas_width_ = 0; // the width of the last resize event; 0 until the first
 };

@@ -58,7 +58,7 @@ QLabel *make_title(const QString &title, QWidget *parent, const LabelOptions &op
 
 ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title,
                    const QString &description, std::function<void()> command, const QString &accent,
-                   bool is_favorite, std::function<void(const QString &)> toggle_favorite)
+                   bool is_favorite)
     : QFrame(master)
 {
     setObjectName(QStringLiteral("card_") + tool_id);
@@ -99,8 +99,7 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     star->setAccessibleName((is_favorite ? QStringLiteral("Retirer des favoris : %1")
                                          : QStringLiteral("Ajouter aux favoris : %1"))
                                 .arg(title));
-    connect(star, &QPushButton::clicked, this,
-            [toggle_favorite, tool_id] { run_guarded([&] { toggle_favorite(tool_id); }); });
+    connect(star, &QPushButton::clicked, this, [this, tool_id] { emit toggle_favorite(tool_id); });
     title_row->addWidget(star);
     body->addLayout(title_row);
 

@@ -16,8 +16,12 @@ class ToolCard final : public QFrame
 public:
     ToolCard(QWidget *master, const QString &tool_id, const QString &title,
              const QString &description, std::function<void()> command, const QString &accent,
-             bool is_favorite, std::function<void(const QString &)> toggle_favorite);
+             bool is_favorite);
 
     QPushButton *star = nullptr;
     QPushButton *open = nullptr;
+
+signals:
+    // The star was pressed.
+    void toggle_favorite(const QString &tool_id);
 };

@@ -11,6 +11,11 @@
 
 namespace failure {
 
+QString error_text(const QString &description)
+{
+    return QStringLiteral("Erreur : ") + description;
+}
+
 QString library_text(const char *text)
 {
     QStringDecoder utf8(QStringConverter::Utf8);

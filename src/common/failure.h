@@ -12,6 +12,9 @@
 // the program's log keeps.
 namespace failure {
 
+// "Erreur : {description}", the text of every error message box.
+QString error_text(const QString &description);
+
 // The system's text for a Windows error code (platform::windows_message, or a test's).
 using SystemMessages = std::function<QString(int code)>;
 

@@ -14,7 +14,7 @@ namespace paths {
 
 namespace {
 
-using Char = NativeString::value_type;
+using Char = platform::NativeString::value_type;
 
 #ifndef _WIN32
 // Length of the valid UTF-8 sequence that starts at `i`, or 0 for an invalid byte.
@@ -64,12 +64,12 @@ void append_lower_utf8(std::string &out, const std::string &text, std::size_t be
 
 } // namespace
 
-bool is_separator(NativeString::value_type c, platform::Os os)
+bool is_separator(platform::NativeString::value_type c, platform::Os os)
 {
     return c == Char('/') || (os == platform::Os::Windows && c == Char('\\'));
 }
 
-NativeString lower_native(const NativeString &text)
+platform::NativeString lower_native(const platform::NativeString &text)
 {
 #ifdef _WIN32
     return unicode::full_lower(QString::fromStdWString(text)).toStdWString();
@@ -102,11 +102,11 @@ NativeString lower_native(const NativeString &text)
 
 // The path text cut at its separators, each run of them one NUL, which sorts below every
 // character a name can hold: comparing keys compares the parts one by one.
-NativeString order_key(const fs::path &path, platform::Os os)
+platform::NativeString order_key(const fs::path &path, platform::Os os)
 {
-    const NativeString text =
+    const platform::NativeString text =
         os == platform::Os::Windows ? lower_native(path.native()) : path.native();
-    NativeString key;
+    platform::NativeString key;
     key.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (is_separator(text[i], os)) {
@@ -121,7 +121,7 @@ NativeString order_key(const fs::path &path, platform::Os os)
 
 // Code-point order: UTF-8 bytes compare in that order already; UTF-16 units need the surrogates
 // moved above U+E000..U+FFFF.
-bool order_less(const NativeString &a, const NativeString &b)
+bool order_less(const platform::NativeString &a, const platform::NativeString &b)
 {
 #ifdef _WIN32
     auto fix = [](wchar_t unit) -> std::uint32_t {

@@ -1,6 +1,7 @@
 #include "common/task_control.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -60,7 +61,12 @@ QString size_text(std::uint64_t bytes)
     }
     if (unit == 0)
         return QStringLiteral("%1 o").arg(bytes);
-    return QString::number(value, 'f', 1) + u' ' + QLatin1String(units[unit]);
+    // to_chars: the nearest tenth of the exact value, an exact tie to the even digit, as the
+    // large-file list and the memory line round; QString::number would round a tie up.
+    char number[400];
+    const auto end =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 1).ptr;
+    return QString::fromLatin1(number, end - number) + u' ' + QLatin1String(units[unit]);
 }
 
 QString progress_text(const QString &lead, const Snapshot &snapshot)

@@ -78,8 +78,9 @@ private:
     mutable std::atomic<std::int64_t> total_{-1};
 };
 
-// "1.2 Go": o, Ko, Mo, Go, To by steps of 1024, one decimal past bytes, a full stop as decimal
-// point as everywhere in the program.
+// "1.2 Go": o, Ko, Mo, Go, To by steps of 1024, one decimal past bytes (the nearest tenth, an
+// exact tie to the even digit), a full stop as decimal point as everywhere in the program. The
+// one size text of the program: progress lines and the folder comparison's table.
 QString size_text(std::uint64_t bytes);
 
 // What the status line says while a work runs, after its own lead text ("Analyse en cours…"):

@@ -4,11 +4,11 @@ namespace platform {
 
 namespace {
 
-using Char = NativeArg::value_type;
+using Char = NativeString::value_type;
 
-NativeArg text(const char *ascii)
+NativeString text(const char *ascii)
 {
-    NativeArg result;
+    NativeString result;
     for (; *ascii; ++ascii)
         result.push_back(Char(*ascii));
     return result;
@@ -16,7 +16,7 @@ NativeArg text(const char *ascii)
 
 // Read as the system the command is meant for: "C:\x" and "\\server\x" are absolute on
 // Windows, "/x" everywhere else.
-bool is_absolute(const NativeArg &path, Os os)
+bool is_absolute(const NativeString &path, Os os)
 {
     if (os == Os::Windows) {
         const bool drive = path.size() >= 3 && path[1] == Char(':') &&
@@ -28,7 +28,7 @@ bool is_absolute(const NativeArg &path, Os os)
     return !path.empty() && path[0] == Char('/');
 }
 
-NativeArg as_argument(const NativeArg &path, Os os)
+NativeString as_argument(const NativeString &path, Os os)
 {
     if (is_absolute(path, os))
         return path;
@@ -37,11 +37,11 @@ NativeArg as_argument(const NativeArg &path, Os os)
     return text(os == Os::Windows ? ".\\" : "./") + path;
 }
 
-NativeArg parent_of(const NativeArg &path)
+NativeString parent_of(const NativeString &path)
 {
     const auto slash = path.find_last_of(Char('/'));
-    if (slash == NativeArg::npos)
-        return NativeArg();
+    if (slash == NativeString::npos)
+        return NativeString();
     if (slash == 0)
         return text("/");
     return path.substr(0, slash);
@@ -51,7 +51,7 @@ NativeArg parent_of(const NativeArg &path)
 
 Arguments reveal_command(const std::filesystem::path &file, Os os, const SystemFolders &folders)
 {
-    const NativeArg &path = file.native();
+    const NativeString &path = file.native();
     switch (os) {
     case Os::Windows:
         // Its path always quoted (windows_command_line): explorer splits "/select," on commas.

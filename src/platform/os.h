@@ -1,6 +1,12 @@
 #pragma once
 
+#include <filesystem>
+
 namespace platform {
+
+// A path or a program argument in the system's own form: bytes on POSIX systems, UTF-16 on
+// Windows.
+using NativeString = std::filesystem::path::string_type;
 
 // Every rule that differs by system takes the system as a parameter, so that the Windows
 // branch runs in the tests of every machine.

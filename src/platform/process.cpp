@@ -26,7 +26,7 @@ extern char **environ;
 
 namespace platform {
 
-NativeArg native_arg(const QString &text)
+NativeString native_arg(const QString &text)
 {
 #ifdef _WIN32
     return text.toStdWString();
@@ -241,7 +241,7 @@ private:
 std::wstring command_line_of(const Arguments &arguments)
 {
     QStringList texts;
-    for (const NativeArg &argument : arguments)
+    for (const NativeString &argument : arguments)
         texts.append(QString::fromStdWString(argument));
     return windows_command_line(texts).toStdWString();
 }

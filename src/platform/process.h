@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,11 +16,10 @@
 namespace platform {
 
 // Native text: bytes on POSIX systems, so a path that is not UTF-8 reaches the program intact.
-using NativeArg = std::filesystem::path::string_type;
-using Arguments = std::vector<NativeArg>;
+using Arguments = std::vector<NativeString>;
 
-NativeArg native_arg(const QString &text);
-inline NativeArg native_arg(const std::filesystem::path &path)
+NativeString native_arg(const QString &text);
+inline NativeString native_arg(const std::filesystem::path &path)
 {
     return path.native();
 }

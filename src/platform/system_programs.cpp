@@ -15,20 +15,20 @@ namespace {
 std::mutex installed_mutex;
 std::optional<SystemFolders> installed;
 
-NativeArg native(const char *ascii)
+NativeString native(const char *ascii)
 {
-    NativeArg text;
+    NativeString text;
     for (; *ascii; ++ascii)
-        text.push_back(NativeArg::value_type(*ascii));
+        text.push_back(NativeString::value_type(*ascii));
     return text;
 }
 
 // "{folder}\{inside}": Windows' separator whatever system the rule runs on.
-NativeArg inside(const std::filesystem::path &folder, const char *relative)
+NativeString inside(const std::filesystem::path &folder, const char *relative)
 {
-    NativeArg path = folder.native();
-    if (!path.empty() && path.back() != NativeArg::value_type('\\'))
-        path.push_back(NativeArg::value_type('\\'));
+    NativeString path = folder.native();
+    if (!path.empty() && path.back() != NativeString::value_type('\\'))
+        path.push_back(NativeString::value_type('\\'));
     return path + native(relative);
 }
 
@@ -80,7 +80,7 @@ void set_system_folders(std::optional<SystemFolders> folders)
     installed = std::move(folders);
 }
 
-NativeArg program_path(Program program, Os os, const SystemFolders &folders)
+NativeString program_path(Program program, Os os, const SystemFolders &folders)
 {
     struct Known
     {

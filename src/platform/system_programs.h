@@ -29,6 +29,6 @@ enum class Program { Ping, PowerShell, Cmd, Wmic, Sfc, Dism, Chkdsk, Winget, Exp
 // for winget, which installs itself per user, its alias in the user's
 // %LOCALAPPDATA%\Microsoft\WindowsApps (its bare name when that folder is unknown). Elsewhere
 // its bare name.
-NativeArg program_path(Program program, Os os, const SystemFolders &folders);
+NativeString program_path(Program program, Os os, const SystemFolders &folders);
 
 } // namespace platform

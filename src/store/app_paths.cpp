@@ -17,11 +17,7 @@ fs::path app_root()
         return executable.parent_path();
 #endif
     const QString folder = QCoreApplication::applicationDirPath();
-#ifdef _WIN32
-    fs::path path(folder.toStdWString());
-#else
-    fs::path path(folder.toStdString());
-#endif
+    fs::path path = paths::from_text(folder);
     fs::path resolved = fs::canonical(path, error);
     return error ? fs::absolute(path, error) : resolved;
 }

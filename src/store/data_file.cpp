@@ -35,15 +35,6 @@ namespace store {
 
 namespace {
 
-QString qt_path(const fs::path &file)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(file.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(file.native()));
-#endif
-}
-
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
 
 // A data file's temporary: "{name}.tavrendo-XXXXXX.tmp" beside it, a name that only this
@@ -231,7 +222,7 @@ void write_atomically(const fs::path &file, const std::string &bytes)
     // A name already taken (a leftover of a copy that is still running) is never overwritten.
     for (int attempt = 0; !out.isOpen(); ++attempt) {
         temporary = temporary_name(file);
-        out.setFileName(qt_path(temporary));
+        out.setFileName(paths::display(temporary));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
             (attempt >= 100 || !QFile::exists(out.fileName())))
             throw StoreError(out.errorString().toStdString());
@@ -302,7 +293,7 @@ void leave_others_a_moment()
 
 StoreError held_by_another_copy(const fs::path &file)
 {
-    return StoreError("Le fichier " + qt_path(file.filename()).toStdString() +
+    return StoreError("Le fichier " + paths::display(file.filename()).toStdString() +
                       " est utilisé par une autre copie du programme.");
 }
 

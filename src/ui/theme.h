@@ -14,6 +14,8 @@ namespace theme {
 inline const QColor BG{0x10, 0x11, 0x14};
 inline const QColor PANEL{0x18, 0x1A, 0x1F};
 inline const QColor PANEL2{0x22, 0x25, 0x2C};
+// A PANEL2 button under the pointer or pressed (the launcher's categories).
+inline const QColor PANEL2_PRESSED{0x30, 0x34, 0x3D};
 inline const QColor TEXT{0xF2, 0xF3, 0xF5};
 inline const QColor MUTED{0xAE, 0xB4, 0xBF};
 inline const QColor ACCENT{0x2B, 0x8C, 0xBE};

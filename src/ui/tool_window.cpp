@@ -141,6 +141,32 @@ QLineEdit *ToolWindow::entry(const QString &object_name, const QString &accessib
     return field;
 }
 
+ToolWindow::PathRow ToolWindow::path_row(const QString &caption, const QString &object_name,
+                                         const QString &accessible_name, int pad_y,
+                                         std::function<void(QLineEdit *)> choose,
+                                         const std::optional<QFont> &font)
+{
+    PathRow made;
+    made.row = new QWidget(container);
+    QHBoxLayout *layout = bare_row(made.row);
+    made.field = entry(object_name, accessible_name, pad_y, made.row, font);
+    if (!caption.isEmpty()) {
+        made.caption = label(caption, made.row);
+        made.caption->setContentsMargins(0, 8, 0, 8);
+        made.caption->setBuddy(made.field);
+        layout->addWidget(made.caption);
+        layout->addSpacing(10);
+    }
+    layout->addWidget(made.field, 1);
+    layout->addSpacing(10);
+    QLineEdit *field = made.field;
+    made.chooser = button(
+        QStringLiteral("Choisir"), [choose = std::move(choose), field] { choose(field); },
+        made.row);
+    layout->addWidget(made.chooser);
+    return made;
+}
+
 QCheckBox *ToolWindow::check_box(const QString &object_name, const QString &text, QWidget *parent)
 {
     auto *box = new QCheckBox(text, parent ? parent : container);

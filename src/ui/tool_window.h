@@ -29,6 +29,14 @@ struct LabelOptions
     std::optional<QFont> font;        // "Segoe UI" 10
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     int wrap_length = 0; // pixels; 0 keeps one line
+
+    // Text in MUTED, the rest as the factory's default: notes, counts and status lines.
+    static LabelOptions muted()
+    {
+        LabelOptions options;
+        options.color = theme::MUTED;
+        return options;
+    }
 };
 
 // The frame of every tool window and of the history window: an owned top-level window with a
@@ -51,6 +59,20 @@ public:
     // toolkit's default font unless one is given. Parent `container` by default.
     QLineEdit *entry(const QString &object_name, const QString &accessible_name, int pad_y,
                      QWidget *parent = nullptr, const std::optional<QFont> &font = {});
+    // A path field's row, parented to `container`: its caption (none when the text is empty),
+    // the field, and a "Choisir" button that calls `choose` with the field; 10 pixels between
+    // them, the field taking the width left. The caller places the row and names the button.
+    struct PathRow
+    {
+        QWidget *row = nullptr;
+        QLabel *caption = nullptr;
+        QLineEdit *field = nullptr;
+        QPushButton *chooser = nullptr;
+    };
+    PathRow path_row(const QString &caption, const QString &object_name,
+                     const QString &accessible_name, int pad_y,
+                     std::function<void(QLineEdit *)> choose,
+                     const std::optional<QFont> &font = {});
     // A flat multi-line text area in PANEL2 with TEXT, in `font`.
     QPlainTextEdit *text_area(const QString &object_name, const QString &accessible_name,
                               const QFont &font, QWidget *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "ui/worker.h"
 
+#include "common/failure.h"
 #include "ui/dialogs.h"
 #include "ui/tool_window.h"
 
@@ -85,7 +86,7 @@ void post_end(const QPointer<QWidget> &window, const QPointer<QObject> &ticker,
 
 void show_failure(QWidget *window, const QString &description)
 {
-    dialogs::error(window, QStringLiteral("Erreur : ") + description);
+    dialogs::error(window, failure::error_text(description));
 }
 
 } // namespace detail

@@ -89,13 +89,16 @@ private slots:
         QCOMPARE(counts.errors, 0);
 
         const ComparisonRow &only_a = result.rows[3];
-        QCOMPARE(only_a.a_path, std::optional<NativePath>((a() / "only_a.txt").native()));
+        QCOMPARE(only_a.a_path,
+                 std::optional<platform::NativeString>((a() / "only_a.txt").native()));
         QCOMPARE(only_a.a_size, std::optional<std::uint64_t>(1));
         QVERIFY(only_a.a_date.has_value());
         QVERIFY(!only_a.b_path && !only_a.b_size && !only_a.b_date);
         const ComparisonRow &deep = result.rows[7];
-        QCOMPARE(deep.a_path, std::optional<NativePath>((a() / "sub" / "deep.txt").native()));
-        QCOMPARE(deep.b_path, std::optional<NativePath>((b() / "sub" / "deep.txt").native()));
+        QCOMPARE(deep.a_path,
+                 std::optional<platform::NativeString>((a() / "sub" / "deep.txt").native()));
+        QCOMPARE(deep.b_path,
+                 std::optional<platform::NativeString>((b() / "sub" / "deep.txt").native()));
         QCOMPARE(deep.b_size, std::optional<std::uint64_t>(4));
         QCOMPARE(result.rows[1].a_size, std::optional<std::uint64_t>(0));
     }

@@ -16,12 +16,6 @@ namespace {
 const QByteArray SHA = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const QByteArray MD5 = "900150983cd24fb0d6963f7d28e17f72";
 
-void write(const fs::path &file, const QByteArray &bytes)
-{
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.constData(), bytes.size());
-}
-
 } // namespace
 
 class TestHashCheck : public QObject
@@ -261,9 +255,9 @@ void TestHashCheck::find_checksum()
     QFETCH(QByteArray, hex);
     QTemporaryDir dir;
     const fs::path folder = test_support::folder_path(dir);
-    write(folder / "image.iso", "abc");
+    test_support::write_file(folder / "image.iso", "abc");
     for (qsizetype i = 0; i + 1 < files.size(); i += 2)
-        write(folder / files[i].toStdString(), files[i + 1]);
+        test_support::write_file(folder / files[i].toStdString(), files[i + 1]);
     const auto found = hash_check::find_checksum(folder / "image.iso", Os::Other);
     QCOMPARE(found ? found->source : QString(), source);
     QCOMPARE(found ? QByteArray::fromStdString(found->expected.hex) : QByteArray(), hex);

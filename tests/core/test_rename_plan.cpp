@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using platform::NativeString;
 using platform::Os;
-using rename_plan::Native;
 
 using test_support::entries;
 using test_support::folder_path;
@@ -22,7 +22,7 @@ using test_support::make_files;
 
 namespace {
 
-Native bytes(const QByteArray &text)
+NativeString bytes(const QByteArray &text)
 {
     return test_support::native_name(text);
 }

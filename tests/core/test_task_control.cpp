@@ -1,60 +1,24 @@
-// The stop flag and the progress counters of long work, as the read loops and walks use them.
-#include "common/block_reader.h"
+// The task control's texts: the progress line a long work shows, and its sizes.
 #include "common/task_control.h"
-#include "fixtures.h"
-#include "tools/files/content_compare.h"
-#include "tools/files/file_compare.h"
-#include "tools/files/folder_compare_engine.h"
-#include "tools/files/large_files.h"
-#include "tools/files/tree_walk.h"
-#include "walk_methods.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-namespace fs = std::filesystem;
-using test_support::folder_path;
-using test_support::held_open;
+Q_DECLARE_METATYPE(task::Snapshot)
 
 namespace {
 
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t GIB = 1024 * MIB;
 
-void write(const fs::path &file, std::uint64_t size, char fill = 'x')
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
-    for (std::uint64_t left = size; left > 0;) {
-        const std::uint64_t n = std::min<std::uint64_t>(left, block.size());
-        out.write(block.data(), std::streamsize(n));
-        left -= n;
-    }
-}
-
-// Each entry of the test's tree, and which work runs over it.
-using Work = std::function<void(const fs::path &root, const task::Control &control)>;
-
 } // namespace
-
-Q_DECLARE_METATYPE(Work)
-Q_DECLARE_METATYPE(task::Snapshot)
 
 class TestTaskControl : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { task::Control::set_observer({}); }
-
     void progress_text_data()
     {
         QTest::addColumn<task::Snapshot>("snapshot");
@@ -85,118 +49,6 @@ private slots:
         QFETCH(task::Snapshot, snapshot);
         QFETCH(QString, text);
         QCOMPARE(task::progress_text(QStringLiteral("Analyse en cours…"), snapshot), text);
-    }
-
-    // A work run to its end counts every byte and every entry, with its total.
-    void counts_to_the_end()
-    {
-        QTemporaryDir dir;
-        const fs::path root = folder_path(dir);
-        write(root / "A" / "big.bin", 3 * MIB + 5);
-        write(root / "B" / "big.bin", 3 * MIB + 5);
-        for (int i = 0; i < 150; ++i) // more than one batch of entries in one folder
-            write(root / "A" / "many" / ("f" + std::to_string(i)), 1);
-
-        task::Control comparison;
-        folder_compare::work(root / "A", root / "B", files::native_walk(), &comparison);
-        const task::Snapshot counted = comparison.snapshot();
-        QCOMPARE(counted.files, std::uint64_t(152));
-        QCOMPARE(counted.bytes, 2 * (3 * MIB + 5));
-        QCOMPARE(counted.total_bytes, std::optional<std::uint64_t>(2 * (3 * MIB + 5)));
-
-        task::Control search;
-        files::find_large_files(root, 0, platform::current_os(), files::native_walk(), &search);
-        QCOMPARE(search.snapshot().files, std::uint64_t(152));
-    }
-
-    void stops_mid_way_data()
-    {
-        QTest::addColumn<Work>("work");
-        QTest::addColumn<bool>("reads");
-        QTest::addRow("two-file comparison")
-            << Work([](const fs::path &root, const task::Control &c) {
-                   files::compare_files(root / "A" / "big.bin", root / "B" / "big.bin", {}, &c);
-               })
-            << true;
-        QTest::addRow("folder contents") << Work([](const fs::path &root, const task::Control &c) {
-            files::ContentCompare contents;
-            contents.compare(root / "A" / "big.bin", root / "B" / "big.bin", &c);
-        }) << true;
-        for (const auto &[name, method] : test_support::WALK_METHODS) {
-            QTest::addRow("walk, %s", name)
-                << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree(
-                           root, [](const files::WalkEntry &) {}, method, &c);
-                   })
-                << false;
-            QTest::addRow("shared walk, %s", name)
-                << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree_shared(
-                           root, [](const files::WalkEntry &) {}, 2, method, &c);
-                   })
-                << false;
-            QTest::addRow("folder comparison, %s", name)
-                << Work([method](const fs::path &root, const task::Control &c) {
-                       folder_compare::work(root / "A", root / "B", method, &c);
-                   })
-                << false;
-        }
-    }
-
-    // Stopped at its first count, a work throws task::Stopped before the next block or the next
-    // batch of entries, and leaves no file open.
-    void stops_mid_way()
-    {
-        QFETCH(Work, work);
-        QFETCH(bool, reads);
-        QTemporaryDir dir;
-        const fs::path root = folder_path(dir);
-        write(root / "A" / "big.bin", 16 * MIB);
-        write(root / "B" / "big.bin", 16 * MIB);
-        for (int folder = 0; folder < 20; ++folder)
-            for (int i = 0; i < 100; ++i)
-                write(root / "A" / ("d" + std::to_string(folder)) / ("f" + std::to_string(i)), 0);
-        // More than a batch in each folder a walk may list first: it counts some while that
-        // folder is still open.
-        for (const fs::path &folder : {root, root / "A", root / "B"})
-            for (int i = 0; i < 100; ++i)
-                write(folder / ("g" + std::to_string(i)), 0);
-
-        // What the work holds open while it counts: the files it reads, or the folders it lists.
-        std::vector<fs::path> watched;
-        if (reads) {
-            watched = {root / "A" / "big.bin", root / "B" / "big.bin"};
-        } else {
-            watched = {root, root / "A", root / "B"};
-            for (const auto &item : fs::directory_iterator(root / "A"))
-                if (item.is_directory())
-                    watched.push_back(item.path());
-        }
-        const auto any_open = [&watched] {
-            return std::any_of(watched.begin(), watched.end(),
-                               [](const fs::path &path) { return held_open(path); });
-        };
-
-        task::Control control;
-        bool open_while_counting = false;
-        task::Control::set_observer([&](const task::Control &counted) {
-            if (&counted != &control || control.stop_requested())
-                return;
-            open_while_counting = any_open();
-            control.stop();
-        });
-        QVERIFY_THROWS_EXCEPTION(task::Stopped, work(root, control));
-        const task::Snapshot seen = control.snapshot();
-        QVERIFY(open_while_counting); // the check below can fail
-        if (reads) {
-            QVERIFY2(seen.bytes <= 2 * blocks::BLOCK_SIZE, qPrintable(QString::number(seen.bytes)));
-            QVERIFY(seen.bytes > 0);
-        } else {
-            // One batch per walking thread at most.
-            QVERIFY2(seen.files > 0 && seen.files <= 128, qPrintable(QString::number(seen.files)));
-        }
-        for (const fs::path &path : watched)
-            QVERIFY2(!held_open(path), path.string().c_str());
     }
 };
 

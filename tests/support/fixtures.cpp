@@ -2,11 +2,13 @@
 
 #include <QOperatingSystemVersion>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <system_error>
 
 #ifndef _WIN32
@@ -66,6 +68,19 @@ void write_file(const fs::path &file, const QByteArray &bytes)
         fs::create_directories(file.parent_path(), ignored);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.constData(), bytes.size());
+}
+
+void write_filled(const fs::path &file, std::uint64_t size, char fill)
+{
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
+    for (std::uint64_t left = size; left > 0;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, block.size());
+        out.write(block.data(), std::streamsize(n));
+        left -= n;
+    }
 }
 
 // Names as bytes: UTF-8 on Windows, the bytes themselves elsewhere.

@@ -51,6 +51,8 @@ struct Scratch
 QByteArray read_file(const std::filesystem::path &file);
 // Creates the missing folders above the file, then writes its bytes.
 void write_file(const std::filesystem::path &file, const QByteArray &bytes);
+// Creates the missing folders above the file, then writes `size` bytes of `fill` into it.
+void write_filled(const std::filesystem::path &file, std::uint64_t size, char fill = 'x');
 // A file name from its bytes (UTF-8 on Windows), and back.
 std::filesystem::path name_path(const QByteArray &name);
 QByteArray path_name(const std::filesystem::path &name);

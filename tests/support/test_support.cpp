@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
 
 #include <fstream>
 #include <iterator>
@@ -187,6 +189,13 @@ QStringList cut_texts(QWidget *window)
             cut.append(button->text());
     }
     return cut;
+}
+
+void click(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 } // namespace test_support

@@ -121,4 +121,7 @@ QColor drawn_background(QWidget *widget);
 // given (cut or elided on screen).
 QStringList cut_texts(QWidget *window);
 
+// Clicks the push button of that object name in `window`; the test fails when there is none.
+void click(QWidget *window, const char *name);
+
 } // namespace test_support

@@ -48,13 +48,6 @@ QStringList list_lines(LargeFilesTool *tool)
     return lines;
 }
 
-void click(QWidget *window, const char *name)
-{
-    auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 } // namespace
 
 class TestFileTools : public QObject
@@ -143,7 +136,7 @@ void TestFileTools::hash_refuses()
 #endif
     }
     tool->path->setText(typed);
-    click(tool, "calculate");
+    test_support::click(tool, "calculate");
     QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Fichier introuvable.")});
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QCOMPARE(dialogs_->calls.front().owner.data(), static_cast<QWidget *>(tool));
@@ -158,7 +151,7 @@ void TestFileTools::hash_result()
     fs::create_directory(dir_ / "sub");
     write_file(dir_ / "sub" / "notes.txt", content);
     tool->path->setText(path_text(dir_ / "sub" / "notes.txt"));
-    click(tool, "calculate");
+    test_support::click(tool, "calculate");
     QCOMPARE(tool->output->toPlainText(), QStringLiteral("Calcul en cours…"));
 
     const QString expected =
@@ -181,7 +174,7 @@ void TestFileTools::hash_unreadable_ends_visibly()
         QSKIP("no file that cannot be read on this system");
     auto *tool = open<HashTool>();
     tool->path->setText(path_text(*unreadable));
-    click(tool, "calculate");
+    test_support::click(tool, "calculate");
     QTRY_COMPARE_WITH_TIMEOUT(dialogs_->calls.size(), std::size_t(1), test_support::WORKER_WAIT);
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QVERIFY2(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")),
@@ -198,10 +191,10 @@ void TestFileTools::hash_choose()
 {
     auto *tool = open<HashTool>();
     tool->path->setText(QStringLiteral("typed"));
-    click(tool, "choose"); // cancelled
+    test_support::click(tool, "choose"); // cancelled
     QCOMPARE(tool->path->text(), QStringLiteral("typed"));
     dialogs_->paths.push_back(QStringLiteral("/chosen/file.iso"));
-    click(tool, "choose");
+    test_support::click(tool, "choose");
     QCOMPARE(tool->path->text(), QStringLiteral("/chosen/file.iso"));
     QCOMPARE(dialogs_->count(dialogs::Kind::OpenFile), 2);
     QCOMPARE(dialogs_->calls.back().owner.data(), static_cast<QWidget *>(tool));
@@ -234,9 +227,9 @@ void TestFileTools::compare_verdict()
     if (!b.isNull())
         write_file(file_b, b);
     dialogs_->paths = {path_text(dir_ / "one" / "x.txt"), path_text(file_b)};
-    click(tool, "choose_a");
-    click(tool, "choose_b");
-    click(tool, "compare");
+    test_support::click(tool, "choose_a");
+    test_support::click(tool, "choose_b");
+    test_support::click(tool, "compare");
 
     QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(),
                               identical ? QStringLiteral("FICHIERS IDENTIQUES")
@@ -281,14 +274,14 @@ void TestFileTools::compare_refuses()
     // A first comparison sets the verdict that a refused one must leave in place.
     tool->a->setText(field_text(QStringLiteral("file")));
     tool->b->setText(field_text(QStringLiteral("file")));
-    click(tool, "compare");
+    test_support::click(tool, "compare");
     QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
 
     tool->a->setText(field_text(a));
     tool->b->setText(field_text(b));
-    click(tool, "compare");
+    test_support::click(tool, "compare");
     QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Sélectionne deux fichiers valides.")});
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
@@ -308,7 +301,7 @@ void TestFileTools::compare_unreadable()
     // Sizes 0 and 1: different without reading either file.
     tool->a->setText(path_text(*unreadable));
     tool->b->setText(path_text(dir_ / "one"));
-    click(tool, "compare");
+    test_support::click(tool, "compare");
     QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -320,7 +313,7 @@ void TestFileTools::compare_unreadable()
     // Equal sizes: the read fails and the failure shows; the verdict about the files before
     // is gone.
     tool->b->setText(path_text(dir_ / "empty"));
-    click(tool, "compare");
+    test_support::click(tool, "compare");
     QTRY_COMPARE_WITH_TIMEOUT(dialogs_->calls.size(), std::size_t(1), test_support::WORKER_WAIT);
     QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
     QVERIFY(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")));
@@ -336,10 +329,10 @@ void TestFileTools::large_refuses()
 {
     auto *tool = open<LargeFilesTool>();
     tool->folder->setText(path_text(dir_ / "missing"));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     write_file(dir_ / "file", "x");
     tool->folder->setText(path_text(dir_ / "file"));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QCOMPARE(dialogs_->texts(), (QStringList{QStringLiteral("Dossier introuvable."),
                                              QStringLiteral("Dossier introuvable.")}));
     QCOMPARE(dialogs_->count(dialogs::Kind::Error), 2);
@@ -370,11 +363,11 @@ void TestFileTools::large_search()
         test_support::make_symlink(root / "absent", root / test_support::native_name("cassé"),
                                    false);
     dialogs_->paths.push_back(path_text(root));
-    click(tool, "choose");
+    test_support::click(tool, "choose");
     QCOMPARE(tool->folder->text(), path_text(root));
     QCOMPARE(tool->limit->value(), std::optional<std::int64_t>(100));
 
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QCOMPARE(tool->status->text(), QStringLiteral("Analyse en cours…"));
     const QString base = path_text(root);
     // Windows lists with its own separator.
@@ -404,7 +397,7 @@ void TestFileTools::large_search()
 
     // A second search empties the list when it starts.
     tool->limit->set_text(QStringLiteral("140"));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QCOMPARE(list_lines(tool), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
                               QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
@@ -438,7 +431,7 @@ void TestFileTools::large_typed_limit()
     write_sparse(dir_ / "big", 157286400);
     tool->folder->setText(path_text(dir_));
     tool->limit->set_text(typed);
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(
         tool->status->text(),
         QStringLiteral("%1 fichier(s) trouvé(s) — 0 erreur(s) d'accès").arg(count),
@@ -453,12 +446,12 @@ void TestFileTools::large_not_a_number()
     auto *tool = open<LargeFilesTool>();
     write_sparse(dir_ / "big", 157286400);
     tool->folder->setText(path_text(dir_));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool).size(), 1, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 
     tool->limit->set_text(QStringLiteral("cent"));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QCOMPARE(worker::live_workers(), 0);
     QCOMPARE(tool->status->text(), QStringLiteral("Indique un nombre entier de Mo."));
     QCOMPARE(list_lines(tool).size(), 1); // the last results stay
@@ -476,7 +469,7 @@ void TestFileTools::large_empty_field_searches_working_directory()
         ~Restore() { QDir::setCurrent(previous); }
     } restore;
     QVERIFY(QDir::setCurrent(files_->path()));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool),
                               QStringList{QStringLiteral("     150.0 Mo   ") +
                                           QDir::toNativeSeparators(QStringLiteral("./big"))},
@@ -490,7 +483,7 @@ void TestFileTools::large_history_after_close()
     auto *tool = open<LargeFilesTool>();
     write_sparse(dir_ / "big", 157286400);
     tool->folder->setText(path_text(dir_));
-    click(tool, "scan");
+    test_support::click(tool, "scan");
     tool->close();
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),

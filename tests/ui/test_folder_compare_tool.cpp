@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(processes.detached()[0],
                  platform::reveal_command(at("A") / "b.txt", platform::current_os()));
         QCOMPARE(tool->results[1].a_path,
-                 std::optional<folder_compare::NativePath>((at("A") / "b.txt").native()));
+                 std::optional<platform::NativeString>((at("A") / "b.txt").native()));
         filter->setChecked(false);
         QCOMPARE(identifiers(),
                  QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));

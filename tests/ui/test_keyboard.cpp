@@ -85,12 +85,6 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
-void write(const fs::path &file, const std::string &text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 // Every accessibility event, by type, with the object it is about.
 struct Heard
 {
@@ -307,7 +301,7 @@ void TestKeyboard::enter_in_a_field()
         password->result->setText(QStringLiteral("avant"));
         ran = [password] { return password->result->text().size() == 20; };
     } else if (auto *rename = qobject_cast<RenameTool *>(window)) {
-        write(dir_ / "photos" / "a.jpg", "a");
+        test_support::write_file(dir_ / "photos" / "a.jpg", "a");
         rename->folder->setText(test_support::path_text(dir_ / "photos"));
         ran = [rename] { return rename->preview->model()->rowCount() == 1; };
     }
@@ -405,8 +399,8 @@ void TestKeyboard::finished_comparison_is_heard()
     QVERIFY(layer);
     layer->setActive(true);
     auto *window = windows_.open<CompareTool>();
-    write(dir_ / "a.txt", "pareil");
-    write(dir_ / "b.txt", "pareil");
+    test_support::write_file(dir_ / "a.txt", "pareil");
+    test_support::write_file(dir_ / "b.txt", "pareil");
     window->a->setText(test_support::path_text(dir_ / "a.txt"));
     window->b->setText(test_support::path_text(dir_ / "b.txt"));
     QVERIFY(!was_heard(QAccessible::Alert, window->result));
@@ -430,8 +424,8 @@ void TestKeyboard::keyboard_start_focuses_the_result()
 {
     QFETCH(bool, keyboard);
     auto *window = windows_.open<FolderCompareTool>();
-    write(dir_ / "A" / "x", "1");
-    write(dir_ / "B" / "x", "2");
+    test_support::write_file(dir_ / "A" / "x", "1");
+    test_support::write_file(dir_ / "B" / "x", "2");
     window->folder_a->setText(test_support::path_text(dir_ / "A"));
     window->folder_b->setText(test_support::path_text(dir_ / "B"));
     QVERIFY(activate(window));
@@ -464,8 +458,8 @@ void TestKeyboard::reveal_from_the_keyboard()
     QFETCH(bool, folders);
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    write(dir_ / "A" / "x", "1");
-    write(dir_ / "B" / "x", "22");
+    test_support::write_file(dir_ / "A" / "x", "1");
+    test_support::write_file(dir_ / "B" / "x", "22");
     QAbstractItemView *view = nullptr;
     if (folders) {
         auto *window = windows_.open<FolderCompareTool>();
@@ -518,7 +512,7 @@ void TestKeyboard::destructive_questions_default_to_no()
     auto *history = windows_.open<HistoryTool>();
     QTest::mouseClick(history->findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
     auto *rename = windows_.open<RenameTool>();
-    write(dir_ / "photos" / "a.jpg", "a");
+    test_support::write_file(dir_ / "photos" / "a.jpg", "a");
     rename->folder->setText(test_support::path_text(dir_ / "photos"));
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible(),

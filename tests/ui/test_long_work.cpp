@@ -47,15 +47,6 @@ namespace {
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
 
-void write(const fs::path &file, std::uint64_t size, char fill = 'x')
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    const std::string block(std::size_t(std::min<std::uint64_t>(size, MIB)), fill);
-    for (std::uint64_t left = size; left > 0; left -= std::min<std::uint64_t>(left, MIB))
-        out.write(block.data(), std::streamsize(std::min<std::uint64_t>(left, MIB)));
-}
-
 // Holds every work that has counted `files` entries or `bytes` bytes, until released or until
 // its own window asks it to stop.
 class Gate
@@ -184,6 +175,10 @@ private:
     // The window of `tool`, left as a first run made it, then started again on the fixture
     // whose reading the test gates.
     void prepare(const QString &tool, Scene &scene);
+    void prepare_fingerprint(const QString &tool, Scene &scene);
+    void prepare_two_files(const QString &tool, Scene &scene);
+    void prepare_folders(const QString &tool, Scene &scene);
+    void prepare_large_files(const QString &tool, Scene &scene);
 
     std::unique_ptr<test_support::TempData> data_;
     std::unique_ptr<DialogRecorder> dialogs_;
@@ -194,91 +189,118 @@ private:
 
 void TestLongWork::prepare(const QString &tool, Scene &scene)
 {
-    if (tool == u"fingerprint") {
-        auto *window = open<HashTool>();
-        write(dir_ / "big.bin", 3 * MIB);
-        window->path->setText(test_support::path_text(dir_ / "big.bin"));
-        window->output->setPlainText(QStringLiteral("résultat précédent"));
-        scene.window = window;
-        scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
-        scene.status = [window] { return window->output->toPlainText(); };
-        scene.contents = [window] { return window->path->text(); };
-        scene.files = {dir_ / "big.bin"};
-        scene.drop_target = window;
-    } else if (tool == u"two files") {
-        auto *window = open<CompareTool>();
-        write(dir_ / "A" / "big.bin", 2 * MIB);
-        write(dir_ / "B" / "big.bin", 2 * MIB);
-        write(dir_ / "small", 1);
-        // A first verdict, about other files: the next comparison clears it as it starts.
-        window->a->setText(test_support::path_text(dir_ / "small"));
-        window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
-        press(window->findChild<QPushButton *>(QStringLiteral("compare")));
-        QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
-                                  test_support::WORKER_WAIT);
-        window->a->setText(test_support::path_text(dir_ / "A" / "big.bin"));
-        window->b->setText(test_support::path_text(dir_ / "B" / "big.bin"));
-        scene.window = window;
-        scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
-        scene.status = [window] { return window->status->text(); };
-        scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
-        scene.outcome = [window] { return window->status->text() + u'|' + window->result->text(); };
-        scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
-        scene.drop_target = window->a;
-    } else if (tool.startsWith(u"folders")) {
-        auto *window = open<FolderCompareTool>();
-        for (const char *side : {"A", "B"}) {
-            for (const char *name : {"x", "y", "z"})
-                write(dir_ / side / name, 10, *side);
-            if (tool == u"folders, contents")
-                write(dir_ / side / "big.bin", 2 * MIB);
-        }
-        window->folder_a->setText(test_support::path_text(dir_ / "A"));
-        window->folder_b->setText(test_support::path_text(dir_ / "B"));
-        scene.window = window;
-        scene.button = window->compare_button;
-        press(scene.button);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Comparer"),
-                                  test_support::WORKER_WAIT);
-        scene.status = [window] { return window->status->text(); };
-        scene.contents = [window] {
-            QStringList rows{window->folder_a->text(), window->folder_b->text()};
-            for (int row = 0; row < window->model->rowCount(); ++row)
-                rows.append(window->model->index(row, 0).data().toString() + u' ' +
-                            window->model->index(row, 1).data().toString());
-            return rows.join(u'|');
-        };
-        if (tool == u"folders, contents")
-            scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
-        else
-            scene.files = {dir_ / "A", dir_ / "B"};
-        scene.drop_target = window->folder_a;
-        scene.drop_path = test_support::path_text(dir_ / "B");
-    } else if (tool == u"large files") {
-        auto *window = open<LargeFilesTool>();
-        for (const char *name : {"x", "y", "z"})
-            write(dir_ / "disque" / name, 10);
-        window->folder->setText(test_support::path_text(dir_ / "disque"));
-        window->limit->set_text(QStringLiteral("0"));
-        scene.window = window;
-        scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
-        press(scene.button);
-        QTRY_COMPARE_WITH_TIMEOUT(list_lines(window, "list").size(), 3, test_support::WORKER_WAIT);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Analyser"),
-                                  test_support::WORKER_WAIT);
-        scene.status = [window] { return window->status->text(); };
-        scene.contents = [window] {
-            return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
-        };
-        scene.files = {dir_ / "disque"};
-        scene.drop_target = window->folder;
-        scene.drop_path = test_support::path_text(dir_);
-    }
+    // Each tool's window and fixture; the folder comparison's two variants share one.
+    using Preparer = void (TestLongWork::*)(const QString &tool, Scene &scene);
+    static const std::pair<QString, Preparer> preparers[] = {
+        {QStringLiteral("fingerprint"), &TestLongWork::prepare_fingerprint},
+        {QStringLiteral("two files"), &TestLongWork::prepare_two_files},
+        {QStringLiteral("folders, walk"), &TestLongWork::prepare_folders},
+        {QStringLiteral("folders, contents"), &TestLongWork::prepare_folders},
+        {QStringLiteral("large files"), &TestLongWork::prepare_large_files},
+    };
+    const auto found = std::find_if(std::begin(preparers), std::end(preparers),
+                                    [&tool](const auto &entry) { return entry.first == tool; });
+    QVERIFY2(found != std::end(preparers), qPrintable(tool));
+    (this->*found->second)(tool, scene);
+    if (QTest::currentTestFailed())
+        return;
     if (scene.drop_path.isEmpty())
         scene.drop_path = test_support::path_text(dir_ / "big.bin");
     if (!scene.outcome)
         scene.outcome = scene.status;
-    write(dir_ / "big.bin", 3 * MIB); // the fingerprint's file, and a file to drop elsewhere
+    // The fingerprint's file, and a file to drop elsewhere.
+    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
+}
+
+void TestLongWork::prepare_fingerprint(const QString &, Scene &scene)
+{
+    auto *window = open<HashTool>();
+    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
+    window->path->setText(test_support::path_text(dir_ / "big.bin"));
+    window->output->setPlainText(QStringLiteral("résultat précédent"));
+    scene.window = window;
+    scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
+    scene.status = [window] { return window->output->toPlainText(); };
+    scene.contents = [window] { return window->path->text(); };
+    scene.files = {dir_ / "big.bin"};
+    scene.drop_target = window;
+}
+
+void TestLongWork::prepare_two_files(const QString &, Scene &scene)
+{
+    auto *window = open<CompareTool>();
+    test_support::write_filled(dir_ / "A" / "big.bin", 2 * MIB);
+    test_support::write_filled(dir_ / "B" / "big.bin", 2 * MIB);
+    test_support::write_filled(dir_ / "small", 1);
+    // A first verdict, about other files: the next comparison clears it as it starts.
+    window->a->setText(test_support::path_text(dir_ / "small"));
+    window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
+    press(window->findChild<QPushButton *>(QStringLiteral("compare")));
+    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
+                              test_support::WORKER_WAIT);
+    window->a->setText(test_support::path_text(dir_ / "A" / "big.bin"));
+    window->b->setText(test_support::path_text(dir_ / "B" / "big.bin"));
+    scene.window = window;
+    scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
+    scene.status = [window] { return window->status->text(); };
+    scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
+    scene.outcome = [window] { return window->status->text() + u'|' + window->result->text(); };
+    scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+    scene.drop_target = window->a;
+}
+
+void TestLongWork::prepare_folders(const QString &tool, Scene &scene)
+{
+    auto *window = open<FolderCompareTool>();
+    for (const char *side : {"A", "B"}) {
+        for (const char *name : {"x", "y", "z"})
+            test_support::write_filled(dir_ / side / name, 10, *side);
+        if (tool == u"folders, contents")
+            test_support::write_filled(dir_ / side / "big.bin", 2 * MIB);
+    }
+    window->folder_a->setText(test_support::path_text(dir_ / "A"));
+    window->folder_b->setText(test_support::path_text(dir_ / "B"));
+    scene.window = window;
+    scene.button = window->compare_button;
+    press(scene.button);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Comparer"),
+                              test_support::WORKER_WAIT);
+    scene.status = [window] { return window->status->text(); };
+    scene.contents = [window] {
+        QStringList rows{window->folder_a->text(), window->folder_b->text()};
+        for (int row = 0; row < window->model->rowCount(); ++row)
+            rows.append(window->model->index(row, 0).data().toString() + u' ' +
+                        window->model->index(row, 1).data().toString());
+        return rows.join(u'|');
+    };
+    if (tool == u"folders, contents")
+        scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+    else
+        scene.files = {dir_ / "A", dir_ / "B"};
+    scene.drop_target = window->folder_a;
+    scene.drop_path = test_support::path_text(dir_ / "B");
+}
+
+void TestLongWork::prepare_large_files(const QString &, Scene &scene)
+{
+    auto *window = open<LargeFilesTool>();
+    for (const char *name : {"x", "y", "z"})
+        test_support::write_filled(dir_ / "disque" / name, 10);
+    window->folder->setText(test_support::path_text(dir_ / "disque"));
+    window->limit->set_text(QStringLiteral("0"));
+    scene.window = window;
+    scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
+    press(scene.button);
+    QTRY_COMPARE_WITH_TIMEOUT(list_lines(window, "list").size(), 3, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Analyser"),
+                              test_support::WORKER_WAIT);
+    scene.status = [window] { return window->status->text(); };
+    scene.contents = [window] {
+        return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
+    };
+    scene.files = {dir_ / "disque"};
+    scene.drop_target = window->folder;
+    scene.drop_path = test_support::path_text(dir_);
 }
 
 void TestLongWork::progress_then_stop_data()
@@ -531,9 +553,9 @@ void TestLongWork::drops()
     QFETCH(QStringList, dropped);
     QFETCH(bool, accepted);
     QFETCH(QStringList, fields);
-    write(dir_ / "a.txt", 3, 'a');
-    write(dir_ / "b.txt", 3, 'b');
-    write(dir_ / "dossier" / "photo.JPG", 1);
+    test_support::write_filled(dir_ / "a.txt", 3, 'a');
+    test_support::write_filled(dir_ / "b.txt", 3, 'b');
+    test_support::write_filled(dir_ / "dossier" / "photo.JPG", 1);
     fs::create_directories(dir_ / "autre");
     QWidget *window = tool == u"fingerprint"   ? static_cast<QWidget *>(open<HashTool>())
                       : tool == u"two files"   ? static_cast<QWidget *>(open<CompareTool>())
@@ -643,8 +665,8 @@ void TestLongWork::fingerprint_follows_the_path()
     QFETCH(bool, chosen);
     QFETCH(bool, held);
     auto *window = open<HashTool>();
-    write(dir_ / "big.bin", 3 * MIB);
-    write(dir_ / "autre.bin", 3 * MIB, 'y');
+    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
+    test_support::write_filled(dir_ / "autre.bin", 3 * MIB, 'y');
     const QByteArray old_digest =
         QCryptographicHash::hash(QByteArray(int(3 * MIB), 'x'), QCryptographicHash::Sha256).toHex();
     write_file(dir_ / "autre.bin.sha256", old_digest + "  autre.bin\n");

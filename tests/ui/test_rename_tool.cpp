@@ -63,7 +63,6 @@ private slots:
 private:
     RenameTool *open();
     QStringList lines() const;
-    void click(const char *name);
 
     std::unique_ptr<test_support::TempData> data;
     std::unique_ptr<QTemporaryDir> dir;
@@ -107,13 +106,6 @@ QStringList TestRenameTool::lines() const
     for (int row = 0; row < model->rowCount(); ++row)
         list.append(model->index(row, 0).data().toString());
     return list;
-}
-
-void TestRenameTool::click(const char *name)
-{
-    auto *button = tool->findChild<QPushButton *>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void TestRenameTool::window_layout()
@@ -170,7 +162,7 @@ void TestRenameTool::preview_lists_the_plan()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("photo.JPG  →  Fichier_003.jpg"),
@@ -187,12 +179,12 @@ void TestRenameTool::choose_previews_at_once()
     const QString path = test_support::native_text(folder.native());
     dialogs.paths = {path};
     open();
-    click("choose");
+    test_support::click(tool, "choose");
     QCOMPARE(tool->folder->text(), path);
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 
     // Cancelled: the field and the list stay as they were.
-    click("choose");
+    test_support::click(tool, "choose");
     QCOMPARE(dialogs.count(Kind::ChooseFolder), 2);
     QCOMPARE(dialogs.calls.back().owner.data(), tool);
     QCOMPARE(tool->folder->text(), path);
@@ -204,11 +196,11 @@ void TestRenameTool::fields_wait_for_a_preview()
     make_files(folder, {"a.txt"});
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     QTest::keyClicks(tool->prefix, QStringLiteral("X"));
     tool->start->set_text(QStringLiteral("5"));
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_X005.txt")});
 }
 
@@ -245,7 +237,7 @@ void TestRenameTool::start_values()
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     tool->start->set_text(typed);
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     QCOMPARE(lines(), expected);
     QVERIFY(dialogs.calls.empty());
 }
@@ -291,7 +283,7 @@ void TestRenameTool::rename()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()) + typed_suffix);
-    click("rename");
+    test_support::click(tool, "rename");
 
     QCOMPARE(dialogs.texts(), (QStringList{question, QStringLiteral("Renommage terminé.")}));
     QCOMPARE(dialogs.calls[0].kind, Kind::Question);
@@ -318,9 +310,9 @@ void TestRenameTool::empty_field_is_the_working_directory()
     QVERIFY(QDir::setCurrent(test_support::native_text(folder.native())));
     test_support::DialogRecorder dialogs;
     open();
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
-    click("rename");
+    test_support::click(tool, "rename");
     QDir::setCurrent(before);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     // The field names no folder, so the detail ends with "dans ".
@@ -335,7 +327,7 @@ void TestRenameTool::answer_no_renames_nothing()
     dialogs.answers = {false};
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}}));
     QVERIFY(history().isEmpty());
@@ -390,7 +382,7 @@ void TestRenameTool::stops_before_renaming()
     tool->folder->setText(test_support::native_text(typed.native()));
     tool->prefix->setText(prefix);
     tool->start->set_text(start);
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.texts(), messages);
     if (!messages.isEmpty())
         QCOMPARE(dialogs.calls[0].kind, Kind::Warning);
@@ -407,7 +399,7 @@ void TestRenameTool::conflict_renames_nothing()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
                           QStringLiteral("Conflit de noms détecté. Opération annulée.")}));
@@ -422,8 +414,8 @@ void TestRenameTool::second_run_records_again()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("rename");
-    click("rename");
+    test_support::click(tool, "rename");
+    test_support::click(tool, "rename");
     const QString done = QStringLiteral("Renommage terminé.");
     const QString ask = QStringLiteral("Renommer 2 fichiers ?");
     QCOMPARE(dialogs.texts(), (QStringList{ask, done, ask, done}));
@@ -456,7 +448,7 @@ void TestRenameTool::failure_in_phase()
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
-    click("rename");
+    test_support::click(tool, "rename");
 
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     QCOMPARE(dialogs.calls[1].kind, Kind::Error);
@@ -487,7 +479,7 @@ void TestRenameTool::file_that_cannot_go_back_is_named()
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     const QString text = dialogs.calls[1].text;
     QVERIFY2(text.endsWith(QStringLiteral(
@@ -512,7 +504,7 @@ void TestRenameTool::names_too_long_are_refused()
         ++calls;
         return rename_plan::exclusive_rename(from, to);
     };
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
                           QStringLiteral("Erreur : nom trop long pour le système de fichiers (255 "
@@ -541,14 +533,14 @@ void TestRenameTool::undo()
     open();
     QVERIFY(tool->undo_button->isHidden());
     tool->folder->setText(test_support::path_text(folder) + typed_suffix);
-    click("show_preview");
+    test_support::click(tool, "show_preview");
     const QStringList planned = lines();
-    click("rename");
+    test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
     QCOMPARE(tool->undo_button->text(), QStringLiteral("Annuler le renommage"));
     dialogs.calls.clear();
 
-    click("undo");
+    test_support::click(tool, "undo");
     QCOMPARE(dialogs.texts(),
              (QStringList{QStringLiteral("Rétablir les %1 noms d'origine ?").arg(names.size()),
                           QStringLiteral("Annulation terminée.")}));
@@ -568,9 +560,9 @@ void TestRenameTool::undo_answer_no()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     dialogs.answers = {false};
-    click("undo");
+    test_support::click(tool, "undo");
     QCOMPARE(dialogs.texts().last(), QStringLiteral("Rétablir les 1 noms d'origine ?"));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     QVERIFY(tool->undo_button->isVisible());
@@ -592,7 +584,7 @@ void TestRenameTool::undo_file_moved_away()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
     fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
     const QString note = QStringLiteral(
@@ -601,7 +593,7 @@ void TestRenameTool::undo_file_moved_away()
         QTRY_VERIFY_WITH_TIMEOUT(tool->undo_button->isHidden(), test_support::WORKER_WAIT);
     } else {
         dialogs.calls.clear();
-        click("undo");
+        test_support::click(tool, "undo");
         QVERIFY(dialogs.calls.empty()); // nothing asked
     }
     QVERIFY(tool->undo_button->isHidden());
@@ -620,7 +612,7 @@ void TestRenameTool::undo_withdrawn_while_asked()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
     dialogs.calls.clear();
     bool withdrawn = false;
@@ -636,7 +628,7 @@ void TestRenameTool::undo_withdrawn_while_asked()
         }
         return answer;
     });
-    click("undo");
+    test_support::click(tool, "undo");
     QVERIFY(withdrawn);
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?")});
     QVERIFY(tool->undo_note->isVisible());
@@ -654,11 +646,11 @@ void TestRenameTool::undo_conflict_appearing()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     make_files(folder, {"b.txt"}); // another program takes back an old name meanwhile
     const auto before = entries(folder);
     dialogs.calls.clear();
-    click("undo");
+    test_support::click(tool, "undo");
     QCOMPARE(dialogs.texts(),
              (QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?"),
                           QStringLiteral("Conflit de noms détecté. Opération annulée.")}));
@@ -682,7 +674,7 @@ void TestRenameTool::undo_failure_in_phase()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     const auto renamed = entries(folder);
     int calls = 0;
     tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
@@ -691,7 +683,7 @@ void TestRenameTool::undo_failure_in_phase()
         return rename_plan::exclusive_rename(from, to);
     };
     dialogs.calls.clear();
-    click("undo");
+    test_support::click(tool, "undo");
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     QCOMPARE(dialogs.calls[1].kind, Kind::Error);
     QVERIFY2(dialogs.calls[1].text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")),
@@ -708,7 +700,7 @@ void TestRenameTool::undo_ends_with_a_folder_change()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
-    click("rename");
+    test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
     tool->folder->setText(test_support::path_text(folder.parent_path()));
     QVERIFY(tool->undo_button->isHidden());
@@ -716,10 +708,10 @@ void TestRenameTool::undo_ends_with_a_folder_change()
     // A second batch is the one offered, never the first.
     tool->folder->setText(test_support::path_text(folder));
     tool->prefix->setText(QStringLiteral("X"));
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"X001.txt", "a.txt"}}));
     QVERIFY(tool->undo_button->isVisible());
-    click("undo");
+    test_support::click(tool, "undo");
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
 }
 
@@ -730,7 +722,7 @@ void TestRenameTool::failed_history_append()
     test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
-    click("rename");
+    test_support::click(tool, "rename");
     QCOMPARE(dialogs.calls.size(), std::size_t(2));
     QCOMPARE(dialogs.calls[1].kind, Kind::Error);
     QVERIFY2(dialogs.calls[1].text.startsWith(QStringLiteral("Erreur : ")),

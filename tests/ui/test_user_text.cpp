@@ -29,13 +29,6 @@ QString text_of(const fs::path &path)
     return QString::fromStdString(path.string());
 }
 
-void click(QWidget *window, const char *name)
-{
-    auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 } // namespace
 
 class TestUserText : public QObject
@@ -101,7 +94,7 @@ private slots:
         auto *tool = open<FolderCompareTool>();
         tool->folder_a->setText(text_of(a));
         tool->folder_b->setText(text_of(b));
-        click(tool, "compare");
+        test_support::click(tool, "compare");
         QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
                                   test_support::WORKER_WAIT);
         QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("status"))->text(),
@@ -122,7 +115,7 @@ private slots:
 
         auto *hash = open<HashTool>();
         hash->path->setText(text_of(file));
-        click(hash, "calculate");
+        test_support::click(hash, "calculate");
         QTRY_VERIFY_WITH_TIMEOUT(
             hash->output->toPlainText().startsWith(QStringLiteral("Fichier : ") + name +
                                                    QStringLiteral("\nTaille : 4 octets")),
@@ -132,7 +125,7 @@ private slots:
         auto *compare = open<CompareTool>();
         compare->a->setText(text_of(file));
         compare->b->setText(text_of(file));
-        click(compare, "compare");
+        test_support::click(compare, "compare");
         QTRY_COMPARE_WITH_TIMEOUT(test_support::history(),
                                   (QList<QStringList>{{QStringLiteral("Comparaison"),
                                                        name + QStringLiteral(" / ") + name},
@@ -151,7 +144,7 @@ private slots:
         auto *tool = open<RenameTool>();
         tool->folder->setText(text_of(folder));
         tool->prefix->setText(typed);
-        click(tool, "rename");
+        test_support::click(tool, "rename");
         QCOMPARE(dialogs->texts(), (QStringList{QStringLiteral("Renommer 1 fichiers ?"),
                                                 QStringLiteral("Renommage terminé.")}));
         QVERIFY(fs::is_regular_file(folder / (typed + QStringLiteral("001.txt")).toStdString()));

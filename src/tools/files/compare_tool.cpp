@@ -22,23 +22,14 @@ CompareTool::CompareTool(QWidget *master)
     QWidget *previous = nullptr;
     auto add_row = [this, &previous](const QString &text, const QString &name,
                                      const QString &accessible) {
-        auto *row = new QWidget(container);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->setSpacing(0);
-        QLabel *row_label = label(text, row);
-        row_label->setContentsMargins(0, 8, 0, 8);
-        layout->addWidget(row_label);
-        QLineEdit *field = entry(name, accessible, 8, row);
-        layout->addSpacing(10);
-        layout->addWidget(field, 1);
-        layout->addSpacing(10);
-        QPushButton *choose_button = button(
-            QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
+        const PathRow line =
+            path_row(text, name, accessible, 8, [this](QLineEdit *field) { choose(field); });
+        line.row->layout()->setContentsMargins(0, 6, 0, 6);
+        QLineEdit *field = line.field;
+        QPushButton *choose_button = line.chooser;
         choose_button->setObjectName(QStringLiteral("choose_") + name);
         choose_button->setAccessibleName(QStringLiteral("Choisir le fichier ") + name.toUpper());
-        layout->addWidget(choose_button);
-        content->addWidget(row);
+        content->addWidget(line.row);
         if (previous)
             setTabOrder(previous, field);
         setTabOrder(field, choose_button);
@@ -75,8 +66,7 @@ CompareTool::CompareTool(QWidget *master)
 
 void CompareTool::add_status_line()
 {
-    LabelOptions muted;
-    muted.color = theme::MUTED;
+    LabelOptions muted = LabelOptions::muted();
     muted.alignment = Qt::AlignCenter;
     status = label(QString(), container, muted);
     status->setObjectName(QStringLiteral("status"));

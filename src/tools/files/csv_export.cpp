@@ -130,7 +130,7 @@ QByteArray iso_date(std::optional<double> seconds)
     return QByteArray(text, n);
 }
 
-QByteArray path_text(const folder_compare::NativePath &path)
+QByteArray path_text(const platform::NativeString &path)
 {
 #ifdef _WIN32
     return QString::fromStdWString(path).toUtf8();

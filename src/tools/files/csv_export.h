@@ -33,7 +33,7 @@ void append_field(QByteArray &line, QByteArrayView utf8);
 QByteArray iso_date(std::optional<double> seconds);
 
 // A full path as UTF-8 (a byte sequence that is not UTF-8 shows as U+FFFD).
-QByteArray path_text(const folder_compare::NativePath &path);
+QByteArray path_text(const platform::NativeString &path);
 
 QByteArray comparison_header();
 void append_comparison_row(QByteArray &out, const folder_compare::ComparisonRow &row);

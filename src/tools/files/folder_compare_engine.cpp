@@ -2,11 +2,11 @@
 
 #include "common/digest.h"
 #include "common/paths.h"
+#include "common/task_control.h"
 #include "common/unicode_text.h"
 #include "tools/files/content_compare.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -24,7 +24,7 @@ namespace folder_compare {
 
 namespace {
 
-using NativeString = fs::path::string_type;
+using platform::NativeString;
 
 // Lets the system back a large array with 2 MiB pages: where each first touch of a 4 KiB page
 // costs a fault (dearly on virtual machines), the rows of 100,000 files would cost thousands.
@@ -166,12 +166,12 @@ std::string sort_key(const NativeString &rel)
     return unicode::full_lower(rel_text(rel)).toStdString();
 }
 
-NativePath FileTable::path_of(const ScannedFile &file) const
+NativeString FileTable::path_of(const ScannedFile &file) const
 {
     // What root / rel gives, without building a path object for each file.
     constexpr auto slash = fs::path::value_type('/');
     constexpr auto separator = fs::path::preferred_separator;
-    NativePath path = root.native();
+    NativeString path = root.native();
     if (!path.empty() && path.back() != slash && path.back() != separator)
         path.push_back(separator);
     const std::size_t start = path.size();
@@ -305,23 +305,7 @@ std::string digest(const fs::path &file)
 
 QString format_size(std::optional<std::uint64_t> bytes)
 {
-    if (!bytes)
-        return QStringLiteral("—");
-    static const char *const units[] = {"o", "Ko", "Mo", "Go", "To"};
-    double value = double(*bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    if (unit == 0)
-        return QStringLiteral("%1 o").arg(*bytes);
-    // to_chars: the nearest tenth of the exact value, an exact tie to the even digit, as the
-    // large-file list and the memory line round; QString::number would round a tie up.
-    char number[400];
-    const auto end =
-        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 1).ptr;
-    return QString::fromLatin1(number, end - number) + u' ' + QLatin1String(units[unit]);
+    return bytes ? task::size_text(*bytes) : QStringLiteral("—");
 }
 
 QString format_date(std::optional<double> seconds)

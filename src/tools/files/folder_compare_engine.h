@@ -48,7 +48,6 @@ QString state_text(RowState state);
 // A full path in the system's native form (bytes on Linux, so a name that is not UTF-8 keeps
 // its bytes). Kept as its native text: a std::filesystem::path also holds each of its
 // components, several hundred bytes per path, and a comparison holds 200,000 of them.
-using NativePath = std::filesystem::path::string_type;
 
 // One relative path found in A, in B or in both. The fields of a side are present together.
 struct ComparisonRow
@@ -57,8 +56,8 @@ struct ComparisonRow
     // Components joined by '/', letter case as on disk; bytes that are not UTF-8 show as U+FFFD
     // (the full paths keep the native bytes).
     QString rel;
-    std::optional<NativePath> a_path;
-    std::optional<NativePath> b_path;
+    std::optional<platform::NativeString> a_path;
+    std::optional<platform::NativeString> b_path;
     std::optional<std::uint64_t> a_size;
     std::optional<std::uint64_t> b_size;
     std::optional<double> a_date; // seconds since 1970-01-01 UTC, with fraction
@@ -68,7 +67,7 @@ struct ComparisonRow
 // One file of a side's table; its full path is the table's root joined with `rel`.
 struct ScannedFile
 {
-    std::filesystem::path::string_type rel; // native, '/'-joined
+    platform::NativeString rel; // native, '/'-joined
     std::uint64_t size = 0;
     double modified = 0;
     bool regular = false; // pipes, sockets and devices are never opened
@@ -83,7 +82,7 @@ struct FileTable
     int errors = 0;
 
     // The folder as given to the scan joined with the sub-folder names and the file name.
-    NativePath path_of(const ScannedFile &file) const;
+    platform::NativeString path_of(const ScannedFile &file) const;
 };
 
 struct Comparison
@@ -119,7 +118,7 @@ Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int erro
 
 // The order key of a relative path: its full lower-case form in UTF-8, whose byte order is
 // the code-point order.
-std::string sort_key(const std::filesystem::path::string_type &rel);
+std::string sort_key(const platform::NativeString &rel);
 
 // SHA-256 as 64 lower-case hexadecimal digits; throws std::system_error.
 std::string digest(const std::filesystem::path &file);

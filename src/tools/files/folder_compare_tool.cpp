@@ -1,5 +1,6 @@
 #include "tools/files/folder_compare_tool.h"
 
+#include "common/failure.h"
 #include "common/paths.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
@@ -188,42 +189,57 @@ void FolderCompareView::mouseDoubleClickEvent(QMouseEvent *event)
     if (index.isValid() && !selectionModel()->isSelected(index))
         QTreeView::mousePressEvent(event);
     event->accept();
-    if (on_double_click)
-        on_double_click();
+    emit double_clicked();
 }
 
 FolderCompareTool::FolderCompareTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Comparer deux dossiers"), QStringLiteral("1080x690"))
 {
     QWidget *choose_buttons[2] = {};
+    build_folder_rows(choose_buttons);
+    build_actions();
+    build_tree();
+    build_hints();
+
+    setTabOrder(folder_a, choose_buttons[0]);
+    setTabOrder(choose_buttons[0], folder_b);
+    setTabOrder(folder_b, choose_buttons[1]);
+    setTabOrder(choose_buttons[1], compare_button);
+    setTabOrder(compare_button, only_differences);
+    setTabOrder(only_differences, export_button);
+    setTabOrder(export_button, tree);
+
+    keyboard::enter_presses({folder_a, folder_b}, compare_button);
+    long_work = new LongWork(this, compare_button, status);
+    long_work->report_to({status}, status, tree);
+    accept_folder_drops();
+}
+
+// "Dossier A" and "Dossier B", each with its field and its chooser.
+void FolderCompareTool::build_folder_rows(QWidget *choose_buttons[2])
+{
     for (int side = 0; side < 2; ++side) {
-        auto *row = new QWidget(container);
-        auto *layout = bare_row(row);
-        QLabel *caption =
-            label(side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), row);
-        caption->setContentsMargins(0, 8, 0, 8);
-        QLineEdit *field =
-            entry(side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"),
-                  side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B"), 8, row);
-        caption->setBuddy(field);
-        QPushButton *choose_button = button(
-            QStringLiteral("Choisir"), [this, field] { choose(field); }, row);
+        const QString name = side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B");
+        const PathRow line =
+            path_row(name, side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"),
+                     name, 8, [this](QLineEdit *field) { choose(field); });
+        QLineEdit *field = line.field;
+        QPushButton *choose_button = line.chooser;
         choose_button->setObjectName(side == 0 ? QStringLiteral("choose_a")
                                                : QStringLiteral("choose_b"));
         choose_button->setAccessibleName(side == 0 ? QStringLiteral("Choisir le dossier A")
                                                    : QStringLiteral("Choisir le dossier B"));
-        layout->addWidget(caption);
-        layout->addSpacing(10);
-        layout->addWidget(field, 1);
-        layout->addSpacing(10);
-        layout->addWidget(choose_button);
         content->addSpacing(5);
-        content->addWidget(row);
+        content->addWidget(line.row);
         content->addSpacing(5);
         (side == 0 ? folder_a : folder_b) = field;
         choose_buttons[side] = choose_button;
     }
+}
 
+// "Comparer", the differences-only filter, "Exporter CSV" and the status line.
+void FolderCompareTool::build_actions()
+{
     auto *actions = new QWidget(container);
     auto *action_layout = bare_row(actions);
     compare_button = button(
@@ -233,9 +249,7 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
                                  QStringLiteral("Afficher uniquement les différences"), actions);
     connect(only_differences, &QCheckBox::toggled, this,
             [this] { run_guarded([this] { refresh_tree(); }); });
-    LabelOptions muted;
-    muted.color = theme::MUTED;
-    status = label(QString(), actions, muted);
+    status = label(QString(), actions, LabelOptions::muted());
     status->setObjectName(QStringLiteral("status"));
     action_layout->addWidget(compare_button);
     action_layout->addSpacing(16);
@@ -247,7 +261,11 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     content->addSpacing(10);
     content->addWidget(actions);
     content->addSpacing(8);
+}
 
+// The result table over its model, its columns at their widths, the path taking what is left.
+void FolderCompareTool::build_tree()
+{
     model = new FolderCompareModel(this);
     tree = new FolderCompareView(container);
     tree->setObjectName(QStringLiteral("tree"));
@@ -278,9 +296,15 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
         if (column != FolderCompareModel::Chemin)
             tree->keep_path_readable();
     });
-    tree->on_double_click = [this] { run_guarded([this] { open_selected_location(); }); };
+    connect(tree, &FolderCompareView::double_clicked, this,
+            [this] { run_guarded([this] { open_selected_location(); }); });
     content->addWidget(tree, 1);
+}
 
+// The two hints under the table; the keys they name.
+void FolderCompareTool::build_hints()
+{
+    const LabelOptions muted = LabelOptions::muted();
     QLabel *hint =
         label(QStringLiteral("Double-clique sur une ligne pour ouvrir l’emplacement du fichier."),
               container, muted);
@@ -298,19 +322,6 @@ FolderCompareTool::FolderCompareTool(QWidget *master)
     content->addSpacing(8);
     content->addWidget(hints);
     keyboard::reveal_on_keys(tree, [this] { open_selected_location(); });
-
-    setTabOrder(folder_a, choose_buttons[0]);
-    setTabOrder(choose_buttons[0], folder_b);
-    setTabOrder(folder_b, choose_buttons[1]);
-    setTabOrder(choose_buttons[1], compare_button);
-    setTabOrder(compare_button, only_differences);
-    setTabOrder(only_differences, export_button);
-    setTabOrder(export_button, tree);
-
-    keyboard::enter_presses({folder_a, folder_b}, compare_button);
-    long_work = new LongWork(this, compare_button, status);
-    long_work->report_to({status}, status, tree);
-    accept_folder_drops();
 }
 
 void FolderCompareTool::accept_folder_drops()
@@ -430,7 +441,7 @@ void FolderCompareTool::open_selected_location(QEvent *)
     if (i < 0 || std::size_t(i) >= results.size())
         return;
     const ComparisonRow &row = results[std::size_t(i)];
-    const std::optional<folder_compare::NativePath> &file = row.a_path ? row.a_path : row.b_path;
+    const std::optional<platform::NativeString> &file = row.a_path ? row.a_path : row.b_path;
     if (!file)
         return;
     if (const auto failure =
@@ -472,5 +483,5 @@ void FolderCompareTool::export_rows()
             return true;
         });
     if (failure)
-        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
+        dialogs::error(this, failure::error_text(*failure));
 }

@@ -62,13 +62,15 @@ class FolderCompareView final : public QTreeView
 
 public:
     explicit FolderCompareView(QWidget *parent = nullptr);
-    std::function<void()> on_double_click;
 
     // The path column widens with the view but never below this; under it the table scrolls.
     static constexpr int PATH_MIN_WIDTH = 200;
     // The path column stretches while the other columns leave it PATH_MIN_WIDTH, else keeps
     // that width.
     void keep_path_readable();
+
+signals:
+    void double_clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -123,6 +125,10 @@ public:
     QPushButton *export_button = nullptr; // enabled while the table shows rows
 
 private:
+    void build_folder_rows(QWidget *choose_buttons[2]);
+    void build_actions();
+    void build_tree();
+    void build_hints();
     void build_export_button(QHBoxLayout *row);
     void follow_rows_for_export();
     // A folder dropped on either folder field fills that field.

@@ -19,7 +19,7 @@ void sort_equal_sizes(std::vector<LargeFile>::iterator first, std::vector<LargeF
                       platform::Os os)
 {
     // Keys are made only for the files that share a size, where the path decides.
-    std::vector<std::pair<paths::NativeString, LargeFile>> keyed;
+    std::vector<std::pair<platform::NativeString, LargeFile>> keyed;
     keyed.reserve(std::size_t(last - first));
     for (auto it = first; it != last; ++it)
         keyed.emplace_back(paths::order_key(it->path, os), std::move(*it));

@@ -1,5 +1,6 @@
 #include "tools/files/large_files_tool.h"
 
+#include "common/failure.h"
 #include "common/paths.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
@@ -64,8 +65,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     row->addWidget(scan_button);
     content->addWidget(top);
 
-    LabelOptions muted;
-    muted.color = theme::MUTED;
+    LabelOptions muted = LabelOptions::muted();
     status = label(QString(), container, muted);
     status->setObjectName(QStringLiteral("status"));
     status->setContentsMargins(0, 10, 0, 10);
@@ -204,7 +204,7 @@ void LargeFilesTool::export_list()
             return true;
         });
     if (failure)
-        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
+        dialogs::error(this, failure::error_text(*failure));
 }
 
 void LargeFilesTool::reveal(const QModelIndex &line)

@@ -22,21 +22,21 @@ namespace rename_plan {
 
 namespace {
 
-using Char = Native::value_type;
+using Char = platform::NativeString::value_type;
 
-Native native_ascii(const std::string &text)
+platform::NativeString native_ascii(const std::string &text)
 {
-    return Native(text.begin(), text.end());
+    return platform::NativeString(text.begin(), text.end());
 }
 
-Native sameness_key(const fs::path &path, platform::Os os)
+platform::NativeString sameness_key(const fs::path &path, platform::Os os)
 {
     return os == platform::Os::Windows ? lower(path.native()) : path.native();
 }
 
 bool has_nul(const fs::path &path)
 {
-    return path.native().find(Char(0)) != Native::npos;
+    return path.native().find(Char(0)) != platform::NativeString::npos;
 }
 
 // A file, a folder or a link of that name, a dangling link included.
@@ -49,9 +49,9 @@ bool entry_exists(const fs::path &path)
 
 // The source's folder text with another name: the target stays in the same folder even when
 // the name would read as a root or drive of its own ("C:x" on Windows).
-fs::path beside(const fs::path &source, const Native &name)
+fs::path beside(const fs::path &source, const platform::NativeString &name)
 {
-    const Native &text = source.native();
+    const platform::NativeString &text = source.native();
     const std::size_t name_length = source.filename().native().size();
     return fs::path(text.substr(0, text.size() - name_length) + name);
 }
@@ -63,11 +63,11 @@ std::string path_text(const fs::path &path)
 
 } // namespace
 
-Native extension(const Native &name)
+platform::NativeString extension(const platform::NativeString &name)
 {
     const std::size_t dot = name.rfind(Char('.'));
-    if (dot == Native::npos || dot == 0 || dot + 1 == name.size())
-        return Native();
+    if (dot == platform::NativeString::npos || dot == 0 || dot + 1 == name.size())
+        return platform::NativeString();
     return name.substr(dot);
 }
 
@@ -91,7 +91,7 @@ std::string number_text(std::int64_t number, int width)
     return text + digits;
 }
 
-bool has_separator(const Native &name, platform::Os os)
+bool has_separator(const platform::NativeString &name, platform::Os os)
 {
     return std::any_of(name.begin(), name.end(),
                        [os](Char c) { return paths::is_separator(c, os); });
@@ -99,7 +99,7 @@ bool has_separator(const Native &name, platform::Os os)
 
 void sort_files(std::vector<fs::path> &files, platform::Os os)
 {
-    std::vector<Native> keys;
+    std::vector<platform::NativeString> keys;
     keys.reserve(files.size());
     for (const auto &file : files)
         keys.push_back(paths::order_key(file, os));
@@ -164,13 +164,13 @@ Preview make_preview(const fs::path &folder, const QString &prefix,
         return preview;
     }
     const int width = number_width(*start, files->size());
-    const Native prefix_text = paths::from_text(prefix).native();
+    const platform::NativeString prefix_text = paths::from_text(prefix).native();
 
     preview.mapping.reserve(files->size());
     std::int64_t number = *start;
     for (auto &file : *files) {
-        Native name = prefix_text + native_ascii(number_text(number++, width)) +
-                      lower(extension(file.filename().native()));
+        platform::NativeString name = prefix_text + native_ascii(number_text(number++, width)) +
+                                      lower(extension(file.filename().native()));
         // The prefix is the same for every file, so this stops at the first one.
         if (has_separator(name, os)) {
             preview.mapping.clear();
@@ -191,8 +191,8 @@ QString preview_line(const Pair &pair)
 
 bool has_conflict(const Mapping &mapping, platform::Os os)
 {
-    std::unordered_set<Native> sources;
-    std::unordered_set<Native> targets;
+    std::unordered_set<platform::NativeString> sources;
+    std::unordered_set<platform::NativeString> targets;
     sources.reserve(mapping.size());
     targets.reserve(mapping.size());
     for (const auto &pair : mapping)
@@ -215,7 +215,8 @@ RandomBytes secure_random()
     return bytes;
 }
 
-Native temporary_name(std::size_t index, const RandomBytes &bytes, const Native &source_name)
+platform::NativeString temporary_name(std::size_t index, const RandomBytes &bytes,
+                                      const platform::NativeString &source_name)
 {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string text = ".__tavrendo_tmp_" + std::to_string(index) + "_";
@@ -329,14 +330,14 @@ std::optional<std::size_t> name_limit(const fs::path &folder)
 namespace {
 
 // A name's length as its file system counts it: UTF-16 units on Windows, bytes elsewhere.
-std::size_t name_length(const Native &name, platform::Os os)
+std::size_t name_length(const platform::NativeString &name, platform::Os os)
 {
     if (os != platform::Os::Windows)
         return name.size();
     return std::size_t(paths::display(fs::path(name)).size());
 }
 
-QString name_text(const Native &name)
+QString name_text(const platform::NativeString &name)
 {
     return paths::display(fs::path(name));
 }
@@ -347,7 +348,7 @@ std::optional<QString> unfit_name(const Mapping &mapping, platform::Os os, const
 {
     std::optional<std::optional<std::size_t>> known; // every target lies in one folder
     for (std::size_t i = 0; i < mapping.size(); ++i) {
-        const Native target = mapping[i].target.filename().native();
+        const platform::NativeString target = mapping[i].target.filename().native();
         if (os == platform::Os::Windows &&
             !allowed_on_windows(paths::display(fs::path(target)).toStdWString()))
             return QStringLiteral("nom refusé par Windows : %1").arg(name_text(target));
@@ -360,8 +361,8 @@ std::optional<QString> unfit_name(const Mapping &mapping, platform::Os os, const
             return QStringLiteral("nom trop long pour le système de fichiers (%1 au plus) : %2")
                 .arg(QString::number(most), name_text(target));
         // The temporary name with the highest digits this file could draw.
-        const Native temporary = temporary_name(i, RandomBytes{0xff, 0xff, 0xff, 0xff},
-                                                mapping[i].source.filename().native());
+        const platform::NativeString temporary = temporary_name(
+            i, RandomBytes{0xff, 0xff, 0xff, 0xff}, mapping[i].source.filename().native());
         if (name_length(temporary, os) > most)
             return QStringLiteral("nom temporaire trop long pour le système de fichiers (%1 au "
                                   "plus) : %2")
@@ -416,7 +417,7 @@ std::vector<Stray> put_back(const Mapping &mapping, const std::vector<fs::path> 
 void carry_out(const Mapping &mapping, const Renamer &renamer)
 {
     // A temporary name must not be a target either, or phase 2 would find it taken.
-    std::unordered_set<Native> targets;
+    std::unordered_set<platform::NativeString> targets;
     targets.reserve(mapping.size());
     for (const auto &pair : mapping)
         targets.insert(lower(pair.target.native()));
@@ -428,7 +429,7 @@ void carry_out(const Mapping &mapping, const Renamer &renamer)
     try {
         for (std::size_t i = 0; i < mapping.size(); ++i) {
             const fs::path &source = mapping[i].source;
-            const Native source_name = source.filename().native();
+            const platform::NativeString source_name = source.filename().native();
             for (int draw = 1;; ++draw) {
                 fs::path temporary =
                     beside(source, temporary_name(i, renamer.random(), source_name));

@@ -20,7 +20,6 @@
 namespace rename_plan {
 
 namespace fs = std::filesystem;
-using Native = fs::path::string_type;
 
 struct Pair
 {
@@ -34,9 +33,9 @@ using Mapping = std::vector<Pair>;
 inline constexpr std::int64_t START_LIMIT = 999'999'999'999'999'999;
 
 // The part of a name from its last dot, unless that dot is the first or the last character.
-Native extension(const Native &name);
+platform::NativeString extension(const platform::NativeString &name);
 // Full Unicode lower-case mapping, independent of the locale; bytes that are not UTF-8 stay.
-inline Native lower(const Native &text)
+inline platform::NativeString lower(const platform::NativeString &text)
 {
     return paths::lower_native(text);
 }
@@ -47,7 +46,7 @@ int number_width(std::int64_t start, std::size_t count);
 std::string number_text(std::int64_t number, int width);
 
 // '/' everywhere, and also '\' on Windows.
-bool has_separator(const Native &name, platform::Os os);
+bool has_separator(const platform::NativeString &name, platform::Os os);
 
 // Path order (paths::path_less): part by part, each by code point, lower-cased first on
 // Windows. Stable, so names that compare equal keep the order in which the system listed them.
@@ -95,7 +94,8 @@ using RenameFunction = std::function<std::error_code(const fs::path &from, const
 // 4 bytes of the cryptographically secure source; throws when it cannot deliver.
 RandomBytes secure_random();
 // ".__tavrendo_tmp_{index}_{8 hex digits}{extension as is}"
-Native temporary_name(std::size_t index, const RandomBytes &bytes, const Native &source_name);
+platform::NativeString temporary_name(std::size_t index, const RandomBytes &bytes,
+                                      const platform::NativeString &source_name);
 
 // The system's rename that refuses to replace: renameat2(RENAME_NOREPLACE) on Linux,
 // renamex_np(RENAME_EXCL) on macOS, MoveFileExW without replacement on Windows; where the file

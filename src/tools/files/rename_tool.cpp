@@ -1,5 +1,6 @@
 #include "tools/files/rename_tool.h"
 
+#include "common/failure.h"
 #include "common/paths.h"
 #include "store/history.h"
 #include "ui/dialogs.h"
@@ -33,6 +34,35 @@ QHBoxLayout *padded(QWidget *widget, int pad_x)
 
 RenameTool::RenameTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Renommage de fichiers par lot"), QStringLiteral("820x590"))
+{
+    QPushButton *choose_button = build_form();
+    lines = new QStringListModel(this);
+    preview = list_view(QStringLiteral("preview"), QStringLiteral("Aperçu du renommage"), lines,
+                        theme::font(theme::MONO_FAMILY, 10));
+    content->addSpacing(15);
+    content->addWidget(preview, 1);
+    content->addSpacing(15);
+
+    QPushButton *preview_button = nullptr;
+    QPushButton *rename_button = nullptr;
+    build_buttons(&preview_button, &rename_button);
+
+    keyboard::enter_presses({folder, prefix, start}, preview_button);
+    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier"));
+
+    setTabOrder(folder, choose_button);
+    setTabOrder(choose_button, prefix);
+    setTabOrder(prefix, start);
+    setTabOrder(start, preview);
+    setTabOrder(preview, preview_button);
+    setTabOrder(preview_button, rename_button);
+    setTabOrder(rename_button, undo_button);
+
+    accept_folder_drops();
+}
+
+// "Dossier" with its chooser, "Préfixe" and "Départ", in a grid; gives the chooser.
+QPushButton *RenameTool::build_form()
 {
     auto *form = new QWidget(container);
     form->setObjectName(QStringLiteral("form"));
@@ -76,39 +106,24 @@ RenameTool::RenameTool(QWidget *master)
     start_box->addStretch(1);
     grid->addLayout(start_box, 2, 1);
     content->addWidget(form);
+    return choose_button;
+}
 
-    lines = new QStringListModel(this);
-    preview = list_view(QStringLiteral("preview"), QStringLiteral("Aperçu du renommage"), lines,
-                        theme::font(theme::MONO_FAMILY, 10));
-    content->addSpacing(15);
-    content->addWidget(preview, 1);
-    content->addSpacing(15);
-
+// "Aperçu" and "Renommer", then the undo controls beside them.
+void RenameTool::build_buttons(QPushButton **preview_button, QPushButton **rename_button)
+{
     auto *buttons = new QWidget(container);
     auto *row = bare_row(buttons);
-    QPushButton *preview_button = button(
+    *preview_button = button(
         QStringLiteral("Aperçu"), [this] { show_preview(); }, buttons);
-    preview_button->setObjectName(QStringLiteral("show_preview"));
-    QPushButton *rename_button = button(
+    (*preview_button)->setObjectName(QStringLiteral("show_preview"));
+    *rename_button = button(
         QStringLiteral("Renommer"), [this] { rename(); }, buttons, theme::WARNING);
-    rename_button->setObjectName(QStringLiteral("rename"));
-    row->addLayout(padded(preview_button, 5));
-    row->addLayout(padded(rename_button, 5));
+    (*rename_button)->setObjectName(QStringLiteral("rename"));
+    row->addLayout(padded(*preview_button, 5));
+    row->addLayout(padded(*rename_button, 5));
     content->addWidget(buttons, 0, Qt::AlignHCenter);
     build_undo_controls(buttons, row);
-
-    keyboard::enter_presses({folder, prefix, start}, preview_button);
-    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier"));
-
-    setTabOrder(folder, choose_button);
-    setTabOrder(choose_button, prefix);
-    setTabOrder(prefix, start);
-    setTabOrder(start, preview);
-    setTabOrder(preview, preview_button);
-    setTabOrder(preview_button, rename_button);
-    setTabOrder(rename_button, undo_button);
-
-    accept_folder_drops();
 }
 
 void RenameTool::accept_folder_drops()
@@ -165,6 +180,8 @@ void RenameTool::rename()
         if (!carry_out_all_or_nothing(mapping))
             return;
         remember_batch(mapping);
+        // add_history, not record_history: a history that cannot be written is this action's
+        // error, shown below instead of "Renommage terminé.", not a quiet notice.
         add_history(QStringLiteral("Renommage"), QStringLiteral("%1 fichiers dans %2")
                                                      .arg(count)
                                                      .arg(paths::last_component(folder->text())));
@@ -172,7 +189,7 @@ void RenameTool::rename()
         make_preview();
     } catch (const std::exception &failure) {
         // StoreError and RenameFailure both carry the system's message, in UTF-8.
-        dialogs::error(this, QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what()));
+        dialogs::error(this, failure::error_text(QString::fromUtf8(failure.what())));
     }
 }
 
@@ -180,7 +197,7 @@ bool RenameTool::refuse_unfit_names(const rename_plan::Mapping &plan)
 {
     const auto reason = rename_plan::unfit_name(plan, os, name_limit);
     if (reason)
-        dialogs::error(this, QStringLiteral("Erreur : ") + *reason);
+        dialogs::error(this, failure::error_text(*reason));
     return bool(reason);
 }
 
@@ -191,7 +208,7 @@ bool RenameTool::carry_out_all_or_nothing(const rename_plan::Mapping &plan)
         return true;
     } catch (const rename_plan::RenameFailure &failure) {
         // carry_out has put every file it could back under its name from before.
-        QString text = QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what());
+        QString text = failure::error_text(QString::fromUtf8(failure.what()));
         if (failure.strays.empty()) {
             text += QStringLiteral("\nAucun fichier n’a été renommé.");
         } else {
@@ -216,8 +233,7 @@ void RenameTool::build_undo_controls(QWidget *buttons, QHBoxLayout *row)
     undo_button->hide();
     row->addLayout(padded(undo_button, 5));
 
-    LabelOptions muted;
-    muted.color = theme::MUTED;
+    LabelOptions muted = LabelOptions::muted();
     undo_note = label(QString(), container, muted);
     undo_note->setObjectName(QStringLiteral("undo_note"));
     undo_note->setContentsMargins(0, 6, 0, 0);
@@ -310,12 +326,13 @@ void RenameTool::undo()
         if (!carry_out_all_or_nothing(back))
             return;
         forget_batch();
+        // As for the renaming, a failed history write is the undo's error.
         add_history(QStringLiteral("Renommage"),
                     QStringLiteral("Annulation : %1 fichiers dans %2")
                         .arg(QString::number(count), paths::last_component(batch.folder_text)));
         dialogs::info(this, QStringLiteral("Annulation terminée."));
         make_preview();
     } catch (const std::exception &failure) {
-        dialogs::error(this, QStringLiteral("Erreur : ") + QString::fromUtf8(failure.what()));
+        dialogs::error(this, failure::error_text(QString::fromUtf8(failure.what())));
     }
 }

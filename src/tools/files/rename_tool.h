@@ -64,6 +64,8 @@ private:
     // Both phases; on a failure every file is back under its name and the error shown.
     bool carry_out_all_or_nothing(const rename_plan::Mapping &plan);
 
+    QPushButton *build_form();
+    void build_buttons(QPushButton **preview_button, QPushButton **rename_button);
     void build_undo_controls(QWidget *buttons, QHBoxLayout *row);
     void remember_batch(const rename_plan::Mapping &plan);
     // Drops the batch and its button; `note` says why, when it is not a change of folder.

@@ -29,7 +29,7 @@ namespace files {
 
 namespace {
 
-using NativeString = fs::path::string_type;
+using platform::NativeString;
 using Subfolders = std::vector<NativeString>;
 using Trail = std::shared_ptr<const FolderTrail>;
 

@@ -22,17 +22,13 @@ using fingerprint::Fingerprint;
 HashTool::HashTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Empreinte de fichier (SHA-256 / MD5)"))
 {
-    auto *row = new QWidget(container);
-    auto *row_layout = bare_row(row);
-    path = entry(QStringLiteral("path"), QStringLiteral("Chemin du fichier"), 9, row,
-                 theme::font(theme::UI_FAMILY, 10));
-    row_layout->addWidget(path, 1);
-    row_layout->addSpacing(10);
-    QPushButton *choose_button = button(
-        QStringLiteral("Choisir"), [this] { choose(); }, row);
+    const PathRow path_line = path_row(
+        QString(), QStringLiteral("path"), QStringLiteral("Chemin du fichier"), 9,
+        [this](QLineEdit *) { choose(); }, theme::font(theme::UI_FAMILY, 10));
+    path = path_line.field;
+    QPushButton *choose_button = path_line.chooser;
     choose_button->setObjectName(QStringLiteral("choose"));
-    row_layout->addWidget(choose_button);
-    content->addWidget(row);
+    content->addWidget(path_line.row);
 
     content->addSpacing(16);
     QPushButton *calculate_button = button(QStringLiteral("Calculer"), [this] { calculate(); });
@@ -147,8 +143,7 @@ void HashTool::build_check_controls()
     verdict = label(QString(), verdict_row,
                     {std::nullopt, std::nullopt, theme::font(theme::TITLE_FAMILY, 14)});
     verdict->setObjectName(QStringLiteral("verdict"));
-    LabelOptions muted;
-    muted.color = theme::MUTED;
+    LabelOptions muted = LabelOptions::muted();
     expected_note = label(QString(), verdict_row, muted);
     expected_note->setObjectName(QStringLiteral("expected_source"));
     verdict_layout->addWidget(verdict, 1);

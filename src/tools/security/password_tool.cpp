@@ -19,8 +19,42 @@
 
 #include <algorithm>
 
+namespace {
+
+// The entropy line and the clipboard's note: MUTED, "Segoe UI" 9, centred.
+LabelOptions note_look()
+{
+    LabelOptions look = LabelOptions::muted();
+    look.font = theme::font(theme::UI_FAMILY, 9);
+    look.alignment = Qt::AlignCenter;
+    return look;
+}
+
+} // namespace
+
 PasswordTool::PasswordTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Générateur de mots de passe"), QStringLiteral("680x470"))
+{
+    build_options();
+    build_result();
+    QPushButton *generate_button = nullptr;
+    QPushButton *copy_button = nullptr;
+    build_buttons(&generate_button, &copy_button);
+
+    setTabOrder(length, upper);
+    setTabOrder(upper, lower);
+    setTabOrder(lower, digits);
+    setTabOrder(digits, symbols);
+    setTabOrder(symbols, exclude_ambiguous);
+    setTabOrder(exclude_ambiguous, result);
+    setTabOrder(result, generate_button);
+    setTabOrder(generate_button, copy_button);
+
+    generate();
+}
+
+// "Longueur :" and its field, then the five check buttons; each change shows the entropy again.
+void PasswordTool::build_options()
 {
     auto *options = new QWidget(container);
     auto *grid = new QGridLayout(options);
@@ -58,36 +92,42 @@ PasswordTool::PasswordTool(QWidget *master)
             &PasswordTool::show_entropy);
     grid->setColumnStretch(2, 1);
     content->addWidget(options);
+}
 
+// The password's field and the entropy line under it.
+void PasswordTool::build_result()
+{
     result = entry(QStringLiteral("result"), QStringLiteral("Mot de passe généré"), 12, nullptr,
                    theme::font(theme::MONO_FAMILY, 13));
     result->setAlignment(Qt::AlignCenter);
     content->addSpacing(22);
     content->addWidget(result);
     // The entropy line sits inside the gap under the result, so nothing below it moves.
-    LabelOptions muted;
-    muted.color = theme::MUTED;
-    muted.font = theme::font(theme::UI_FAMILY, 9);
-    muted.alignment = Qt::AlignCenter;
+    const LabelOptions muted = note_look();
     entropy = label(QString(), container, muted);
     entropy->setObjectName(QStringLiteral("entropy"));
     entropy->setFixedHeight(22);
     content->addWidget(entropy);
     connect(result, &QLineEdit::textEdited, this,
             [this] { entropy->setText(QStringLiteral("Entropie : — (mot de passe modifié)")); });
+}
 
+// "Générer" and "Copier", the clipboard's note and the timer that clears the clipboard.
+void PasswordTool::build_buttons(QPushButton **generate_button, QPushButton **copy_button)
+{
     auto *buttons = new QWidget(container);
     auto *row_layout = bare_row(buttons, 12);
-    QPushButton *generate_button = button(
+    *generate_button = button(
         QStringLiteral("Générer"), [this] { generate(); }, buttons);
-    generate_button->setObjectName(QStringLiteral("generate"));
-    QPushButton *copy_button = button(
+    (*generate_button)->setObjectName(QStringLiteral("generate"));
+    *copy_button = button(
         QStringLiteral("Copier"), [this] { copy(); }, buttons, theme::SUCCESS);
-    copy_button->setObjectName(QStringLiteral("copy"));
-    keyboard::enter_presses({length, result}, generate_button);
-    row_layout->addWidget(generate_button);
-    row_layout->addWidget(copy_button);
+    (*copy_button)->setObjectName(QStringLiteral("copy"));
+    keyboard::enter_presses({length, result}, *generate_button);
+    row_layout->addWidget(*generate_button);
+    row_layout->addWidget(*copy_button);
     content->addWidget(buttons, 0, Qt::AlignHCenter);
+    const LabelOptions muted = note_look();
     clipboard_note = label(QString(), container, muted);
     clipboard_note->setObjectName(QStringLiteral("clipboard_note"));
     content->addWidget(clipboard_note);
@@ -100,17 +140,6 @@ PasswordTool::PasswordTool(QWidget *master)
         if (clear_clipboard())
             clipboard_note->setText(QStringLiteral("Presse-papiers effacé."));
     });
-
-    setTabOrder(length, upper);
-    setTabOrder(upper, lower);
-    setTabOrder(lower, digits);
-    setTabOrder(digits, symbols);
-    setTabOrder(symbols, exclude_ambiguous);
-    setTabOrder(exclude_ambiguous, result);
-    setTabOrder(result, generate_button);
-    setTabOrder(generate_button, copy_button);
-
-    generate();
 }
 
 PasswordTool::~PasswordTool()

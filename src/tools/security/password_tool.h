@@ -43,6 +43,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void build_options();
+    void build_result();
+    void build_buttons(QPushButton **generate_button, QPushButton **copy_button);
     QString current_alphabet() const;
     void show_entropy();
 

@@ -41,7 +41,7 @@ namespace {
 
 QString windows_path(platform::Program program, const platform::SystemFolders &folders)
 {
-    const platform::NativeArg path =
+    const platform::NativeString path =
         platform::program_path(program, platform::Os::Windows, folders);
 #ifdef _WIN32
     return QString::fromStdWString(path);

@@ -13,8 +13,7 @@
 MaintenanceTool::MaintenanceTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Maintenance Windows"), QStringLiteral("760x520"))
 {
-    LabelOptions intro;
-    intro.color = theme::MUTED;
+    LabelOptions intro = LabelOptions::muted();
     intro.wrap_length = 690;
     QLabel *explanation =
         label(QStringLiteral("Ces commandes utilisent les outils intégrés à Windows. "
@@ -45,9 +44,8 @@ MaintenanceTool::MaintenanceTool(QWidget *master)
         title_options.background = theme::PANEL;
         title_options.font = theme::font(theme::TITLE_FAMILY, 10);
         text_layout->addWidget(label(command.title, text, title_options), 0, Qt::AlignLeft);
-        LabelOptions description_options;
+        LabelOptions description_options = LabelOptions::muted();
         description_options.background = theme::PANEL;
-        description_options.color = theme::MUTED;
         text_layout->addWidget(label(command.description, text, description_options), 0,
                                Qt::AlignLeft);
         row_layout->addWidget(text, 1);

@@ -69,8 +69,7 @@ TextTool::TextTool(QWidget *master)
     row_layout->addWidget(more);
     setTabOrder(previous, more);
     row_layout->addStretch(1);
-    LabelOptions muted;
-    muted.color = theme::MUTED;
+    LabelOptions muted = LabelOptions::muted();
     count_label = label(QStringLiteral("0 caractère — 0 mot"), row, muted);
     count_label->setObjectName(QStringLiteral("count_label"));
     row_layout->addWidget(count_label);

@@ -32,7 +32,7 @@ QString hex_of(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
 
 } // namespace
 
-class TestSecurityLogic : public QObject
+class TestFingerprint : public QObject
 {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ private slots:
     void fingerprint_counts_and_stops();
 };
 
-void TestSecurityLogic::fingerprint_text_data()
+void TestFingerprint::fingerprint_text_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<QString>("size_text");
@@ -56,7 +56,7 @@ void TestSecurityLogic::fingerprint_text_data()
     QTest::addRow("one block exactly") << qsizetype(1048576) << QStringLiteral("1,048,576");
 }
 
-void TestSecurityLogic::fingerprint_text()
+void TestFingerprint::fingerprint_text()
 {
     QFETCH(qsizetype, size);
     QFETCH(QString, size_text);
@@ -80,7 +80,7 @@ void TestSecurityLogic::fingerprint_text()
     }
 }
 
-void TestSecurityLogic::fingerprint_of_several_blocks()
+void TestFingerprint::fingerprint_of_several_blocks()
 {
     // Blocks pass through the MD5 thread's buffers in turn: more blocks than buffers, a short
     // last one, and a second file, whose name is not valid UTF-8, on the same fingerprinter.
@@ -109,7 +109,7 @@ void TestSecurityLogic::fingerprint_of_several_blocks()
     QCOMPARE(fingerprinter.file(second).name, second_name);
 }
 
-void TestSecurityLogic::fingerprint_refuses_data()
+void TestFingerprint::fingerprint_refuses_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addRow("missing") << QStringLiteral("missing");
@@ -123,7 +123,7 @@ void TestSecurityLogic::fingerprint_refuses_data()
 #endif
 }
 
-void TestSecurityLogic::fingerprint_refuses()
+void TestFingerprint::fingerprint_refuses()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -158,7 +158,7 @@ void TestSecurityLogic::fingerprint_refuses()
     QVERIFY_THROWS_EXCEPTION(std::system_error, fingerprint::fingerprint(file));
 }
 
-void TestSecurityLogic::group_digits_data()
+void TestFingerprint::group_digits_data()
 {
     QTest::addColumn<std::uint64_t>("number");
     QTest::addColumn<QString>("text");
@@ -171,14 +171,14 @@ void TestSecurityLogic::group_digits_data()
                              << QStringLiteral("18,446,744,073,709,551,615");
 }
 
-void TestSecurityLogic::group_digits()
+void TestFingerprint::group_digits()
 {
     QFETCH(std::uint64_t, number);
     QFETCH(QString, text);
     QCOMPARE(fingerprint::group_digits(number), text);
 }
 
-void TestSecurityLogic::fingerprint_counts_and_stops()
+void TestFingerprint::fingerprint_counts_and_stops()
 {
     constexpr std::uint64_t MIB = 1024 * 1024;
     QTemporaryDir dir;
@@ -209,5 +209,5 @@ void TestSecurityLogic::fingerprint_counts_and_stops()
     QVERIFY(!test_support::held_open(big));
 }
 
-QTEST_GUILESS_MAIN(TestSecurityLogic)
-#include "test_security_logic.moc"
+QTEST_GUILESS_MAIN(TestFingerprint)
+#include "test_fingerprint.moc"
