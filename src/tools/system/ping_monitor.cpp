@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -114,6 +116,25 @@ void start_sockets()
     (void)started;
 }
 
+// The reply of Icmp6SendEcho2 (ICMPV6_ECHO_REPLY, which MinGW's headers lack): a packed
+// 26-byte address, then the status and the round trip in milliseconds.
+#pragma pack(push, 1)
+struct Icmp6Address
+{
+    USHORT port;
+    ULONG flow_info;
+    USHORT address[8];
+    ULONG scope_id;
+};
+#pragma pack(pop)
+struct Icmp6Reply
+{
+    Icmp6Address address;
+    ULONG status;
+    unsigned int round_trip;
+};
+static_assert(sizeof(Icmp6Address) == 26 && offsetof(Icmp6Reply, status) == 28);
+
 struct IcmpState
 {
     std::mutex mutex;
@@ -145,9 +166,10 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
         gate->send({Event::Kind::Ended, 0, platform::windows_message(int(GetLastError()))});
         return;
     }
-    char data[32] = "abcdefghijklmnopqrstuvwabcdefghi";
-    std::vector<unsigned char> reply(sizeof(ICMPV6_ECHO_REPLY) + sizeof(ICMP_ECHO_REPLY) +
-                                     sizeof data + 8 + 64);
+    char data[32];
+    std::memset(data, 'a', sizeof data);
+    std::vector<unsigned char> reply(sizeof(Icmp6Reply) + sizeof(ICMP_ECHO_REPLY) + sizeof data +
+                                     8 + 64);
     const auto period = std::chrono::seconds(1);
     auto next = std::chrono::steady_clock::now();
     for (;;) {
@@ -166,9 +188,10 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
                 Icmp6SendEcho2(handle, nullptr, nullptr, nullptr, &source, destination, data,
                                WORD(sizeof data), nullptr, reply.data(), DWORD(reply.size()), 1000);
             if (count > 0 && Icmp6ParseReplies(reply.data(), DWORD(reply.size())) > 0) {
-                const auto *answer = reinterpret_cast<const ICMPV6_ECHO_REPLY *>(reply.data());
-                if (answer->Status == IP_SUCCESS)
-                    event = {Event::Kind::Answer, double(answer->RoundTripTime), {}};
+                Icmp6Reply answer;
+                std::memcpy(&answer, reply.data(), sizeof answer);
+                if (answer.status == IP_SUCCESS)
+                    event = {Event::Kind::Answer, double(answer.round_trip), {}};
             }
         } else {
             const auto destination = reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr;
