@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 NetworkTool::NetworkTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520"))
 {
@@ -69,6 +71,12 @@ void NetworkTool::build_monitor_buttons(QWidget *row)
     follow_button = button(
         QStringLiteral("Suivre"), [this] { follow(); }, row, theme::SUCCESS);
     follow_button->setObjectName(QStringLiteral("follow"));
+    // Wide enough for "Arrêter" too, so the row keeps its place when the text changes.
+    const QFontMetrics metrics(follow_button->font());
+    follow_button->setMinimumWidth(
+        follow_button->sizeHint().width() +
+        std::max(0, metrics.horizontalAdvance(QStringLiteral("Arrêter")) -
+                        metrics.horizontalAdvance(follow_button->text())));
     row_layout->addSpacing(6);
     row_layout->addWidget(follow_button);
     export_button = button(
