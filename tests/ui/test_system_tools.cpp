@@ -433,6 +433,15 @@ void TestSystemTools::monitor_follows_the_loopback()
              (QList<QStringList>{
                  {QStringLiteral("Ping"),
                   QStringLiteral("Suivi de 127.0.0.1 : %1 envoi(s), 0.0 % de perte").arg(sent)}}));
+
+    // Closing the window while following stops the probes too.
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
+    if (platform::current_os() == Os::Other)
+        QCOMPARE(ping_children().size(), 1);
+    tool->close();
+    QTRY_VERIFY_WITH_TIMEOUT(ping_children().isEmpty(), test_support::WORKER_WAIT);
+    QCOMPARE(history().size(), 2);
 }
 
 void TestSystemTools::monitor_shows_scripted_probes()
