@@ -18,8 +18,10 @@ ensure_packages() {
 }
 
 # qt6-base-private-dev: a test switches the accessibility layer on as a screen reader would.
+# iputils-ping: the ping monitor's tests follow 127.0.0.1 with the system's ping.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libssl-dev libicu-dev qt6-base-dev
-    qt6-base-private-dev qt6-base-dev-tools nlohmann-json3-dev qt6-translations-l10n fonts-dejavu-core tzdata ccache)
+    qt6-base-private-dev qt6-base-dev-tools nlohmann-json3-dev qt6-translations-l10n fonts-dejavu-core tzdata ccache
+    iputils-ping)
 # The Windows leg: the cross-compiler, Wine to run what it builds, Qt's host tools (moc, rcc,
 # uic) of the same version as the SDK's Qt.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 qt6-base-dev-tools)

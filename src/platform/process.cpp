@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -58,7 +59,8 @@ std::vector<char *> argv_of(const Arguments &arguments)
 }
 
 // Starts the program with those file actions and flags; the pid, or the system's error.
-int spawn(const Arguments &arguments, posix_spawn_file_actions_t *actions, short flags, pid_t *pid)
+int spawn(const Arguments &arguments, posix_spawn_file_actions_t *actions, short flags, pid_t *pid,
+          char *const *environment = environ)
 {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -66,7 +68,7 @@ int spawn(const Arguments &arguments, posix_spawn_file_actions_t *actions, short
     if (flags & POSIX_SPAWN_SETPGROUP)
         posix_spawnattr_setpgroup(&attributes, 0);
     auto argv = argv_of(arguments);
-    const int spawned = posix_spawnp(pid, argv[0], actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(pid, argv[0], actions, &attributes, argv.data(), environment);
     posix_spawn_file_actions_destroy(actions);
     posix_spawnattr_destroy(&attributes);
     return spawned;
@@ -88,6 +90,132 @@ public:
         close_end(0);
         close_end(1);
     }
+};
+
+// Our environment with `added` ("NAME=value") in place of any variable of the same name.
+std::vector<std::string> environment_with(const std::vector<QByteArray> &added)
+{
+    std::vector<std::string> result;
+    for (char **entry = environ; *entry; ++entry) {
+        const char *equals = std::strchr(*entry, '=');
+        const std::size_t name_length = equals ? std::size_t(equals - *entry) : std::strlen(*entry);
+        const bool replaced = std::any_of(added.begin(), added.end(), [&](const QByteArray &a) {
+            return a.size() > qsizetype(name_length) && a[qsizetype(name_length)] == '=' &&
+                   std::strncmp(a.constData(), *entry, name_length) == 0;
+        });
+        if (!replaced)
+            result.emplace_back(*entry);
+    }
+    for (const auto &a : added)
+        result.emplace_back(a.constData(), std::size_t(a.size()));
+    return result;
+}
+
+class PosixLineStream final : public LineStream
+{
+public:
+    PosixLineStream(const Arguments &arguments, const std::vector<QByteArray> &environment,
+                    StreamHandlers handlers)
+        : handlers(std::move(handlers))
+    {
+        if (arguments.empty()) {
+            this->handlers.ended(system_message(EINVAL));
+            return;
+        }
+        Pipe out, err;
+        if (!out.open() || !err.open()) {
+            this->handlers.ended(system_message(errno));
+            return;
+        }
+        auto variables = environment_with(environment);
+        std::vector<char *> envp;
+        for (auto &variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
+        const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETPGROUP, &pid, envp.data());
+        if (spawned != 0) {
+            pid = -1;
+            this->handlers.ended(system_message(spawned));
+            return;
+        }
+        out.close_end(1);
+        err.close_end(1);
+        reader = std::thread(
+            [this, out_fd = out.fds[0], err_fd = err.fds[0]] { read_until_end(out_fd, err_fd); });
+        out.fds[0] = err.fds[0] = -1; // the reader closes them
+    }
+
+    ~PosixLineStream() override
+    {
+        if (pid < 0)
+            return;
+        stopping.store(true);
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        reader.join();
+    }
+
+private:
+    void read_until_end(int out_fd, int err_fd)
+    {
+        pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+        QByteArray pending[2];
+        int open_streams = 2;
+        char buffer[4096];
+        while (open_streams > 0) {
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                break;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    pending[i].append(buffer, n);
+                    if (pending[i].size() > OUTPUT_LIMIT)
+                        pending[i].clear();
+                    if (i == 0)
+                        hand_over_lines(pending[0]);
+                } else if (n == 0 || errno != EINTR) {
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open_streams;
+                }
+            }
+        }
+        for (auto &fd : fds)
+            if (fd.fd >= 0)
+                ::close(fd.fd);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!pending[0].isEmpty() && !stopping.load())
+            handlers.line(pending[0]);
+        if (!stopping.load())
+            handlers.ended(QString::fromLocal8Bit(pending[1]).trimmed());
+    }
+
+    void hand_over_lines(QByteArray &pending)
+    {
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
+            QByteArray line = pending.mid(start, end - start);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!stopping.load())
+                handlers.line(line);
+        }
+        pending.remove(0, start);
+    }
+
+    StreamHandlers handlers;
+    pid_t pid = -1;
+    std::atomic<bool> stopping{false};
+    std::thread reader;
 };
 
 class SystemRunner final : public ProcessRunner
@@ -194,6 +322,13 @@ public:
             }
         }).detach();
         return std::nullopt;
+    }
+
+    std::unique_ptr<LineStream> stream(const Arguments &arguments,
+                                       const std::vector<QByteArray> &environment,
+                                       StreamHandlers handlers) override
+    {
+        return std::make_unique<PosixLineStream>(arguments, environment, std::move(handlers));
     }
 };
 
@@ -449,6 +584,17 @@ SystemRunner system_runner;
 std::atomic<ProcessRunner *> installed{nullptr};
 
 } // namespace
+
+std::unique_ptr<LineStream>
+ProcessRunner::stream(const Arguments &, const std::vector<QByteArray> &, StreamHandlers handlers)
+{
+#ifdef _WIN32
+    handlers.ended(windows_message(ERROR_NOT_SUPPORTED));
+#else
+    handlers.ended(system_message(ENOTSUP));
+#endif
+    return std::make_unique<LineStream>();
+}
 
 QString windows_command_line(const QStringList &arguments)
 {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,23 @@ struct RunResult
 // program that floods its output neither blocks nor grows our memory.
 inline constexpr qsizetype OUTPUT_LIMIT = 4 * 1024 * 1024;
 
+// A program that runs until it ends by itself or this object is destroyed. Destroying it kills
+// the program's process group and waits for it, so nothing is left behind.
+class LineStream
+{
+public:
+    virtual ~LineStream() = default;
+};
+
+struct StreamHandlers
+{
+    // Each line of the standard output as it arrives, without its line end (a reader thread).
+    std::function<void(const QByteArray &line)> line;
+    // Once, when the program ended by itself or could not start: the system's description of a
+    // start failure, else what the program wrote on its standard error (maybe empty).
+    std::function<void(const QString &message)> ended;
+};
+
 class ProcessRunner
 {
 public:
@@ -46,6 +65,12 @@ public:
     virtual RunResult run(const Arguments &arguments, std::chrono::milliseconds limit) = 0;
     // Starts and leaves it alone; the system's description of the failure when it cannot start.
     virtual std::optional<QString> start_detached(const Arguments &arguments) = 0;
+    // Starts a program whose output is read line by line as it comes, with `environment`
+    // ("NAME=value") added to ours. The handlers run on a reader thread, never after the
+    // stream is destroyed. A runner that cannot do this reports it through `ended`.
+    virtual std::unique_ptr<LineStream> stream(const Arguments &arguments,
+                                               const std::vector<QByteArray> &environment,
+                                               StreamHandlers handlers);
 };
 
 // The command line a Windows program receives for these arguments, read back exactly by

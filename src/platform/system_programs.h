@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 // The system's programs that the tools start. On Windows each is started by its full path, never
@@ -30,5 +31,12 @@ enum class Program { Ping, PowerShell, Cmd, Wmic, Sfc, Dism, Chkdsk, Winget, Exp
 // %LOCALAPPDATA%\Microsoft\WindowsApps (its bare name when that folder is unknown). Elsewhere
 // its bare name.
 NativeString program_path(Program program, Os os, const SystemFolders &folders);
+
+// The program by its full path on every system: on Windows as above; elsewhere the first of
+// /usr/bin, /bin, /usr/sbin and /sbin that holds it, or the first of them when none does (the
+// start then fails with the system's message). Never the search order of PATH.
+bool is_program_file(const NativeArg &path);
+NativeArg full_program_path(Program program, Os os, const SystemFolders &folders,
+                            const std::function<bool(const NativeArg &)> &exists = is_program_file);
 
 } // namespace platform

@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -83,6 +88,72 @@ class TestProcess : public QObject
     }
 
 private slots:
+#ifndef _WIN32
+    // Lines as they come (CR LF and a last line without its end too), our environment with the
+    // added variables, and what the program wrote on its error stream when it ended.
+    void stream_hands_over_lines()
+    {
+        struct Seen
+        {
+            std::mutex mutex;
+            QList<QByteArray> lines;
+            std::optional<QString> ended;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto stream = platform::processes().stream(
+            {"/bin/sh", "-c",
+             "printf 'un\\ndeux\\r\\n'; echo \"$LC_ALL\"; echo oups >&2; printf fin"},
+            {QByteArrayLiteral("LC_ALL=C")},
+            {.line =
+                 [seen](const QByteArray &line) {
+                     std::lock_guard lock(seen->mutex);
+                     seen->lines << line;
+                 },
+             .ended =
+                 [seen](const QString &message) {
+                     std::lock_guard lock(seen->mutex);
+                     seen->ended = message;
+                 }});
+        auto ended = [seen] {
+            std::lock_guard lock(seen->mutex);
+            return seen->ended.has_value();
+        };
+        QTRY_VERIFY(ended());
+        std::lock_guard lock(seen->mutex);
+        QCOMPARE(seen->lines, (QList<QByteArray>{"un", "deux", "C", "fin"}));
+        QCOMPARE(*seen->ended, QStringLiteral("oups"));
+    }
+
+    void stream_reports_a_start_failure()
+    {
+        QString message;
+        auto stream =
+            platform::processes().stream({"/nonexistent/ping"}, {},
+                                         {.line = [](const QByteArray &){},
+                                          .ended = [&message](const QString &m) { message = m; }});
+        QCOMPARE(message, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    }
+
+    // Destroying the stream ends the program at once and reports nothing more.
+    void stream_destroyed_ends_the_program()
+    {
+        auto pid = std::make_shared<std::atomic<long>>(0);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto stream = platform::processes().stream(
+            {"/bin/sh", "-c", "echo $$; exec sleep 100"}, {},
+            {.line = [pid](const QByteArray &line) { pid->store(line.toLong()); },
+             .ended = [ended](const QString &) { ended->store(true); }});
+        QTRY_VERIFY(pid->load() > 0);
+        QVERIFY(!has_ended(pid->load()));
+        QElapsedTimer timer;
+        timer.start();
+        stream.reset();
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(has_ended(pid->load()));
+        QVERIFY(!ended->load());
+    }
+#endif
+
     void windows_command_line_data()
     {
         QTest::addColumn<QStringList>("arguments");

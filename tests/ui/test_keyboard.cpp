@@ -193,7 +193,7 @@ void TestKeyboard::tab_walk_data()
                                       "show_preview", "rename"});
     QTest::addRow("text") << opener<TextTool>()
                           << texts({"text", "upper", "lower", "title", "clean", "more"});
-    QTest::addRow("ping") << opener<NetworkTool>() << texts({"host", "test", "output"});
+    QTest::addRow("ping") << opener<NetworkTool>() << texts({"host", "test", "follow", "output"});
     QTest::addRow("system") << opener<SystemInfoTool>() << texts({"output", "copy"});
     QTest::addRow("maintenance") << opener<MaintenanceTool>()
                                  << texts({"launch1", "launch2", "launch3", "launch4"});

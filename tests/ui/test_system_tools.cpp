@@ -2,10 +2,12 @@
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "test_support.h"
+#include "tools/files/csv_export.h"
 #include "tools/system/maintenance.h"
 #include "tools/system/maintenance_tool.h"
 #include "tools/system/network_tool.h"
 #include "tools/system/ping.h"
+#include "tools/system/ping_graph.h"
 #include "tools/system/system_info.h"
 #include "tools/system/system_info_tool.h"
 #include "ui/worker.h"
@@ -13,13 +15,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
@@ -65,6 +70,71 @@ private:
     bool open_ = false;
 };
 
+// The monitor's probes as the test tells them: the resolution it scripts, the reports it sends.
+struct ScriptedProbes : std::enable_shared_from_this<ScriptedProbes>
+{
+    ping_monitor::Resolved resolved{QStringLiteral("10.0.0.7"), false, {}};
+    std::optional<QString> start_failure;
+    QStringList resolved_hosts;
+    ping_monitor::Report report;
+    int started = 0;
+    int stopped = 0;
+
+    ping_monitor::Seam seam()
+    {
+        class Running final : public ping_monitor::Probes
+        {
+        public:
+            explicit Running(std::shared_ptr<ScriptedProbes> script) : script(std::move(script)) {}
+            ~Running() override { ++script->stopped; }
+            std::shared_ptr<ScriptedProbes> script;
+        };
+        return {
+            .resolve =
+                [self = shared_from_this()](const QString &host) {
+                    self->resolved_hosts << host; // the worker's; read once it has ended
+                    return self->resolved;
+                },
+            .start = [self = shared_from_this()](
+                         const ping_monitor::Resolved &,
+                         ping_monitor::Report sink) -> std::unique_ptr<ping_monitor::Probes> {
+                ++self->started;
+                if (self->start_failure)
+                    sink({ping_monitor::Event::Kind::Ended, 0, *self->start_failure});
+                self->report = std::move(sink);
+                return std::make_unique<Running>(self);
+            },
+        };
+    }
+    void answer(double ms) { report({ping_monitor::Event::Kind::Answer, ms, {}}); }
+    void loss() { report({ping_monitor::Event::Kind::Loss, 0, {}}); }
+};
+
+QStringList lines_of(const QPlainTextEdit *area)
+{
+    return area->toPlainText().split(u'\n');
+}
+
+// Our children that run the system's ping.
+QList<int> ping_children()
+{
+    QList<int> found;
+#ifdef Q_OS_LINUX
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid …"
+        const QString text = QString::fromUtf8(stat.readAll());
+        const auto fields = text.mid(text.lastIndexOf(u')') + 2).split(u' ');
+        if (text.contains(QStringLiteral("(ping)")) && fields.size() > 1 && fields[1] == self)
+            found << pid.toInt();
+    }
+#endif
+    return found;
+}
+
 } // namespace
 
 class TestSystemTools : public QObject
@@ -85,6 +155,14 @@ private slots:
     void ping_answers_enter_and_space();
     void ping_last_to_finish_is_shown();
     void ping_records_after_the_window_closed();
+
+    void monitor_follows_the_loopback();
+    void monitor_shows_scripted_probes();
+    void monitor_exports_the_probes();
+    void monitor_bad_input_data();
+    void monitor_bad_input();
+    void monitor_stops_when_the_window_closes();
+    void monitor_leaves_tester_working();
 
     void sheet_elsewhere_has_seven_lines_and_runs_nothing();
     void sheet_on_windows_adds_the_memory();
@@ -323,6 +401,211 @@ void TestSystemTools::ping_records_after_the_window_closed()
     QVERIFY(std::none_of(windows.begin(), windows.end(),
                          [](const QWidget *window) { return window->isVisible(); }));
     QCOMPARE(history().size(), 1);
+}
+
+void TestSystemTools::monitor_follows_the_loopback()
+{
+    // The system's probes: ping on Linux, the ICMP API on Windows.
+    platform::set_processes(nullptr);
+    auto *tool = open_tool<NetworkTool>();
+    tool->host->setText(QStringLiteral(" 127.0.0.1 "));
+    QVERIFY(!tool->monitor_panel->isVisible());
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QCOMPARE(tool->follow_button->text(), QStringLiteral("Arrêter"));
+    QVERIFY(tool->graph->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tool->probes().size() >= 3, test_support::WORKER_WAIT);
+    const QStringList lines = lines_of(tool->output);
+    QCOMPARE(lines.front(), QStringLiteral("Suivi de 127.0.0.1 (127.0.0.1)"));
+    static const QRegularExpression ANSWER(QStringLiteral(R"(^\d\d:\d\d:\d\d  \d+\.\d ms$)"));
+    for (const QString &line : lines.mid(1, 3))
+        QVERIFY2(ANSWER.match(line).hasMatch(), qPrintable(line));
+    QVERIFY(tool->statistics_label->text().startsWith(QStringLiteral("Envoyés : ")));
+    QVERIFY(tool->statistics_label->text().contains(QStringLiteral("Perte : 0.0 %")));
+    QVERIFY(tool->export_button->isEnabled());
+    if (platform::current_os() == Os::Other)
+        QCOMPARE(ping_children().size(), 1);
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QVERIFY(tool->graph->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ping_children().isEmpty(), test_support::WORKER_WAIT);
+    const auto sent = tool->probes().size();
+    QCOMPARE(history(),
+             (QList<QStringList>{
+                 {QStringLiteral("Ping"),
+                  QStringLiteral("Suivi de 127.0.0.1 : %1 envoi(s), 0.0 % de perte").arg(sent)}}));
+
+    // Closing the window while following stops the probes too.
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
+    if (platform::current_os() == Os::Other)
+        QCOMPARE(ping_children().size(), 1);
+    tool->close();
+    QTRY_VERIFY_WITH_TIMEOUT(ping_children().isEmpty(), test_support::WORKER_WAIT);
+    QCOMPARE(history().size(), 2);
+}
+
+void TestSystemTools::monitor_shows_scripted_probes()
+{
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open_tool<NetworkTool>();
+    tool->seam = script->seam();
+    tool->host->setText(QStringLiteral("  routeur.maison "));
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    QCOMPARE(script->resolved_hosts, QStringList{QStringLiteral("routeur.maison")});
+    QCOMPARE(
+        tool->statistics_label->text(),
+        QStringLiteral("Envoyés : 0 · Reçus : 0 · Perte : 0.0 % · Min : — · Moy : — · Max : — · "
+                       "Gigue : —"));
+    QVERIFY(!tool->export_button->isEnabled());
+    script->loss();
+    script->answer(10);
+    script->answer(20.04);
+    script->loss();
+    QTRY_COMPARE(tool->probes().size(), std::size_t(4));
+    QCOMPARE(tool->statistics_label->text(),
+             QStringLiteral("Envoyés : 4 · Reçus : 2 · Perte : 50.0 % · Min : 10.0 ms · Moy : "
+                            "15.0 ms · Max : 20.0 ms · Gigue : 10.0 ms"));
+    QStringList lines = lines_of(tool->output);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("Suivi de routeur.maison (10.0.0.7)"));
+    for (auto &line : lines)
+        line = line.mid(8); // the clock's part
+    QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("  perdu"), QStringLiteral("  10.0 ms"),
+                                        QStringLiteral("  20.0 ms"), QStringLiteral("  perdu")}));
+    QCOMPARE(tool->graph->shown().size(), std::size_t(4));
+    QVERIFY(tool->export_button->isEnabled());
+    QVERIFY(history().isEmpty());
+
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QCOMPARE(script->stopped, 1);
+    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QVERIFY(tool->graph->isVisible());
+    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
+                                             QStringLiteral("Suivi de routeur.maison : 4 envoi(s), "
+                                                            "50.0 % de perte")}}));
+    // A report that was already on its way shows nothing once stopped.
+    script->answer(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(tool->probes().size(), std::size_t(4));
+
+    // The next start clears the graph and the statistics.
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 2, test_support::WORKER_WAIT);
+    QCOMPARE(tool->graph->shown().size(), std::size_t(0));
+    QVERIFY(tool->statistics_label->text().startsWith(QStringLiteral("Envoyés : 0 ")));
+    tool->follow();
+}
+
+void TestSystemTools::monitor_exports_the_probes()
+{
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open_tool<NetworkTool>();
+    tool->seam = script->seam();
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    script->answer(12.25);
+    script->loss();
+    QTRY_COMPARE(tool->probes().size(), std::size_t(2));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("suivi.csv"));
+    dialogs_->paths.push_back(path);
+    QTest::mouseClick(tool->export_button, Qt::LeftButton);
+    QCOMPARE(dialogs_->count(dialogs::Kind::SaveFile), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QByteArray expected("\xEF\xBB\xBFHeure;Durée (ms)\r\n");
+    for (const auto &probe : tool->probes())
+        expected += csv::iso_date(double(probe.time.toSecsSinceEpoch())) + ';' +
+                    (probe.ms ? QByteArray("12.250") : QByteArray()) + "\r\n";
+    QCOMPARE(bytes, expected);
+    static const QRegularExpression ROW(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d;(12\.250)?$)"));
+    const auto rows = bytes.split('\n');
+    QCOMPARE(rows.size(), 4); // header, two probes, the end after the last CR LF
+    for (const auto &row : rows.mid(1, 2))
+        QVERIFY2(ROW.match(QString::fromUtf8(row.chopped(1))).hasMatch(), row.constData());
+    tool->follow();
+}
+
+void TestSystemTools::monitor_bad_input_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("resolve_error");
+    QTest::addColumn<QString>("start_failure");
+    QTest::addColumn<QStringList>("log");
+    QTest::addRow("empty host") << QStringLiteral("   ") << QString() << QString() << QStringList{};
+    QTest::addRow("unknown host")
+        << QStringLiteral("nulle.part") << QStringLiteral("Name or service not known") << QString()
+        << QStringList{QStringLiteral(
+               "Impossible de trouver l’adresse de nulle.part : Name or service not known")};
+    QTest::addRow("ping does not start")
+        << QStringLiteral("exemple.fr") << QString()
+        << QStringLiteral("Impossible de lancer la commande ping : No such file or directory")
+        << QStringList{
+               QStringLiteral("Suivi de exemple.fr (10.0.0.7)"),
+               QStringLiteral("Impossible de lancer la commande ping : No such file or directory")};
+}
+
+void TestSystemTools::monitor_bad_input()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, resolve_error);
+    QFETCH(QString, start_failure);
+    QFETCH(QStringList, log);
+    auto script = std::make_shared<ScriptedProbes>();
+    script->resolved.error = resolve_error;
+    if (!start_failure.isEmpty())
+        script->start_failure = start_failure;
+    auto *tool = open_tool<NetworkTool>();
+    tool->seam = script->seam();
+    tool->host->setText(host);
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
+    QTRY_COMPARE(tool->output->toPlainText(), log.join(u'\n'));
+    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QCOMPARE(tool->monitor_panel->isVisible(), !log.isEmpty());
+    QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
+    QCOMPARE(script->stopped, script->started);
+    QVERIFY(history().isEmpty());
+    QVERIFY(dialogs_->calls.empty());
+}
+
+void TestSystemTools::monitor_stops_when_the_window_closes()
+{
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open_tool<NetworkTool>();
+    tool->seam = script->seam();
+    tool->host->setText(QStringLiteral("exemple.fr"));
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    script->answer(3);
+    QTRY_COMPARE(tool->probes().size(), std::size_t(1));
+    tool->close();
+    QCOMPARE(script->stopped, 1);
+    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
+                                             QStringLiteral("Suivi de exemple.fr : 1 envoi(s), "
+                                                            "0.0 % de perte")}}));
+}
+
+void TestSystemTools::monitor_leaves_tester_working()
+{
+    fake_->respond = [](const platform::Arguments &) { return finished("quatre réponses\n"); };
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open_tool<NetworkTool>();
+    tool->seam = script->seam();
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        tool->output->toPlainText().contains(QStringLiteral("quatre réponses")),
+        test_support::WORKER_WAIT);
+    QVERIFY(tool->following());
+    script->answer(7);
+    QTRY_COMPARE(tool->probes().size(), std::size_t(1));
+    QVERIFY(lines_of(tool->output).last().endsWith(QStringLiteral("  7.0 ms")));
+    tool->follow();
 }
 
 void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()

@@ -1,15 +1,21 @@
 #include "tools/system/network_tool.h"
 
+#include "tools/files/csv_export.h"
+#include "tools/system/ping_graph.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 #include "ui/worker.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 NetworkTool::NetworkTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520"))
@@ -28,7 +34,9 @@ NetworkTool::NetworkTool(QWidget *master)
     test_button->setObjectName(QStringLiteral("test"));
     keyboard::enter_presses({host}, test_button);
     row_layout->addWidget(test_button);
+    build_monitor_buttons(row);
     content->addWidget(row);
+    build_monitor_panel();
 
     output = text_area(QStringLiteral("output"), QStringLiteral("Résultat du test"),
                        theme::font(theme::MONO_FAMILY, 10));
@@ -39,7 +47,178 @@ NetworkTool::NetworkTool(QWidget *master)
     content->addWidget(output, 1);
 
     setTabOrder(host, test_button);
-    setTabOrder(test_button, output);
+    setTabOrder(test_button, follow_button);
+    setTabOrder(follow_button, export_button);
+    setTabOrder(export_button, output);
+}
+
+NetworkTool::~NetworkTool()
+{
+    if (is_following)
+        end_following();
+}
+
+void NetworkTool::closeEvent(QCloseEvent *event)
+{
+    if (is_following)
+        end_following();
+    ToolWindow::closeEvent(event);
+}
+
+void NetworkTool::build_monitor_buttons(QWidget *row)
+{
+    auto *row_layout = static_cast<QHBoxLayout *>(row->layout());
+    follow_button = button(
+        QStringLiteral("Suivre"), [this] { follow(); }, row, theme::SUCCESS);
+    follow_button->setObjectName(QStringLiteral("follow"));
+    // Wide enough for "Arrêter" too, so the row keeps its place when the text changes.
+    const QFontMetrics metrics(follow_button->font());
+    follow_button->setMinimumWidth(
+        follow_button->sizeHint().width() +
+        std::max(0, metrics.horizontalAdvance(QStringLiteral("Arrêter")) -
+                        metrics.horizontalAdvance(follow_button->text())));
+    row_layout->addSpacing(6);
+    row_layout->addWidget(follow_button);
+    export_button = button(
+        QStringLiteral("Exporter…"), [this] { export_probes(); }, row);
+    export_button->setObjectName(QStringLiteral("export"));
+    export_button->setEnabled(false);
+    row_layout->addSpacing(6);
+    row_layout->addWidget(export_button);
+}
+
+void NetworkTool::build_monitor_panel()
+{
+    monitor_panel = new QWidget(container);
+    monitor_panel->setObjectName(QStringLiteral("monitor"));
+    auto *layout = new QVBoxLayout(monitor_panel);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(6);
+    graph = new PingGraph(monitor_panel);
+    layout->addWidget(graph);
+    LabelOptions muted;
+    muted.color = theme::MUTED;
+    muted.font = theme::font(theme::UI_FAMILY, 9);
+    statistics_label = label(QString(), monitor_panel, muted);
+    statistics_label->setObjectName(QStringLiteral("statistics"));
+    layout->addWidget(statistics_label);
+    monitor_panel->hide();
+    content->addWidget(monitor_panel);
+}
+
+void NetworkTool::follow()
+{
+    if (is_following) {
+        end_following();
+        return;
+    }
+    const QString target = host->text().trimmed();
+    if (target.isEmpty())
+        return;
+    if (const auto prefix = ping::option_prefix(target, os)) {
+        dialogs::warning(this, ping::refused_text(*prefix));
+        return;
+    }
+    is_following = true;
+    const int current = ++generation;
+    followed_host = target;
+    followed.clear();
+    graph->clear();
+    statistics_label->setText(ping_monitor::statistics_text({}));
+    monitor_panel->show();
+    export_button->setEnabled(false);
+    follow_button->setText(QStringLiteral("Arrêter"));
+    output->clear();
+    // The name is looked up once, off the UI thread; the probes then go to that address.
+    run_worker(this,
+               Worker<ping_monitor::Resolved>{
+                   .work = [target, resolve = seam.resolve](
+                               const task::Control &) { return resolve(target); },
+                   .done = [this, current](
+                               const ping_monitor::Resolved &found) { resolved(current, found); },
+                   .failed =
+                       [this, current](const QString &) {
+                           if (current == generation && is_following)
+                               end_following();
+                       },
+               });
+}
+
+void NetworkTool::resolved(int current, const ping_monitor::Resolved &target)
+{
+    if (current != generation || !is_following)
+        return;
+    if (!target.error.isEmpty()) {
+        append_log(QStringLiteral("Impossible de trouver l’adresse de %1 : %2")
+                       .arg(followed_host, target.error));
+        end_following();
+        return;
+    }
+    append_log(ping_monitor::first_line(followed_host, target.address));
+    QPointer<NetworkTool> window(this);
+    running = seam.start(target, [window, current](const ping_monitor::Event &event) {
+        worker::post_to_ui([window, current, event] {
+            if (window)
+                window->probe_event(current, event);
+        });
+    });
+}
+
+void NetworkTool::probe_event(int current, const ping_monitor::Event &event)
+{
+    if (current != generation || !is_following)
+        return;
+    if (event.kind == ping_monitor::Event::Kind::Ended) {
+        append_log(event.message);
+        end_following();
+        return;
+    }
+    ping_monitor::Probe probe{QDateTime::currentDateTime(), std::nullopt};
+    if (event.kind == ping_monitor::Event::Kind::Answer)
+        probe.ms = event.ms;
+    followed.push_back(probe);
+    graph->add(probe);
+    statistics_label->setText(ping_monitor::statistics_text(ping_monitor::statistics(followed)));
+    append_log(ping_monitor::probe_line(probe));
+    export_button->setEnabled(true);
+}
+
+void NetworkTool::end_following()
+{
+    running.reset();
+    is_following = false;
+    ++generation;
+    follow_button->setText(QStringLiteral("Suivre"));
+    if (!followed.empty())
+        record_history(
+            QStringLiteral("Ping"),
+            ping_monitor::history_detail(followed_host, ping_monitor::statistics(followed)));
+}
+
+void NetworkTool::append_log(const QString &line)
+{
+    output->appendPlainText(line);
+}
+
+void NetworkTool::export_probes()
+{
+    if (followed.empty())
+        return;
+    const auto path = dialogs::choose_save_file(this, QStringLiteral("ping.csv"));
+    if (!path)
+        return;
+    // A copy: the probes that come in while the file is written wait for the next export.
+    const std::vector<ping_monitor::Probe> rows = followed;
+    std::size_t next = 0;
+    const auto failure =
+        csv::save(*path, ping_monitor::csv_header(), [&rows, &next](QByteArray &out) {
+            if (next >= rows.size())
+                return false;
+            ping_monitor::append_csv_row(out, rows[next++]);
+            return true;
+        });
+    if (failure)
+        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
 }
 
 void NetworkTool::run()

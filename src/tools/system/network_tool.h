@@ -2,15 +2,21 @@
 
 #include "platform/os.h"
 #include "tools/system/ping.h"
+#include "tools/system/ping_monitor.h"
 #include "ui/tool_window.h"
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
+class PingGraph;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The network test: pings the typed host four times on a worker and shows what ping wrote.
+// The network test: pings the typed host four times on a worker and shows what ping wrote; or
+// follows it, one probe a second, with a graph and running statistics.
 class NetworkTool final : public ToolWindow
 {
     Q_OBJECT
@@ -18,18 +24,48 @@ class NetworkTool final : public ToolWindow
 
 public:
     explicit NetworkTool(QWidget *master);
+    ~NetworkTool() override;
 
     void run();
+    // Starts following the typed host, or stops the following under way.
+    void follow();
+    void export_probes();
+    bool following() const { return is_following; }
+    const std::vector<ping_monitor::Probe> &probes() const { return followed; }
     // The worker's body: the captured host only, never a widget.
     static QString work(const QString &host, platform::Os os, std::chrono::milliseconds limit);
 
     // The system whose ping is called, and its time limit; tests choose others.
     platform::Os os = platform::current_os();
     std::chrono::milliseconds limit = ping::LIMIT;
+    // Where the monitor's probes come from; tests script them.
+    ping_monitor::Seam seam = ping_monitor::system_seam(os);
 
     QLineEdit *host = nullptr;
     QPushButton *test_button = nullptr;
     QPlainTextEdit *output = nullptr;
+    QPushButton *follow_button = nullptr;
+    QPushButton *export_button = nullptr;
+    QWidget *monitor_panel = nullptr;
+    PingGraph *graph = nullptr;
+    QLabel *statistics_label = nullptr;
 
     static inline const QString DEFAULT_HOST = QStringLiteral("1.1.1.1");
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build_monitor_buttons(QWidget *row);
+    void build_monitor_panel();
+    void resolved(int generation, const ping_monitor::Resolved &target);
+    void probe_event(int generation, const ping_monitor::Event &event);
+    void end_following();
+    void append_log(const QString &line);
+
+    bool is_following = false;
+    int generation = 0; // ties each resolution and probe to the following that asked for it
+    QString followed_host;
+    std::vector<ping_monitor::Probe> followed;
+    std::unique_ptr<ping_monitor::Probes> running;
 };

@@ -1,0 +1,154 @@
+// The ping monitor's processor time, in one process: the ping test window built offscreen
+// follows 127.0.0.1 for N seconds (graph, statistics and log updated at each probe), against
+// the system's ping alone, started the same way (numeric, -O, LC_ALL=C) for the same time.
+// Processor time is user + system of this process (all its threads) and of its reaped children
+// (the ping it started), from getrusage. Runs alternate; medians and the ratio are printed.
+//
+//   bench_ping_monitor [--seconds N] [--runs N]
+#include "store/app_paths.h"
+#include "tools/system/network_tool.h"
+#include "tools/system/ping_monitor.h"
+#include "ui/worker.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+double seconds_of(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// Processor seconds so far: this process and its reaped children.
+double processor_seconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds_of(self.ru_utime) + seconds_of(self.ru_stime) + seconds_of(children.ru_utime) +
+           seconds_of(children.ru_stime);
+}
+
+void wait_events(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Run
+{
+    double processor = 0;
+    std::size_t probes = 0;
+};
+
+Run monitor(int seconds)
+{
+    auto *tool = new NetworkTool(nullptr);
+    tool->show();
+    tool->host->setText(QStringLiteral("127.0.0.1"));
+    wait_events(200);
+    const double before = processor_seconds();
+    tool->follow_button->click();
+    wait_events(seconds * 1000);
+    tool->close(); // stops the probes: ping is killed and reaped here
+    const double after = processor_seconds();
+    Run run{after - before, tool->probes().size()};
+    delete tool;
+    return run;
+}
+
+Run ping_alone(int seconds)
+{
+    std::string program =
+        platform::full_program_path(platform::Program::Ping, platform::current_os(), {});
+    std::vector<std::string> texts{program, "-n", "-O", "127.0.0.1"};
+    std::vector<char *> argv;
+    for (auto &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables{"LC_ALL=C"};
+    for (char **entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "LC_ALL=", 7) != 0)
+            variables.emplace_back(*entry);
+    std::vector<char *> envp;
+    for (auto &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const double before = processor_seconds();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        std::perror("ping");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    wait_events(seconds * 1000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {processor_seconds() - before, std::size_t(seconds)};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int seconds = 60, runs = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::atoi(argv[i + 1]);
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    init_paths(data.path().toStdString());
+    create_data_dir();
+
+    std::vector<double> followed, alone;
+    for (int run = 0; run < runs; ++run) {
+        const Run a = monitor(seconds);
+        std::printf("monitor    run %d: %.3f s processor over %d s, %zu probes\n", run + 1,
+                    a.processor, seconds, a.probes);
+        followed.push_back(a.processor);
+        const Run b = ping_alone(seconds);
+        std::printf("ping alone run %d: %.3f s processor over %d s\n", run + 1, b.processor,
+                    seconds);
+        alone.push_back(b.processor);
+    }
+    const double m = median(followed), p = median(alone);
+    std::printf("monitor: %.2f %% of one core (limit 1 %%); ping alone: %.3f %%; ratio %.1fx\n",
+                100 * m / seconds, 100 * p / seconds, p > 0 ? m / p : 0.0);
+    worker::stop_posting();
+    return 0;
+}
