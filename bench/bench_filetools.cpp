@@ -11,6 +11,8 @@
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
 
+#include "bench_large_tree.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -105,33 +107,6 @@ void write_file(const fs::path &file, std::uint64_t size, std::uint64_t seed)
     }
 }
 
-void make_tree(const fs::path &root)
-{
-    if (fs::exists(root / "done"))
-        return;
-    fs::remove_all(root);
-    // 100 folders of 10 sub-folders of 100 files; one file in ten reaches the threshold.
-    std::mt19937_64 generator(42);
-    int made = 0;
-    for (int top = 0; top < 100; ++top) {
-        for (int sub = 0; sub < 10; ++sub) {
-            const fs::path folder =
-                root / ("dossier" + std::to_string(top)) / ("sous" + std::to_string(sub));
-            fs::create_directories(folder);
-            for (int i = 0; i < 100; ++i, ++made) {
-                const bool large = generator() % 10 == 0;
-                const std::uint64_t size = large ? SEARCH_MINIMUM + generator() % (4096 * MIB)
-                                                 : generator() % (SEARCH_MINIMUM);
-                const fs::path file = folder / ("fichier" + std::to_string(i) + ".bin");
-                std::ofstream(file).close();
-                fs::resize_file(file, size);
-            }
-        }
-    }
-    std::ofstream(root / "done").close();
-    std::printf("tree: %d files\n", made);
-}
-
 struct Pair
 {
     const char *name;
@@ -184,7 +159,7 @@ int main(int argc, char **argv)
     write_file(big, 1024 * MIB, 1);
     write_file(a, 200 * MIB, 2);
     write_file(b, 200 * MIB, 2);
-    make_tree(tree);
+    bench_large_tree::make_tree(tree, SEARCH_MINIMUM);
     std::printf("runs: %d, alternating, medians (wall time; processor time beside it)\n", runs);
 
     const std::string big_text = big.string();

@@ -115,6 +115,12 @@ void TestDiskMap::zero_and_tiny_take_no_room()
     const auto kept = files::squarify(falling, QRectF(0, 0, 150, 100), 9);
     QVERIFY(!kept[0].isEmpty() && !kept[1].isEmpty());
     QVERIFY(kept[2].isEmpty() && kept[3].isEmpty());
+    // Bytes left out by the caller keep their share of the area, unfilled.
+    const auto shared =
+        files::squarify(std::vector<std::uint64_t>{100, 100}, QRectF(0, 0, 100, 100), 0, 200);
+    QCOMPARE(shared[0].width() * shared[0].height(), 2500.0);
+    QCOMPARE(shared[1].width() * shared[1].height(), 2500.0);
+    QVERIFY(!shared[0].intersects(shared[1]));
     QVERIFY(files::squarify(std::vector<std::uint64_t>{0, 0}, QRectF(0, 0, 10, 10))[0].isEmpty());
 }
 
@@ -237,12 +243,21 @@ void TestDiskMap::tree_from_many_threads()
         add_folder("a/c" + std::to_string(f), 10);
     other.join();
     builder.add(fs::path("seul").native(), 5);
+    // Enough files in one folder to fill several blocks of the gathering, long names among them.
+    const std::string long_name(250, 'n');
+    for (int i = 0; i < 20000; ++i)
+        builder.add(fs::path("grand/" + long_name + std::to_string(i)).native(), 1);
     const SizeTree tree = builder.finish("R");
-    QCOMPARE(tree.node(SizeTree::ROOT).size, 2005u);
+    QCOMPARE(tree.node(SizeTree::ROOT).size, 22005u);
+    const std::uint32_t big = tree.child(SizeTree::ROOT, native(fs::path("grand")));
+    QCOMPARE(std::uint32_t(tree.node(big).child_count), 20000u);
+    for (std::uint32_t i = 0; i < 20000; ++i)
+        QVERIFY(tree.name(tree.node(big).first_child + i) ==
+                native(fs::path(long_name + std::to_string(i))));
     const std::uint32_t a = tree.child(SizeTree::ROOT, native(fs::path("a")));
-    QCOMPARE(tree.node(a).child_count, 100u);
+    QCOMPARE(std::uint32_t(tree.node(a).child_count), 100u);
     QCOMPARE(tree.node(a).size, 2000u);
-    QCOMPARE(tree.count(), std::size_t(1 + 2 + 100 + 1000));
+    QCOMPARE(tree.count(), std::size_t(1 + 3 + 100 + 1000 + 20000));
 }
 
 void TestDiskMap::map_of_a_tree()

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include <filesystem>
@@ -111,10 +112,12 @@ QPoint TestDiskMapTool::centre(int cell) const
 
 QStringList TestDiskMapTool::legend() const
 {
+    // Each entry after its swatch, as the label reads.
+    QString plain = QTextDocumentFragment::fromHtml(window_->map->legend->text()).toPlainText();
+    plain.replace(QChar(0xA0), u' ');
     QStringList texts;
-    for (const QLabel *label : window_->map->legend->findChildren<QLabel *>())
-        if (!label->text().isEmpty())
-            texts.append(label->text());
+    for (const QString &entry : plain.split(QChar(0x25A0), Qt::SkipEmptyParts))
+        texts.append(entry.trimmed());
     return texts;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <numeric>
@@ -33,8 +34,9 @@ SizeTree::SizeTree(fs::path root) : root_(std::move(root))
 
 NativeName SizeTree::name(std::uint32_t index) const
 {
-    const Node &n = nodes_[index];
-    return NativeName(names_.data() + n.name_offset, n.name_length);
+    const std::size_t end =
+        index + 1 < nodes_.size() ? nodes_[index + 1].name_offset : names_.size();
+    return NativeName(names_.data() + nodes_[index].name_offset, end - nodes_[index].name_offset);
 }
 
 fs::path SizeTree::path(std::uint32_t index) const
@@ -59,25 +61,62 @@ std::uint32_t SizeTree::child(std::uint32_t folder, NativeName wanted) const
 
 std::size_t SizeTree::memory_bytes() const
 {
-    return nodes_.capacity() * sizeof(Node) + names_.capacity() * sizeof(NativeChar);
+    return nodes_.capacity() * sizeof(Node) + names_.capacity() * sizeof(NativeChar) +
+           families_.capacity() * sizeof(families_[0]) +
+           family_slot_.size() * (sizeof(std::pair<std::uint32_t, std::uint32_t>) + 16);
+}
+
+const std::array<std::uint64_t, 8> &SizeTree::families(std::uint32_t folder) const
+{
+    static const std::array<std::uint64_t, 8> none{};
+    const auto found = family_slot_.find(folder);
+    return found == family_slot_.end() ? none : families_[found->second];
+}
+
+void SizeTree::count_families()
+{
+    std::vector<std::uint32_t> folders;
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].folder)
+            folders.push_back(i);
+    families_.assign(folders.size(), {});
+    family_slot_.reserve(folders.size());
+    for (std::uint32_t slot = 0; slot < folders.size(); ++slot)
+        family_slot_.emplace(folders[slot], slot);
+    // Sub-folders come after their folder: counted backwards, each is done before its parent.
+    for (std::size_t slot = folders.size(); slot-- > 0;) {
+        const Node &folder = nodes_[folders[slot]];
+        auto &totals = families_[slot];
+        for (std::uint32_t i = folder.first_child; i < folder.first_child + folder.child_count;
+             ++i) {
+            const Node &child = nodes_[i];
+            if (child.folder) {
+                const auto &below = families_[family_slot_.at(i)];
+                for (std::size_t f = 0; f < totals.size(); ++f)
+                    totals[f] += below[f];
+            } else if (child.size) {
+                totals[std::size_t(family_of(name(i)))] += child.size;
+            }
+        }
+    }
 }
 
 // ---- gathering --------------------------------------------------------------------------------
 
 namespace {
 
-struct FileRecord
-{
-    std::uint64_t size;
-    std::uint32_t name_offset;
-    std::uint32_t name_length;
-};
+// Each thread writes its files into a stream of fixed chunks, never moved once written:
+// [name length: 2 bytes][size: 8 bytes][name], or a length of END_OF_CHUNK where a chunk ends.
+constexpr std::size_t CHUNK = 256 * 1024;
+constexpr std::uint16_t END_OF_CHUNK = 0xFFFF;
+constexpr std::size_t LONGEST_NAME = 0xFFFE;
 
 // The files of one folder as one thread listed them, one after the other.
 struct Run
 {
     NativeString folder; // relative, '/' between components, empty for the root
-    std::uint32_t first_file;
+    std::uint32_t chunk;
+    std::uint32_t offset;
     std::uint32_t file_count = 0;
 };
 
@@ -90,18 +129,34 @@ struct ThreadPart
 };
 thread_local ThreadPart this_thread_part;
 
-std::uint16_t clamp_length(std::size_t length)
-{
-    return std::uint16_t(std::min<std::size_t>(length, 0xFFFF));
-}
-
 } // namespace
 
 struct SizeTreeBuilder::Part
 {
     std::vector<Run> runs;
-    std::vector<FileRecord> files;
-    std::vector<NativeChar> names;
+    std::vector<std::unique_ptr<char[]>> chunks;
+    std::size_t used = CHUNK; // in the last chunk
+    std::size_t name_chars = 0;
+    std::size_t files = 0;
+
+    void write(NativeName name, std::uint64_t size)
+    {
+        const std::uint16_t length = std::uint16_t(std::min(name.size(), LONGEST_NAME));
+        const std::size_t bytes = 2 + 8 + length * sizeof(NativeChar);
+        if (used + bytes > CHUNK) {
+            if (used + 2 <= CHUNK)
+                std::memcpy(chunks.back().get() + used, &END_OF_CHUNK, 2);
+            chunks.push_back(std::make_unique_for_overwrite<char[]>(CHUNK));
+            used = 0;
+        }
+        char *at = chunks.back().get() + used;
+        std::memcpy(at, &length, 2);
+        std::memcpy(at + 2, &size, 8);
+        std::memcpy(at + 10, name.data(), length * sizeof(NativeChar));
+        used += bytes;
+        name_chars += length;
+        ++files;
+    }
 };
 
 SizeTreeBuilder::SizeTreeBuilder() : generation_(++builders)
@@ -127,13 +182,24 @@ void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
     const std::size_t slash = rel.rfind(NativeChar('/'));
     const std::size_t folder_length = slash == NativeString::npos ? 0 : slash;
     const std::size_t name_start = slash == NativeString::npos ? 0 : slash + 1;
+    const NativeName name = NativeName(rel).substr(name_start);
     // A thread lists one folder at a time: its files come one after the other.
-    if (part.runs.empty() || part.runs.back().folder.size() != folder_length ||
-        rel.compare(0, folder_length, part.runs.back().folder) != 0)
-        part.runs.push_back({rel.substr(0, folder_length), std::uint32_t(part.files.size()), 0});
-    const std::size_t length = rel.size() - name_start;
-    part.files.push_back({size, std::uint32_t(part.names.size()), std::uint32_t(length)});
-    part.names.insert(part.names.end(), rel.begin() + std::ptrdiff_t(name_start), rel.end());
+    const bool same_folder = !part.runs.empty() &&
+                             part.runs.back().folder.size() == folder_length &&
+                             rel.compare(0, folder_length, part.runs.back().folder) == 0;
+    const std::size_t bytes = 10 + std::min(name.size(), LONGEST_NAME) * sizeof(NativeChar);
+    if (!same_folder) {
+        // A run starts where its first file is written.
+        if (part.used + bytes > CHUNK) {
+            part.write(name, size);
+            part.runs.push_back(
+                {rel.substr(0, folder_length), std::uint32_t(part.chunks.size() - 1), 0, 1});
+            return;
+        }
+        part.runs.push_back({rel.substr(0, folder_length), std::uint32_t(part.chunks.size() - 1),
+                             std::uint32_t(part.used), 0});
+    }
+    part.write(name, size);
     ++part.runs.back().file_count;
 }
 
@@ -168,14 +234,15 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
     std::size_t file_total = 0, name_total = 0;
     for (std::uint32_t p = 0; p < parts_.size(); ++p) {
         const Part &part = *parts_[p];
-        file_total += part.files.size();
-        name_total += part.names.size();
+        file_total += part.files;
+        name_total += part.name_chars;
         for (std::uint32_t r = 0; r < part.runs.size(); ++r)
             folders[folder_of(part.runs[r].folder, folder_of)].runs.emplace_back(p, r);
     }
     known = {};
 
-    // Breadth first: every folder's children are laid side by side after it.
+    // Breadth first: every folder's children are laid side by side after it, and the names in
+    // the same order.
     auto &nodes = tree.nodes_;
     auto &names = tree.names_;
     nodes.reserve(folders.size() + file_total);
@@ -189,27 +256,37 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
         for (const std::uint32_t sub : folder.subfolders) {
             SizeTree::Node node;
             node.parent = at;
-            node.folder = true;
+            node.folder = 1;
             node.name_offset = std::uint32_t(names.size());
-            node.name_length = clamp_length(folders[sub].name.size());
-            names.insert(names.end(), folders[sub].name.begin(),
-                         folders[sub].name.begin() + node.name_length);
+            const NativeString &name = folders[sub].name;
+            names.insert(names.end(), name.begin(),
+                         name.begin() + std::ptrdiff_t(std::min(name.size(), LONGEST_NAME)));
             queue.emplace_back(sub, std::uint32_t(nodes.size()));
             nodes.push_back(node);
         }
         for (const auto &[p, r] : folder.runs) {
             const Part &part = *parts_[p];
             const Run &run = part.runs[r];
-            for (std::uint32_t f = run.first_file; f < run.first_file + run.file_count; ++f) {
-                const FileRecord &file = part.files[f];
+            std::size_t chunk = run.chunk, offset = run.offset;
+            for (std::uint32_t f = 0; f < run.file_count; ++f) {
+                std::uint16_t length = END_OF_CHUNK;
+                if (offset + 2 <= CHUNK)
+                    std::memcpy(&length, part.chunks[chunk].get() + offset, 2);
+                if (length == END_OF_CHUNK) {
+                    ++chunk;
+                    offset = 0;
+                    std::memcpy(&length, part.chunks[chunk].get(), 2);
+                }
+                const char *at_file = part.chunks[chunk].get() + offset;
                 SizeTree::Node node;
-                node.size = file.size;
+                std::memcpy(&node.size, at_file + 2, 8);
                 node.parent = at;
                 node.name_offset = std::uint32_t(names.size());
-                node.name_length = clamp_length(file.name_length);
-                const auto *first = part.names.data() + file.name_offset;
-                names.insert(names.end(), first, first + node.name_length);
+                const std::size_t start = names.size();
+                names.resize(start + length);
+                std::memcpy(names.data() + start, at_file + 10, length * sizeof(NativeChar));
                 nodes.push_back(node);
+                offset += 10 + length * sizeof(NativeChar);
             }
         }
         nodes[at].child_count = std::uint32_t(nodes.size()) - nodes[at].first_child;
@@ -221,6 +298,7 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
         nodes[nodes[i].parent].size += nodes[i].size;
     nodes.shrink_to_fit();
     names.shrink_to_fit();
+    tree.count_families();
     return tree;
 }
 
@@ -354,20 +432,7 @@ QString family_name(Family family)
 
 std::array<std::uint64_t, FAMILY_COUNT> family_totals(const SizeTree &tree, std::uint32_t folder)
 {
-    std::array<std::uint64_t, FAMILY_COUNT> totals{};
-    std::vector<std::uint32_t> waiting{folder};
-    while (!waiting.empty()) {
-        const SizeTree::Node &at = tree.node(waiting.back());
-        waiting.pop_back();
-        for (std::uint32_t i = at.first_child; i < at.first_child + at.child_count; ++i) {
-            const SizeTree::Node &child = tree.node(i);
-            if (child.folder)
-                waiting.push_back(i);
-            else if (child.size)
-                totals[std::size_t(family_of(tree.name(i)))] += child.size;
-        }
-    }
-    return totals;
+    return tree.families(folder);
 }
 
 QString size_text(std::uint64_t bytes)
@@ -391,10 +456,10 @@ QString size_text(std::uint64_t bytes)
 // ---- layout -----------------------------------------------------------------------------------
 
 std::vector<QRectF> squarify(std::span<const std::uint64_t> sizes, const QRectF &area,
-                             double smallest_area)
+                             double smallest_area, std::uint64_t rest)
 {
     std::vector<QRectF> rects(sizes.size());
-    double total = 0;
+    double total = double(rest);
     for (const std::uint64_t size : sizes)
         total += double(size);
     if (total <= 0 || area.width() <= 0 || area.height() <= 0)
@@ -426,7 +491,7 @@ std::vector<QRectF> squarify(std::span<const std::uint64_t> sizes, const QRectF 
         }
         const double thickness = row / side;
         double along = 0;
-        const bool last_row = end == sizes.size() || double(sizes[end]) * scale <= 0;
+        const bool last_row = rest == 0 && (end == sizes.size() || double(sizes[end]) * scale <= 0);
         for (std::size_t k = i; k < end; ++k) {
             const double length = double(sizes[k]) * scale / thickness;
             if (width >= height)
@@ -469,9 +534,18 @@ struct Layout
     {
         const SizeTree::Node &node = tree.node(index);
         const std::size_t base = order.size();
-        for (std::uint32_t i = node.first_child; i < node.first_child + node.child_count; ++i)
-            if (tree.node(i).size)
+        const double smallest = metrics.smallest;
+        // Children too small for a rectangle whatever the layout are left out before sorting:
+        // their bytes still take their share of the area, as the folder's remainder.
+        const double scale = node.size ? area.width() * area.height() / double(node.size) : 0;
+        std::uint64_t rest = 0;
+        for (std::uint32_t i = node.first_child; i < node.first_child + node.child_count; ++i) {
+            const std::uint64_t size = tree.node(i).size;
+            if (double(size) * scale >= smallest * smallest)
                 order.push_back(i);
+            else
+                rest += size;
+        }
         const auto first = order.begin() + std::ptrdiff_t(base);
         std::sort(first, order.end(), [this](std::uint32_t a, std::uint32_t b) {
             const std::uint64_t x = tree.node(a).size, y = tree.node(b).size;
@@ -481,9 +555,8 @@ struct Layout
         const std::size_t sizes_base = sizes.size();
         for (std::size_t k = 0; k < count; ++k)
             sizes.push_back(tree.node(order[base + k]).size);
-        const double smallest = metrics.smallest;
         const std::vector<QRectF> rects =
-            squarify(std::span(sizes.data() + sizes_base, count), area, smallest * smallest);
+            squarify(std::span(sizes.data() + sizes_base, count), area, smallest * smallest, rest);
         sizes.resize(sizes_base);
         for (std::size_t k = 0; k < count; ++k) {
             const QRectF &rect = rects[k];

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The sizes of every file and folder under a searched folder, and the map that shows them:
@@ -32,10 +33,9 @@ public:
         std::uint64_t size = 0; // a folder: the sum of everything below it
         std::uint32_t parent = NONE;
         std::uint32_t first_child = 0; // children are nodes first_child .. first_child + count - 1
-        std::uint32_t child_count = 0;
-        std::uint32_t name_offset = 0;
-        std::uint16_t name_length = 0;
-        bool folder = false;
+        std::uint32_t child_count : 31 = 0;
+        std::uint32_t folder : 1 = 0;
+        std::uint32_t name_offset = 0; // names lie in node order: each ends where the next begins
     };
 
     SizeTree();
@@ -52,10 +52,16 @@ public:
     // The bytes the tree holds on to.
     std::size_t memory_bytes() const;
 
+    // The bytes of each family of files under a folder, counted once when the tree is made.
+    const std::array<std::uint64_t, 8> &families(std::uint32_t folder) const;
+
 private:
     friend class SizeTreeBuilder;
+    void count_families();
 
     std::filesystem::path root_;
+    std::vector<std::array<std::uint64_t, 8>> families_;           // one per folder
+    std::unordered_map<std::uint32_t, std::uint32_t> family_slot_; // folder node → families_
     std::vector<Node> nodes_;
     std::vector<NativeChar> names_;
 };
@@ -96,6 +102,7 @@ enum class Family : std::uint8_t {
     Other
 };
 inline constexpr int FAMILY_COUNT = 8;
+static_assert(FAMILY_COUNT == std::tuple_size_v<std::array<std::uint64_t, 8>>);
 
 Family family_of(NativeName file_name);
 // "Images", "Vidéos", "Audio", "Archives", "Documents", "Code", "Programmes", "Autres"
@@ -109,9 +116,10 @@ QString size_text(std::uint64_t bytes);
 
 // Squarified rectangles for `sizes`, given largest first, filling `area`: rectangle i has an
 // area proportional to sizes[i], in the same order. Sizes of 0 get an empty rectangle, and so
-// do the sizes from the first whose area would fall under `smallest_area`.
+// do the sizes from the first whose area would fall under `smallest_area`. `rest` counts bytes
+// that take their share of the area without a rectangle (sizes left out by the caller).
 std::vector<QRectF> squarify(std::span<const std::uint64_t> sizes, const QRectF &area,
-                             double smallest_area = 0);
+                             double smallest_area = 0, std::uint64_t rest = 0);
 
 struct MapMetrics
 {

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -202,11 +203,16 @@ void DiskMapView::paintEvent(QPaintEvent *)
             const QRect strip(box.left() + 4, box.top() + 1, box.width() - 8, header);
             const QString name = paths::display(
                 std::filesystem::path(std::filesystem::path::string_type(tree_->name(cell.node))));
-            const QString text =
-                name + QStringLiteral("  ") + files::size_text(tree_->node(cell.node).size);
+            // The name gives way before the size; where even the size has no room, the name
+            // alone is shortened.
+            const QString size =
+                QStringLiteral("  ") + files::size_text(tree_->node(cell.node).size);
+            const int room = strip.width() - metrics.horizontalAdvance(size);
+            const QString text = room >= metrics.horizontalAdvance(QStringLiteral("MMM…"))
+                                     ? metrics.elidedText(name, Qt::ElideRight, room) + size
+                                     : metrics.elidedText(name, Qt::ElideRight, strip.width());
             painter.setPen(theme::TEXT);
-            painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(text, Qt::ElideMiddle, strip.width()));
+            painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
     painter.setBrush(Qt::NoBrush);
@@ -369,10 +375,11 @@ DiskMap::DiskMap(QWidget *parent) : QWidget(parent)
     pages_->addWidget(empty);
     column->addWidget(pages_, 1);
 
-    legend = new QWidget(this);
+    // One wrapping line of entries, each a swatch and its text kept together.
+    legend = make_label(QString(), this);
     legend->setObjectName(QStringLiteral("map_legend"));
-    legend_row_ = bare_row(legend, 6);
-    legend_row_->addStretch(1);
+    legend->setTextFormat(Qt::RichText);
+    legend->setWordWrap(true);
     column->addWidget(legend);
 
     view->on_shown = [this] { refresh(); };
@@ -392,10 +399,7 @@ void DiskMap::refresh()
     const bool nothing = tree && tree->node(view->shown()).size == 0;
     pages_->setCurrentWidget(nothing ? static_cast<QWidget *>(empty) : view);
 
-    while (QLayoutItem *item = legend_row_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QStringList entries;
     if (tree) {
         const auto totals = files::family_totals(*tree, view->shown());
         std::vector<int> order;
@@ -406,16 +410,12 @@ void DiskMap::refresh()
             return totals[std::size_t(a)] > totals[std::size_t(b)];
         });
         for (const int f : order) {
-            auto *swatch = new QLabel(legend);
-            swatch->setFixedSize(12, 12);
-            swatch->setStyleSheet(QStringLiteral("background: %1;")
-                                      .arg(theme::css(theme::family_color(files::Family(f)))));
-            legend_row_->addWidget(swatch);
-            legend_row_->addWidget(make_label(files::family_name(files::Family(f)) + u' ' +
-                                                  files::size_text(totals[std::size_t(f)]),
-                                              legend));
-            legend_row_->addSpacing(10);
+            const QString text = files::family_name(files::Family(f)) + u' ' +
+                                 files::size_text(totals[std::size_t(f)]);
+            entries.append(QStringLiteral("<span style=\"color: %1\">&#9632;</span>&nbsp;%2")
+                               .arg(theme::css(theme::family_color(files::Family(f))),
+                                    text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"))));
         }
     }
-    legend_row_->addStretch(1);
+    legend->setText(entries.join(QStringLiteral("&nbsp;&nbsp;&nbsp; ")));
 }

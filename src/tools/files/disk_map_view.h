@@ -86,13 +86,13 @@ public:
     QPushButton *up = nullptr;
     DiskMapView *view = nullptr;
     QLabel *empty = nullptr;
-    QWidget *legend = nullptr;
+    // "■ Vidéos 12.4 Go   ■ Images 3.1 Go …", largest first, on as many lines as it needs.
+    QLabel *legend = nullptr;
 
 private:
     void refresh();
 
     QStackedWidget *pages_ = nullptr;
-    QHBoxLayout *legend_row_ = nullptr;
 };
 
 namespace theme {
