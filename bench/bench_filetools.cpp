@@ -12,6 +12,8 @@
 #include "tools/files/large_files.h"
 #include "tools/security/fingerprint.h"
 
+#include "bench_large_tree.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,20 +65,6 @@ bool run(const std::vector<std::string> &arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void make_tree(const fs::path &root)
-{
-    // 100 folders of 10 sub-folders of 100 files; one file in ten reaches the threshold.
-    const bool made =
-        bench::make_tree(root, 42, [](const fs::path &folder, int i, std::mt19937_64 &generator) {
-            const bool large = generator() % 10 == 0;
-            const std::uint64_t size = large ? SEARCH_MINIMUM + generator() % (4096 * MIB)
-                                             : generator() % (SEARCH_MINIMUM);
-            const fs::path file = folder / ("fichier" + std::to_string(i) + ".bin");
-            std::ofstream(file).close();
-            fs::resize_file(file, size);
-        });
-    if (made)
-        std::printf("tree: %d files\n", TREE_FILES);
 }
 
 struct Pair
@@ -120,7 +108,7 @@ int main(int argc, char **argv)
     write_random(big, 1024 * MIB, 1);
     write_random(a, 200 * MIB, 2);
     write_random(b, 200 * MIB, 2);
-    make_tree(tree);
+    bench_large_tree::make_tree(tree, SEARCH_MINIMUM);
     std::printf("runs: %d, alternating, medians (wall time; processor time beside it)\n", runs);
 
     const std::string big_text = big.string();

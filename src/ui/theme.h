@@ -26,6 +26,20 @@ inline const QColor WHITE{0xFF, 0xFF, 0xFF};
 // Text of a disabled control or menu item: readable on BG and PANEL, clearly dimmer than MUTED.
 inline const QColor DISABLED_TEXT{0x6E, 0x74, 0x80};
 
+// The disk map: one colour per family of files (Images, Vidéos, Audio, Archives, Documents,
+// Code, Programmes, Autres), each clear on PANEL2 and apart from its neighbours; folders are
+// drawn in MAP_FOLDER framed by MAP_FRAME, with their name in TEXT.
+inline const QColor MAP_IMAGES{0x4C, 0xA3, 0xDD};
+inline const QColor MAP_VIDEOS{0xD6, 0x5F, 0x97};
+inline const QColor MAP_AUDIO{0x9B, 0x7F, 0xE3};
+inline const QColor MAP_ARCHIVES{0xE0, 0x8C, 0x3C};
+inline const QColor MAP_DOCUMENTS{0x4F, 0xB8, 0x7A};
+inline const QColor MAP_CODE{0xC9, 0xBE, 0x4E};
+inline const QColor MAP_PROGRAMS{0xD0, 0x56, 0x4C};
+inline const QColor MAP_OTHER{0x7F, 0x88, 0x96};
+inline const QColor MAP_FOLDER{0x2A, 0x2E, 0x36};
+inline const QColor MAP_FRAME{0x44, 0x4A, 0x56};
+
 // The width of the focus ring of fields, lists and buttons, in pixels.
 inline constexpr int RING_WIDTH = 2;
 

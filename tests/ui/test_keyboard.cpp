@@ -187,7 +187,8 @@ void TestKeyboard::tab_walk_data()
                              << texts({"folder_a", "choose_a", "folder_b", "choose_b", "compare",
                                        "only_differences", "tree"});
     QTest::addRow("large files") << opener<LargeFilesTool>()
-                                 << texts({"folder", "choose", "limit", "scan", "list"});
+                                 << texts({"folder", "choose", "limit", "scan", "map_toggle",
+                                           "list"});
     QTest::addRow("rename") << opener<RenameTool>()
                             << texts({"folder", "choose", "prefix", "start", "preview",
                                       "show_preview", "rename"});

@@ -44,7 +44,8 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes)
 }
 
 LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
-                                 WalkMethod method, const task::Control *control)
+                                 WalkMethod method, const task::Control *control,
+                                 SizeTreeBuilder *sizes)
 {
     // One status read per file is the whole cost: two threads share the folders, and the
     // sort below makes the order in which they are found irrelevant.
@@ -56,7 +57,11 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
         [&](const WalkEntry &entry) {
             if (entry.error) {
                 ++errors;
-            } else if (entry.size >= minimum) {
+                return;
+            }
+            if (sizes)
+                sizes->add(entry.rel, entry.size);
+            if (entry.size >= minimum) {
                 std::lock_guard lock(found_mutex);
                 search.found.push_back({entry.size, entry.path});
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os.h"
+#include "tools/files/disk_map.h"
 #include "tools/files/tree_walk.h"
 
 #include <QString>
@@ -34,11 +35,13 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes);
 // Walks `root` (links to folders neither entered nor listed, unlistable folders skipped),
 // reads each entry's size following links, keeps those of at least `minimum` bytes and sorts
 // them. Reads no content. With a `control`, the entries are counted, and a stop throws
-// task::Stopped between two entries.
+// task::Stopped between two entries. With `sizes`, every file whose size could be read goes
+// into it as well, whatever its size, in the same walk.
 LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
                                  platform::Os os = platform::current_os(),
                                  WalkMethod method = native_walk(),
-                                 const task::Control *control = nullptr);
+                                 const task::Control *control = nullptr,
+                                 SizeTreeBuilder *sizes = nullptr);
 
 // Size descending, then path descending compared component by component, each component by
 // code point; on Windows the lower-case forms are compared.

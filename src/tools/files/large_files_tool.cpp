@@ -5,6 +5,7 @@
 #include "platform/file_manager.h"
 #include "platform/process.h"
 #include "tools/files/csv_export.h"
+#include "tools/files/disk_map_view.h"
 #include "tools/files/large_files.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -30,6 +32,7 @@ struct Search
     QStringList lines;
     QString status;
     std::size_t count = 0;
+    std::shared_ptr<const files::SizeTree> sizes; // every file and folder, for the map
 };
 
 } // namespace
@@ -74,8 +77,11 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     lines = new QStringListModel(this);
     list = list_view(QStringLiteral("list"), QStringLiteral("Fichiers trouvés"), lines,
                      theme::font(theme::MONO_FAMILY, 9));
-    content->addWidget(list, 1);
+    area = new QStackedWidget(container);
+    area->addWidget(list);
+    content->addWidget(area, 1);
 
+    build_map(scan_button);
     build_export_and_reveal(row);
 
     setTabOrder(folder, choose_button);
@@ -83,6 +89,8 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     setTabOrder(limit, scan_button);
     setTabOrder(scan_button, export_button);
     setTabOrder(export_button, list);
+    setTabOrder(scan_button, map_button);
+    setTabOrder(map_button, export_button);
 
     keyboard::enter_presses({folder, limit}, scan_button);
     long_work = new LongWork(this, scan_button, status);
@@ -124,23 +132,28 @@ void LargeFilesTool::scan()
     // A stopped search leaves the list as it was before.
     const QStringList kept = lines->stringList();
     const std::vector<files::LargeFile> kept_files = shown;
+    const std::shared_ptr<const files::SizeTree> kept_sizes = map->view->tree();
     lines->setStringList({});
+    map->set_tree(nullptr);
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
     long_work->start(Worker<Search>{
         .work =
             [root, minimum](const task::Control &control) {
+                files::SizeTreeBuilder sizes;
                 const files::LargeFileSearch search = files::find_large_files(
-                    root, minimum, platform::current_os(), files::native_walk(), &control);
+                    root, minimum, platform::current_os(), files::native_walk(), &control, &sizes);
                 return Search{search.found, files::large_file_lines(search.found),
                               files::large_files_status(search.found.size(), search.errors),
-                              search.found.size()};
+                              search.found.size(),
+                              std::make_shared<const files::SizeTree>(sizes.finish(root))};
             },
         .done =
             [this](const Search &search) {
                 if (!search.lines.isEmpty())
                     lines->setStringList(lines->stringList() + search.lines);
                 add_shown(search.found);
+                map->set_tree(search.sizes);
                 status->setText(search.status);
             },
         .after_post =
@@ -150,9 +163,10 @@ void LargeFilesTool::scan()
             },
         .failed = [this](const QString &) { status->clear(); },
         .stopped =
-            [this, kept, kept_files] {
+            [this, kept, kept_files, kept_sizes] {
                 lines->setStringList(kept);
                 add_shown(kept_files);
+                map->set_tree(kept_sizes);
                 status->setText(LongWork::stopped_text());
             },
         .progress =
@@ -160,6 +174,43 @@ void LargeFilesTool::scan()
                 status->setText(task::progress_text(lead, control.snapshot()));
             },
     });
+}
+
+void LargeFilesTool::build_map(QPushButton *after)
+{
+    auto *row = static_cast<QHBoxLayout *>(after->parentWidget()->layout());
+    row->insertSpacing(row->indexOf(after) + 1, 8);
+    map_button = button(
+        QStringLiteral("Carte"), [] {}, after->parentWidget());
+    map_button->setObjectName(QStringLiteral("map_toggle"));
+    map_button->setCheckable(true);
+    // Checked, the button keeps the colour it has while pressed.
+    map_button->setStyleSheet(map_button->styleSheet() +
+                              QStringLiteral("QPushButton:checked { background-color: %1; }")
+                                  .arg(theme::css(theme::ACCENT.darker(140))));
+    row->insertWidget(row->indexOf(after) + 2, map_button);
+
+    map = new DiskMap(area);
+    area->addWidget(map);
+    connect(map_button, &QPushButton::toggled, this,
+            [this](bool on) { area->setCurrentWidget(on ? static_cast<QWidget *>(map) : list); });
+    map->view->on_choose = [this](const std::filesystem::path &file) { select_file(file); };
+    map->view->on_reveal = [this](const std::filesystem::path &file) {
+        run_guarded([this, file] { reveal_file(file); });
+    };
+    setTabOrder(list, map->up);
+    setTabOrder(map->up, map->view);
+}
+
+void LargeFilesTool::select_file(const std::filesystem::path &file)
+{
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        if (shown[row].path == file) {
+            list->setCurrentIndex(lines->index(int(row), 0));
+            return;
+        }
+    }
+    list->clearSelection();
 }
 
 void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)
@@ -211,9 +262,13 @@ void LargeFilesTool::reveal(const QModelIndex &line)
 {
     if (!line.isValid() || std::size_t(line.row()) >= shown.size())
         return;
-    const auto &file = shown[std::size_t(line.row())];
+    reveal_file(shown[std::size_t(line.row())].path);
+}
+
+void LargeFilesTool::reveal_file(const std::filesystem::path &file)
+{
     if (const auto failure =
-            platform::processes().start_detached(platform::reveal_command(file.path, os)))
+            platform::processes().start_detached(platform::reveal_command(file, os)))
         dialogs::error(this,
                        QStringLiteral("Impossible d’ouvrir l’emplacement :\n%1").arg(*failure));
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class DiskMap;
 class LongWork;
 class QHBoxLayout;
 class QLabel;
@@ -13,6 +14,7 @@ class QModelIndex;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QStackedWidget;
 class QStringListModel;
 class WholeNumberField;
 
@@ -46,7 +48,16 @@ public:
     // The system whose file manager reveals a file; tests set the other two.
     platform::Os os = platform::current_os();
 
+    // Checked, the map of the last search stands where the list stands.
+    QPushButton *map_button = nullptr;
+    QStackedWidget *area = nullptr; // the list, or the map
+    DiskMap *map = nullptr;
+
 private:
+    void build_map(QPushButton *after);
+    // Selects the line of a file of the map, when it is listed.
+    void select_file(const std::filesystem::path &file);
+    void reveal_file(const std::filesystem::path &file);
     void build_export_and_reveal(QHBoxLayout *row);
     void add_shown(const std::vector<files::LargeFile> &found);
     // A folder dropped on the folder field fills it.

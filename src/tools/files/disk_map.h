@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The sizes of every file and folder under a searched folder, and the map that shows them:
+// nested rectangles whose areas follow the sizes.
+namespace files {
+
+using NativeChar = std::filesystem::path::value_type;
+using NativeName = std::basic_string_view<NativeChar>;
+
+// A tree of sizes kept lean for millions of files: one flat array of nodes, each folder's
+// children side by side in it, and every name in one character buffer.
+class SizeTree
+{
+public:
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    static constexpr std::uint32_t ROOT = 0;
+
+    struct Node
+    {
+        std::uint64_t size = 0; // a folder: the sum of everything below it
+        std::uint32_t parent = NONE;
+        std::uint32_t first_child = 0; // children are nodes first_child .. first_child + count - 1
+        std::uint32_t child_count : 31 = 0;
+        std::uint32_t folder : 1 = 0;
+        std::uint32_t name_offset = 0; // names lie in node order: each ends where the next begins
+    };
+
+    SizeTree();
+    explicit SizeTree(std::filesystem::path root);
+
+    const std::filesystem::path &root() const { return root_; }
+    std::size_t count() const { return nodes_.size(); }
+    const Node &node(std::uint32_t index) const { return nodes_[index]; }
+    NativeName name(std::uint32_t index) const;
+    // The root as searched, joined with the names down to the node (the root for ROOT).
+    std::filesystem::path path(std::uint32_t index) const;
+    // The child of `folder` of that name, or NONE.
+    std::uint32_t child(std::uint32_t folder, NativeName name) const;
+    // The bytes the tree holds on to.
+    std::size_t memory_bytes() const;
+
+    // The bytes of each family of files under a folder, counted once when the tree is made.
+    const std::array<std::uint64_t, 8> &families(std::uint32_t folder) const;
+
+private:
+    friend class SizeTreeBuilder;
+    void count_families();
+
+    std::filesystem::path root_;
+    std::vector<std::array<std::uint64_t, 8>> families_;           // one per folder
+    std::unordered_map<std::uint32_t, std::uint32_t> family_slot_; // folder node → families_
+    std::vector<Node> nodes_;
+    std::vector<NativeChar> names_;
+};
+
+// Gathers the files of a walk into a SizeTree. `add` may be called from several threads at
+// once, as the shared walk does: each thread keeps its own records, which `finish` joins.
+class SizeTreeBuilder
+{
+public:
+    SizeTreeBuilder();
+    ~SizeTreeBuilder();
+    SizeTreeBuilder(const SizeTreeBuilder &) = delete;
+    SizeTreeBuilder &operator=(const SizeTreeBuilder &) = delete;
+
+    // A file at `rel` (relative to the walked folder, components joined by '/').
+    void add(const std::filesystem::path::string_type &rel, std::uint64_t size);
+    SizeTree finish(std::filesystem::path root);
+
+    struct Part;
+
+private:
+    Part &own_part();
+
+    std::uint64_t generation_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Part>> parts_;
+};
+
+// The families of files on the map, by extension.
+enum class Family : std::uint8_t {
+    Images,
+    Videos,
+    Audio,
+    Archives,
+    Documents,
+    Code,
+    Programs,
+    Other
+};
+inline constexpr int FAMILY_COUNT = 8;
+static_assert(FAMILY_COUNT == std::tuple_size_v<std::array<std::uint64_t, 8>>);
+
+Family family_of(NativeName file_name);
+// "Images", "Vidéos", "Audio", "Archives", "Documents", "Code", "Programmes", "Autres"
+QString family_name(Family family);
+
+// The total size of each family under `folder`.
+std::array<std::uint64_t, FAMILY_COUNT> family_totals(const SizeTree &tree, std::uint32_t folder);
+
+// "512 o", "1.5 Ko", "150.0 Mo", "12.4 Go": binary units, one decimal with a full stop.
+QString size_text(std::uint64_t bytes);
+
+// Squarified rectangles for `sizes`, given largest first, filling `area`: rectangle i has an
+// area proportional to sizes[i], in the same order. Sizes of 0 get an empty rectangle, and so
+// do the sizes from the first whose area would fall under `smallest_area`. `rest` counts bytes
+// that take their share of the area without a rectangle (sizes left out by the caller).
+std::vector<QRectF> squarify(std::span<const std::uint64_t> sizes, const QRectF &area,
+                             double smallest_area = 0, std::uint64_t rest = 0);
+
+struct MapMetrics
+{
+    double header = 16;  // height of a folder's name strip
+    double frame = 1;    // width of a folder's frame
+    double smallest = 3; // rectangles narrower or lower than this are left to their folder
+};
+
+struct MapCell
+{
+    QRectF rect;
+    std::uint32_t node = 0;
+    std::uint16_t depth = 0; // 0: a child of the folder shown
+    Family family = Family::Other;
+    bool folder = false;
+    bool header = false; // a folder with room for its name strip
+};
+
+// The map of `shown` over `area`: each child of it, and inside each folder its own children,
+// down to the smallest rectangles. Parents come before their children; children of a folder
+// come largest first, equal sizes in the tree's order.
+std::vector<MapCell> lay_out_map(const SizeTree &tree, std::uint32_t shown, const QRectF &area,
+                                 const MapMetrics &metrics = {});
+
+} // namespace files
