@@ -43,7 +43,6 @@ using bench::Timing;
 using bench::write_random;
 
 constexpr std::uint64_t MIB = 1024 * 1024;
-constexpr int TREE_FILES = 100000;
 constexpr std::uint64_t SEARCH_MINIMUM = 100 * MIB; // the tool's default threshold
 
 // Runs a program without a shell, its output thrown away; false when it failed.
@@ -63,8 +62,6 @@ bool run(const std::vector<std::string> &arguments)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }
 
 struct Pair

@@ -10,6 +10,8 @@
 #include "tools/system/ping_monitor.h"
 #include "ui/worker.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -111,11 +113,7 @@ Run ping_alone(int seconds)
     return {processor_seconds() - before, std::size_t(seconds)};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 } // namespace
 

@@ -7,6 +7,8 @@
 // Each child runs with TAVRENDO_START_TRACE set and reports its first paint on standard error;
 // the program's last timeline is printed in full.
 #include <signal.h>
+#include "bench_support.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,12 +73,7 @@ Start run(const char *path)
     return start;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
 
 } // namespace
 

@@ -108,21 +108,21 @@ NativeString program_path(Program program, Os os, const SystemFolders &folders)
     }
 }
 
-bool is_program_file(const NativeArg &path)
+bool is_program_file(const NativeString &path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
-NativeArg full_program_path(Program program, Os os, const SystemFolders &folders,
-                            const std::function<bool(const NativeArg &)> &exists)
+NativeString full_program_path(Program program, Os os, const SystemFolders &folders,
+                               const std::function<bool(const NativeString &)> &exists)
 {
-    const NativeArg name = program_path(program, os, folders);
+    const NativeString name = program_path(program, os, folders);
     if (os == Os::Windows)
         return name;
     static constexpr const char *FOLDERS[] = {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"};
     for (const char *folder : FOLDERS) {
-        const NativeArg candidate = native(folder) + name;
+        const NativeString candidate = native(folder) + name;
         if (exists(candidate))
             return candidate;
     }

@@ -35,8 +35,9 @@ NativeString program_path(Program program, Os os, const SystemFolders &folders);
 // The program by its full path on every system: on Windows as above; elsewhere the first of
 // /usr/bin, /bin, /usr/sbin and /sbin that holds it, or the first of them when none does (the
 // start then fails with the system's message). Never the search order of PATH.
-bool is_program_file(const NativeArg &path);
-NativeArg full_program_path(Program program, Os os, const SystemFolders &folders,
-                            const std::function<bool(const NativeArg &)> &exists = is_program_file);
+bool is_program_file(const NativeString &path);
+NativeString
+full_program_path(Program program, Os os, const SystemFolders &folders,
+                  const std::function<bool(const NativeString &)> &exists = is_program_file);
 
 } // namespace platform

@@ -891,7 +891,7 @@ void TestSystemLogic::monitor_arguments()
     QFETCH(QStringList, installed);
     QFETCH(QStringList, expected);
     const auto program = platform::full_program_path(
-        platform::Program::Ping, os, FOLDERS, [&installed](const platform::NativeArg &path) {
+        platform::Program::Ping, os, FOLDERS, [&installed](const platform::NativeString &path) {
             return installed.contains(texts_of({path}).front());
         });
     QCOMPARE(texts_of(ping_monitor::monitor_arguments(address, os, program)), expected);

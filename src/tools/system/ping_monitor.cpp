@@ -357,7 +357,7 @@ void LineReader::feed(QStringView line)
 }
 
 platform::Arguments monitor_arguments(const QString &address, platform::Os os,
-                                      const platform::NativeArg &program)
+                                      const platform::NativeString &program)
 {
     platform::Arguments arguments{program, platform::native_arg(QStringLiteral("-n"))};
     // iputils' -O reports each probe left without answer when the next one goes out; the

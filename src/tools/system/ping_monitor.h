@@ -71,7 +71,7 @@ std::optional<PingLine> parse_line(QStringView line);
 
 // The long-running ping for one address: numeric, one probe a second, each loss reported.
 platform::Arguments monitor_arguments(const QString &address, platform::Os os,
-                                      const platform::NativeArg &program);
+                                      const platform::NativeString &program);
 
 // The host, resolved once: its first address as text, or the system's message.
 struct Resolved
