@@ -111,7 +111,8 @@ NativeString program_path(Program program, Os os, const SystemFolders &folders)
 bool is_program_file(const NativeString &path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+    // A system folder's program, never a path the user typed.
+    return std::filesystem::is_regular_file(std::filesystem::path(path), error); // own path
 }
 
 NativeString full_program_path(Program program, Os os, const SystemFolders &folders,
