@@ -45,6 +45,7 @@ private slots:
 
     void folder_hashes_and_their_list();
     void empty_folder_has_nothing_to_save();
+    void unreadable_file_gets_no_hash();
     void list_verdicts_failures_first();
     void correct_md5_list_in_success();
     void not_a_checksum_list();
@@ -150,6 +151,34 @@ void TestFolderHashes::empty_folder_has_nothing_to_save()
     QTRY_COMPARE(tool_->output->toPlainText(), u"0 fichier(s) — 0 erreur(s) de lecture"_qs);
     QVERIFY(!tool_->findChild<QPushButton *>(QStringLiteral("save_sums"))->isEnabled());
     QTRY_COMPARE(history().size(), 1);
+}
+
+// A file the system refuses to read is counted and named, never given a hash, in the folder
+// hashes as in the check of a list.
+void TestFolderHashes::unreadable_file_gets_no_hash()
+{
+    const fs::path root = dir_ / "tree";
+    write_file(root / "a.txt", "abc");
+    write_file(root / "locked.txt", "secret");
+    write_file(root / "SHA256SUMS",
+               (sha("abc") + u"  a.txt\n"_qs + sha("secret") + u"  locked.txt\n"_qs).toUtf8());
+    test_support::open_to_others(dir_);
+    test_support::Unreadable locked(root / "locked.txt");
+    folder_hash::Hashes hashes;
+    folder_hash::Verification verification;
+    QVERIFY(test_support::as_unprivileged([&] {
+        hashes = folder_hash::hash_folder(root);
+        verification = folder_hash::verify_list(root / "SHA256SUMS");
+        return true;
+    }));
+    QCOMPARE(folder_hash::hashes_text(hashes),
+             QStringList({sha(test_support::read_file(root / "SHA256SUMS")) + u"  SHA256SUMS"_qs,
+                          sha("abc") + u"  a.txt"_qs, u"erreur de lecture : locked.txt"_qs,
+                          QString(), u"2 fichier(s) — 1 erreur(s) de lecture"_qs})
+                 .join(u'\n'));
+    QVERIFY(folder_hash::sums_file(hashes).indexOf("locked.txt") < 0);
+    QCOMPARE(folder_hash::verification_text(verification),
+             u"✘ locked.txt\n✔ a.txt\n\n1 correct(s), 1 différent(s), 0 manquant(s)"_qs);
 }
 
 void TestFolderHashes::list_verdicts_failures_first()

@@ -44,16 +44,16 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes)
 }
 
 LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
-                                 WalkMethod method, const task::Control *control)
+                                 tree::WalkMethod method, const task::Control *control)
 {
     // One status read per file is the whole cost: two threads share the folders, and the
     // sort below makes the order in which they are found irrelevant.
     LargeFileSearch search;
     std::mutex found_mutex;
     std::atomic<std::uint64_t> errors{0};
-    walk_tree_shared(
+    tree::walk_tree_shared(
         root,
-        [&](const WalkEntry &entry) {
+        [&](const tree::WalkEntry &entry) {
             if (entry.error) {
                 ++errors;
             } else if (entry.size >= minimum) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/tree_walk.h"
 #include "platform/os.h"
-#include "tools/files/tree_walk.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +37,7 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes);
 // task::Stopped between two entries.
 LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
                                  platform::Os os = platform::current_os(),
-                                 WalkMethod method = native_walk(),
+                                 tree::WalkMethod method = tree::native_walk(),
                                  const task::Control *control = nullptr);
 
 // Size descending, then path descending compared component by component, each component by

@@ -131,7 +131,7 @@ void LargeFilesTool::scan()
         .work =
             [root, minimum](const task::Control &control) {
                 const files::LargeFileSearch search = files::find_large_files(
-                    root, minimum, platform::current_os(), files::native_walk(), &control);
+                    root, minimum, platform::current_os(), tree::native_walk(), &control);
                 return Search{search.found, files::large_file_lines(search.found),
                               files::large_files_status(search.found.size(), search.errors),
                               search.found.size()};

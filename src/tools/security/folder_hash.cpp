@@ -3,7 +3,8 @@
 #include "common/block_reader.h"
 #include "common/digest.h"
 #include "common/path_order.h"
-#include "tools/files/tree_walk.h"
+#include "common/paths.h"
+#include "common/tree_walk.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -73,9 +74,6 @@ void run_shared(std::size_t count, const std::function<void(std::size_t, int)> &
 std::optional<std::string> digest_file(const fs::path &file, bool md5, std::vector<char> &buffer,
                                        const task::Control *control)
 {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        return std::nullopt;
     digest::Digest digest(md5 ? digest::Algorithm::Md5 : digest::Algorithm::Sha256);
     digest.start();
     try {
@@ -137,15 +135,15 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         bool error = false;
     };
     std::vector<Found> found;
-    files::walk_tree(
+    tree::walk_tree(
         root,
-        [&found](const files::WalkEntry &entry) {
+        [&found](const tree::WalkEntry &entry) {
             if (entry.error)
                 found.push_back({entry.path, entry.rel, 0, true});
             else if (entry.regular)
                 found.push_back({entry.path, entry.rel, entry.size, false});
         },
-        files::native_walk(), control);
+        tree::native_walk(), control);
     std::vector<std::pair<paths::NativeString, std::size_t>> order;
     order.reserve(found.size());
     std::uint64_t total = 0;
@@ -298,8 +296,7 @@ Verification verify_list(const fs::path &list, const task::Control *control, pla
         if (entry.state == State::Outside)
             return;
         const fs::path target = folder / fs::u8path(entry.name);
-        std::error_code error;
-        if (!fs::exists(target, error)) {
+        if (!paths::exists(target)) {
             entry.state = State::Missing;
             return;
         }

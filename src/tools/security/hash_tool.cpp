@@ -62,6 +62,7 @@ HashTool::HashTool(QWidget *master)
 
     long_work = new LongWork(this, calculate_button, output);
     long_work->report_to({output, verdict}, nullptr, output);
+    build_folder_works();
     accept_file_drops();
 }
 

@@ -48,6 +48,8 @@ public:
 
 private:
     void build_folder_controls(QWidget *row, QHBoxLayout *row_layout);
+    // The works behind "Dossier…" and "Vérifier une liste…", once the output exists.
+    void build_folder_works();
     bool busy() const;
     void forget_folder_results();
 

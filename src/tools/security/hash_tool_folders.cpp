@@ -40,9 +40,15 @@ void HashTool::build_folder_controls(QWidget *row, QHBoxLayout *row_layout)
     setTabOrder(calculate_button, folder_button);
     setTabOrder(folder_button, list_button);
     setTabOrder(list_button, save_sums_button);
+}
 
-    folder_work = new LongWork(this, folder_button);
-    list_work = new LongWork(this, list_button);
+void HashTool::build_folder_works()
+{
+    folder_work =
+        new LongWork(this, findChild<QPushButton *>(QStringLiteral("hash_folder")), output);
+    folder_work->report_to({output}, nullptr, output);
+    list_work = new LongWork(this, findChild<QPushButton *>(QStringLiteral("verify_list")), output);
+    list_work->report_to({output, list_summary}, nullptr, output);
 }
 
 bool HashTool::busy() const
