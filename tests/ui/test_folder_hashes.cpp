@@ -205,7 +205,13 @@ void TestFolderHashes::list_verdicts_failures_first()
                           u"✔ sub/deep.txt"_qs, QString(), summary})
                  .join(u'\n'));
     QCOMPARE(tool_->list_summary->text(), summary);
+    QVERIFY(tool_->list_summary->isVisible());
     QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::DANGER);
+    // Every button and the verdict show whole at the window's size. Under Wine the Windows
+    // families are stand-ins with wider letters, so the look is judged on the Linux leg.
+#ifndef _WIN32
+    QTRY_COMPARE(test_support::cut_texts(tool_.get()), QStringList());
+#endif
     QTRY_COMPARE(history().size(), 1);
     QCOMPARE(history().front(),
              (QStringList{u"Empreinte"_qs, u"Vérification de SHA256SUMS : 2/6 correct(s)"_qs}));
@@ -234,6 +240,7 @@ void TestFolderHashes::not_a_checksum_list()
     click("verify_list");
     QTRY_COMPARE(tool_->output->toPlainText(), u"Erreur : liste non reconnue (notes.txt)"_qs);
     QCOMPARE(tool_->list_summary->text(), QString());
+    QVERIFY(!tool_->list_summary->isVisible());
     QTRY_COMPARE(worker::live_workers(), 0);
     QVERIFY(history().isEmpty());
 }

@@ -27,16 +27,11 @@ void HashTool::build_folder_controls(QWidget *row, QHBoxLayout *row_layout)
         QStringLiteral("Enregistrer SHA256SUMS…"), [this] { save_sums(); }, row, theme::PANEL2);
     save_sums_button->setObjectName(QStringLiteral("save_sums"));
     save_sums_button->setEnabled(false);
-    LabelOptions bold;
-    bold.font = theme::font(theme::TITLE_FAMILY, 10);
-    list_summary = label(QString(), row, bold);
-    list_summary->setObjectName(QStringLiteral("list_summary"));
     for (QPushButton *added : {folder_button, list_button, save_sums_button}) {
         row_layout->addSpacing(8);
         row_layout->addWidget(added);
     }
-    row_layout->addSpacing(12);
-    row_layout->addWidget(list_summary, 1);
+    row_layout->addStretch(1);
     setTabOrder(calculate_button, folder_button);
     setTabOrder(folder_button, list_button);
     setTabOrder(list_button, save_sums_button);
@@ -44,6 +39,16 @@ void HashTool::build_folder_controls(QWidget *row, QHBoxLayout *row_layout)
 
 void HashTool::build_folder_works()
 {
+    // The verdict of a checked list, under the output; there only once a list was checked.
+    LabelOptions bold;
+    bold.font = theme::font(theme::TITLE_FAMILY, 10);
+    list_summary = label(QString(), container, bold);
+    list_summary->setObjectName(QStringLiteral("list_summary"));
+    list_summary->setWordWrap(true);
+    list_summary->setContentsMargins(0, 6, 0, 0);
+    list_summary->hide();
+    content->insertWidget(content->indexOf(output) + 1, list_summary);
+
     folder_work =
         new LongWork(this, findChild<QPushButton *>(QStringLiteral("hash_folder")), output);
     folder_work->report_to({output}, nullptr, output);
@@ -61,6 +66,7 @@ void HashTool::forget_folder_results()
     folder_hashes.reset();
     save_sums_button->setEnabled(false);
     list_summary->clear();
+    list_summary->hide();
 }
 
 void HashTool::hash_folder()
@@ -162,6 +168,7 @@ void HashTool::verify_list()
                                  all_correct ? theme::SUCCESS : theme::DANGER);
                 list_summary->setPalette(palette);
                 list_summary->setText(folder_hash::verification_summary(result));
+                list_summary->show();
             },
         .after_post =
             [list_name](const folder_hash::Verification &result) {
