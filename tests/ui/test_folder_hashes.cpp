@@ -114,7 +114,11 @@ void TestFolderHashes::folder_hashes_and_their_list()
     QStringList lines{sha("zed") + u"  Z.txt"_qs, sha("abc") + u"  a.txt"_qs};
     if (links)
         lines << u"erreur de lecture : broken"_qs;
-    lines << sha("hello") + u"  sub/b c.txt"_qs << QString() << summary;
+    lines << sha("hello") + u"  sub/b c.txt"_qs;
+#ifdef _WIN32
+    lines.move(0, lines.size() - 1); // path order ignores case on Windows
+#endif
+    lines << QString() << summary;
     QCOMPARE(tool_->output->toPlainText(), lines.join(u'\n'));
     QTRY_COMPARE(history().size(), 1);
     QCOMPARE(
@@ -171,11 +175,13 @@ void TestFolderHashes::unreadable_file_gets_no_hash()
         verification = folder_hash::verify_list(root / "SHA256SUMS");
         return true;
     }));
-    QCOMPARE(folder_hash::hashes_text(hashes),
-             QStringList({sha(test_support::read_file(root / "SHA256SUMS")) + u"  SHA256SUMS"_qs,
-                          sha("abc") + u"  a.txt"_qs, u"erreur de lecture : locked.txt"_qs,
-                          QString(), u"2 fichier(s) — 1 erreur(s) de lecture"_qs})
-                 .join(u'\n'));
+    QStringList lines{sha(test_support::read_file(root / "SHA256SUMS")) + u"  SHA256SUMS"_qs,
+                      sha("abc") + u"  a.txt"_qs, u"erreur de lecture : locked.txt"_qs};
+#ifdef _WIN32
+    lines.move(0, 2); // path order ignores case on Windows
+#endif
+    lines << QString() << u"2 fichier(s) — 1 erreur(s) de lecture"_qs;
+    QCOMPARE(folder_hash::hashes_text(hashes), lines.join(u'\n'));
     QVERIFY(folder_hash::sums_file(hashes).indexOf("locked.txt") < 0);
     QCOMPARE(folder_hash::verification_text(verification),
              u"✘ locked.txt\n✔ a.txt\n\n1 correct(s), 1 différent(s), 0 manquant(s)"_qs);
