@@ -130,9 +130,12 @@ void TestFolderHashes::folder_hashes_and_their_list()
     click("save_sums");
     QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::SaveFile);
     QCOMPARE(dialogs_->calls.back().text, paths::display(root / "SHA256SUMS"));
-    const QByteArray expected = (sha("zed") + u"  ./Z.txt\n"_qs + sha("abc") + u"  ./a.txt\n"_qs +
-                                 sha("hello") + u"  ./sub/b c.txt\n"_qs)
-                                    .toUtf8();
+    QStringList saved{sha("zed") + u"  ./Z.txt\n"_qs, sha("abc") + u"  ./a.txt\n"_qs,
+                      sha("hello") + u"  ./sub/b c.txt\n"_qs};
+#ifdef _WIN32
+    saved.move(0, 2); // path order ignores case on Windows
+#endif
+    const QByteArray expected = saved.join(QString()).toUtf8();
     QCOMPARE(test_support::read_file(root / "SHA256SUMS"), expected);
     QCOMPARE(history().size(), 1); // saving records nothing
 #ifdef __linux__
