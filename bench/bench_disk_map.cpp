@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     const auto search_plain = [&] { files::find_large_files(tree_root, MINIMUM); };
     const auto search_gathering = [&] {
         files::SizeTreeBuilder builder;
-        files::find_large_files(tree_root, MINIMUM, platform::current_os(), files::native_walk(),
+        files::find_large_files(tree_root, MINIMUM, platform::current_os(), tree::native_walk(),
                                 nullptr, &builder);
         const auto start = Clock::now();
         nodes = builder.finish(tree_root).count();
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
                 a * 1e3, b * 1e3, (b / a - 1) * 100, nodes, median(joined) * 1e3);
 
     files::SizeTreeBuilder builder;
-    files::find_large_files(tree_root, MINIMUM, platform::current_os(), files::native_walk(),
+    files::find_large_files(tree_root, MINIMUM, platform::current_os(), tree::native_walk(),
                             nullptr, &builder);
     const auto tree = std::make_shared<const files::SizeTree>(builder.finish(tree_root));
     const QRectF area(0, 0, 1600, 1000);

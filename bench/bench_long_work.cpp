@@ -281,7 +281,7 @@ int main(int argc, char **argv)
             "large-file search, 100,000 small files",
             [&](const task::Control *c) {
                 files::find_large_files(tree_a, 100 * MIB, platform::current_os(),
-                                        files::native_walk(), c);
+                                        tree::native_walk(), c);
             },
             5 * runs);
     if (parts.find('1') != std::string::npos) {
@@ -290,13 +290,13 @@ int main(int argc, char **argv)
             "large-file search, 100,000 small files",
             [&](const task::Control *c) {
                 files::find_large_files(tree_a, 100 * MIB, platform::current_os(),
-                                        files::native_walk(), c);
+                                        tree::native_walk(), c);
             },
             5 * runs); // a tenth of a second each: more runs for the same steadiness
         progress_cost(
             "folder comparison, 2 x 100,000 small files (all read)",
             [&](const task::Control *c) {
-                folder_compare::work(tree_a, tree_b, files::native_walk(), c);
+                folder_compare::work(tree_a, tree_b, tree::native_walk(), c);
             },
             runs);
         progress_cost(

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -194,6 +195,8 @@ QStringList App::categories() const
 
 std::vector<const ToolDescriptor *> App::filtered_tools() const
 {
+    if (const QStringList words = search_words(); !words.isEmpty())
+        return found_tools(words);
     std::vector<const ToolDescriptor *> shown;
     for (const ToolDescriptor &tool : tools) {
         if (active_category == ALL_CATEGORY ||
@@ -255,6 +258,7 @@ void App::build_category_bar()
         category_buttons.emplace_back(category, button);
     }
     row->addStretch(1);
+    add_search_field();
     update_category_buttons();
 }
 
@@ -312,8 +316,9 @@ void App::render_tools()
     QString focused_card;
     QString focused_button;
     if (QWidget *focused = QApplication::focusWidget(); focused && inner->isAncestorOf(focused)) {
-        focused_card = focused->parentWidget()->objectName();
-        focused_button = focused->objectName();
+        const bool whole_card = focused->parentWidget() == inner; // reached with the arrows
+        focused_card = (whole_card ? focused : focused->parentWidget())->objectName();
+        focused_button = whole_card ? QString() : focused->objectName();
     }
 
     // The pressed star may belong to a card of this grid: cards leave now, and are deleted
@@ -338,8 +343,7 @@ void App::render_tools()
 
     if (shown.empty()) {
         LabelOptions look{theme::BG, theme::MUTED, theme::font(theme::UI_FAMILY, 11), {}, 0};
-        QLabel *empty =
-            make_label(QStringLiteral("Aucun outil favori pour le moment."), inner, look);
+        QLabel *empty = make_label(empty_cards_text(), inner, look);
         empty->setObjectName(QStringLiteral("empty"));
         empty->setContentsMargins(5, 18, 5, 18);
         grid->addWidget(empty, 0, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -368,7 +372,8 @@ void App::render_tools()
 
     if (!focused_card.isEmpty()) {
         auto *card = inner->findChild<QWidget *>(focused_card, Qt::FindDirectChildrenOnly);
-        QWidget *button = card ? card->findChild<QWidget *>(focused_button) : nullptr;
+        QWidget *button =
+            card && !focused_button.isEmpty() ? card->findChild<QWidget *>(focused_button) : card;
         if (button)
             button->setFocus(Qt::TabFocusReason);
         else if (!category_buttons.empty()) // the card left the favourites view
@@ -413,6 +418,9 @@ void App::show_notice(const QString &text, Notice mode)
 
 bool App::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && launcher_key(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    watch_search_field(watched, event);
     if (watched == canvas->viewport() && event->type() == QEvent::Resize) {
         on_canvas_resize(static_cast<QResizeEvent *>(event)->size().width());
     } else if (event->type() == QEvent::Wheel && watched->isWindowType()) {

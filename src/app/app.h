@@ -10,10 +10,13 @@
 #include <vector>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWheelEvent;
+class ToolCard;
 namespace store {
 class StoreError;
 }
@@ -76,6 +79,11 @@ public:
     QLabel *notice = nullptr;
     QLabel *footer = nullptr;
 
+    // The search across every category, at the right end of the category bar; the words typed
+    // in it (nothing when it holds only spaces), compared without regard to accents or case.
+    QLineEdit *search = nullptr;
+    QStringList search_words() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +94,18 @@ private:
     void build_canvas(QVBoxLayout *root);
     void build_notice();
     void build_footer(QVBoxLayout *root);
+    // The search and the keyboard path between the cards (launcher_search.cpp).
+    void add_search_field();
+    void place_search_field();
+    void watch_search_field(QObject *watched, QEvent *event);
+    std::vector<const ToolDescriptor *> found_tools(const QStringList &words) const;
+    QString empty_cards_text() const;
+    ToolCard *card_holding(QWidget *widget) const;
+    // To the card `step` places from `from` among the cards shown; the first when `from` is none.
+    void move_card_focus(ToolCard *from, int step);
+    // Escape, Ctrl+D, Enter, the arrows and a typed letter; true when the key was used.
+    bool launcher_key(QObject *watched, QKeyEvent *event);
+
     QStringList tool_ids() const;
     // At start-up and after each star (never from a rendering): identifiers of no tool leave
     // the list and the file.

@@ -63,8 +63,13 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
 {
     setObjectName(QStringLiteral("card_") + tool_id);
     setFixedSize(App::CARD_WIDTH, App::CARD_HEIGHT);
-    setStyleSheet(QStringLiteral("ToolCard { background-color: %1; border: 1px solid #2A2D34; }")
-                      .arg(theme::css(theme::PANEL)));
+    setStyleSheet(QStringLiteral("ToolCard { background-color: %1; border: 1px solid #2A2D34; }"
+                                 "ToolCard:focus { border-color: %2; }")
+                      .arg(theme::css(theme::PANEL), theme::css(theme::ACCENT)));
+    // The arrow keys of the launcher move the focus from card to card; Tab goes through the
+    // card's buttons.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("%1 — %2").arg(title, description));
     const QColor accent_color(accent);
 
     auto *outer = new QVBoxLayout(this);

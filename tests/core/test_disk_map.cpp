@@ -193,7 +193,7 @@ void TestDiskMap::tree_from_a_search()
     fs::create_directories(root / "rien");
 
     for (const test_support::NamedWalk &walk : test_support::WALK_METHODS) {
-        const files::WalkMethod method = walk.method;
+        const tree::WalkMethod method = walk.method;
         files::SizeTreeBuilder builder;
         // The list keeps only its threshold; the tree takes every file of the same walk.
         const auto search =

@@ -182,7 +182,7 @@ void TestFileToolsLogic::search_data()
 
 void TestFileToolsLogic::search()
 {
-    QFETCH(files::WalkMethod, method);
+    QFETCH(tree::WalkMethod, method);
     Scratch scratch;
     const fs::path &root = scratch.root;
     fs::create_directories(root / "films" / "old");

@@ -56,7 +56,7 @@ private slots:
     void every_state_data() { test_support::add_walk_methods(); }
     void every_state()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         for (const fs::path &side : {a(), b()}) {
             write_file(side / "same.txt", "abc");
             write_file(side / "empty.txt", "");
@@ -144,7 +144,7 @@ private slots:
     }
     void links()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         write_file(a() / "sub/x.txt", "x");
         write_file(b() / "sub/x.txt", "x");
         if (!test_support::make_symlink(a() / "sub", a() / "to_sub", true))

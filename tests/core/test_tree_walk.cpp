@@ -1,9 +1,9 @@
 #include "common/block_reader.h"
 #include "common/digest.h"
 #include "common/long_paths.h"
+#include "common/tree_walk.h"
 #include "fixtures.h"
 #include "tools/files/content_compare.h"
-#include "tools/files/tree_walk.h"
 #include "walk_methods.h"
 
 #include <QCryptographicHash>
@@ -34,7 +34,7 @@
 namespace fs = std::filesystem;
 using test_support::write_file;
 
-Q_DECLARE_METATYPE(files::WindowsEntry)
+Q_DECLARE_METATYPE(tree::WindowsEntry)
 
 namespace {
 
@@ -48,12 +48,12 @@ struct Seen
     bool regular = false;
 };
 
-std::vector<Seen> walk(const fs::path &root, files::WalkMethod method)
+std::vector<Seen> walk(const fs::path &root, tree::WalkMethod method)
 {
     std::vector<Seen> seen;
-    files::walk_tree(
+    tree::walk_tree(
         root,
-        [&seen](const files::WalkEntry &entry) {
+        [&seen](const tree::WalkEntry &entry) {
             seen.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
                             bool(entry.error), entry.size, entry.modified, entry.regular});
         },
@@ -161,7 +161,7 @@ private slots:
     void top_down_order_data() { test_support::add_walk_methods(); }
     void top_down_order()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         write_file(root() / "x.txt", "12345");
         write_file(root() / "sub/y.txt", "");
         write_file(root() / "sub/deep/z.txt", "z");
@@ -188,7 +188,7 @@ private slots:
     void shared_walk_gives_every_entry_once_data() { test_support::add_walk_methods(); }
     void shared_walk_gives_every_entry_once()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         for (int folder = 0; folder < 30; ++folder)
             for (int file = 0; file < 5; ++file)
                 write_file(root() / ("f" + std::to_string(folder % 7)) /
@@ -201,9 +201,9 @@ private slots:
         std::map<std::string, Seen> alone = by_rel(walk(root(), method));
         std::mutex mutex;
         std::vector<Seen> shared;
-        files::walk_tree_shared(
+        tree::walk_tree_shared(
             root(),
-            [&](const files::WalkEntry &entry) {
+            [&](const tree::WalkEntry &entry) {
                 std::lock_guard lock(mutex);
                 shared.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
                                   bool(entry.error), entry.size, entry.modified, entry.regular});
@@ -237,9 +237,9 @@ private slots:
             write_file(root() / ("d" + std::to_string(folder)) / "x", "x");
         std::atomic<int> visited{0};
         try {
-            files::walk_tree_shared(
+            tree::walk_tree_shared(
                 root(),
-                [&](const files::WalkEntry &) {
+                [&](const tree::WalkEntry &) {
                     if (++visited == 3)
                         throw std::runtime_error("visit failed");
                 },
@@ -256,7 +256,7 @@ private slots:
     void modification_time_data() { test_support::add_walk_methods(); }
     void modification_time()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         write_file(root() / "t.txt", "t");
         set_modified(root() / "t.txt", 1709644079, 500);
         const auto seen = walk(root(), method);
@@ -267,7 +267,7 @@ private slots:
     void links_data() { test_support::add_walk_methods(); }
     void links()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         write_file(root() / "sub/y.txt", "yy");
         if (!make_symlink(root() / "sub", root() / "to_folder", true))
             QSKIP(test_support::NO_SYMLINK);
@@ -290,7 +290,7 @@ private slots:
         fs::create_directory(root() / "junction");
         if (!make_junction(root() / "sub", root() / "junction"))
             QSKIP("Wine makes no junction: FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED");
-        for (const auto method : {files::WalkMethod::Windows, files::WalkMethod::Portable}) {
+        for (const auto method : {tree::WalkMethod::Windows, tree::WalkMethod::Portable}) {
             const auto map = by_rel(walk(root(), method));
             QCOMPARE(map.size(), std::size_t(2));
             QCOMPARE(map.at("junction/y.txt").size, std::uint64_t(2));
@@ -309,13 +309,13 @@ private slots:
         if (!make_junction(root(), root() / "sub/boucle"))
             QSKIP("Wine makes no junction: FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED");
         QVERIFY(make_junction(root() / "sub", root() / "sub/ici"));
-        for (const auto method : {files::WalkMethod::Windows, files::WalkMethod::Portable}) {
+        for (const auto method : {tree::WalkMethod::Windows, tree::WalkMethod::Portable}) {
             const auto map = by_rel(walk(root(), method));
             QCOMPARE(map.size(), std::size_t(1));
             QVERIFY(map.count("sub/y.txt"));
             std::atomic<int> shared{0};
-            files::walk_tree_shared(
-                root(), [&shared](const files::WalkEntry &) { ++shared; }, 2, method);
+            tree::walk_tree_shared(
+                root(), [&shared](const tree::WalkEntry &) { ++shared; }, 2, method);
             QCOMPARE(shared.load(), 1);
         }
     }
@@ -328,7 +328,7 @@ private slots:
     {
         struct Fake
         {
-            files::FolderId id;
+            tree::FolderId id;
             std::vector<std::pair<std::string, int>> folders; // name, index in `tree`
         };
         const std::vector<Fake> tree{
@@ -342,13 +342,13 @@ private slots:
         {
             int folder;
             std::string rel;
-            std::shared_ptr<const files::FolderTrail> above;
+            std::shared_ptr<const tree::FolderTrail> above;
         };
         std::vector<Pending> pending{{0, "", nullptr}};
         while (!pending.empty() && entered.size() < 100) {
             const Pending next = pending.back();
             pending.pop_back();
-            const auto trail = files::FolderTrail::enter(next.above, tree[next.folder].id);
+            const auto trail = tree::FolderTrail::enter(next.above, tree[next.folder].id);
             if (!trail)
                 continue;
             entered.push_back(next.rel);
@@ -362,31 +362,31 @@ private slots:
     // What the Windows walk does with an entry, from what the folder listing says of it.
     void windows_entry_data()
     {
-        using namespace files::windows;
+        using namespace tree::windows;
         QTest::addColumn<std::uint32_t>("attributes");
         QTest::addColumn<std::uint32_t>("tag");
-        QTest::addColumn<files::WindowsEntry>("action");
+        QTest::addColumn<tree::WindowsEntry>("action");
         const std::uint32_t folder = ATTRIBUTE_DIRECTORY;
         const std::uint32_t link = ATTRIBUTE_DIRECTORY | ATTRIBUTE_REPARSE_POINT;
-        QTest::addRow("folder") << folder << 0u << files::WindowsEntry::Enter;
+        QTest::addRow("folder") << folder << 0u << tree::WindowsEntry::Enter;
         QTest::addRow("read-only hidden folder")
-            << (folder | 0x1u | 0x2u) << 0u << files::WindowsEntry::Enter;
-        QTest::addRow("junction") << link << TAG_MOUNT_POINT << files::WindowsEntry::Enter;
+            << (folder | 0x1u | 0x2u) << 0u << tree::WindowsEntry::Enter;
+        QTest::addRow("junction") << link << TAG_MOUNT_POINT << tree::WindowsEntry::Enter;
         QTest::addRow("symbolic link to a folder")
-            << link << TAG_SYMLINK << files::WindowsEntry::Skip;
-        QTest::addRow("cloud folder") << link << 0x9000001Au << files::WindowsEntry::Enter;
-        QTest::addRow("file") << 0x20u << 0u << files::WindowsEntry::List;
+            << link << TAG_SYMLINK << tree::WindowsEntry::Skip;
+        QTest::addRow("cloud folder") << link << 0x9000001Au << tree::WindowsEntry::Enter;
+        QTest::addRow("file") << 0x20u << 0u << tree::WindowsEntry::List;
         QTest::addRow("symbolic link to a file")
-            << (0x20u | ATTRIBUTE_REPARSE_POINT) << TAG_SYMLINK << files::WindowsEntry::List;
+            << (0x20u | ATTRIBUTE_REPARSE_POINT) << TAG_SYMLINK << tree::WindowsEntry::List;
         QTest::addRow("tag of a file without reparse flag")
-            << folder << TAG_SYMLINK << files::WindowsEntry::Enter;
+            << folder << TAG_SYMLINK << tree::WindowsEntry::Enter;
     }
     void windows_entry()
     {
         QFETCH(std::uint32_t, attributes);
         QFETCH(std::uint32_t, tag);
-        QFETCH(files::WindowsEntry, action);
-        QCOMPARE(files::windows_entry(attributes, tag), action);
+        QFETCH(tree::WindowsEntry, action);
+        QCOMPARE(tree::windows_entry(attributes, tag), action);
     }
 
     void unlistable_folder_data()
@@ -395,7 +395,7 @@ private slots:
     }
     void unlistable_folder()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         write_file(root() / "a.txt", "a");
         write_file(root() / "locked/b.txt", "b");
         write_file(root() / "locked/inner/c.txt", "c");
@@ -426,9 +426,9 @@ private slots:
     }
     void deep_nesting()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
 #ifdef _WIN32
-        if (method == files::WalkMethod::Portable)
+        if (method == tree::WalkMethod::Portable)
             QSKIP("MinGW's std::filesystem lists no folder past 260 characters");
 #endif
         constexpr int depth = 1000;
@@ -440,7 +440,7 @@ private slots:
         struct Run
         {
             fs::path root;
-            files::WalkMethod method;
+            tree::WalkMethod method;
             std::vector<Seen> seen;
         } run{root(), method, {}};
         pthread_attr_t attributes;
@@ -465,12 +465,12 @@ private slots:
     void long_paths_data()
     {
         // The system's own walk (std::filesystem lists no long path with every Windows library).
-        QTest::addColumn<files::WalkMethod>("method");
-        QTest::addRow("native") << files::native_walk();
+        QTest::addColumn<tree::WalkMethod>("method");
+        QTest::addRow("native") << tree::native_walk();
     }
     void long_paths()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         // Past 260 characters: the classic limit of Windows paths.
         fs::path deep = root();
         std::string rel;
@@ -496,7 +496,7 @@ private slots:
     }
     void missing_root()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         QVERIFY(walk(root() / "absent", method).empty());
     }
 
@@ -509,7 +509,7 @@ private slots:
     }
     void fifo_never_opened()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         QCOMPARE(::mkfifo((root() / "pipe").c_str(), 0644), 0);
         // Opening the pipe for reading would wait for a writer: the walk must come back.
         const auto seen = walk(root(), method);
@@ -524,7 +524,7 @@ private slots:
     }
     void names_not_utf8()
     {
-        QFETCH(files::WalkMethod, method);
+        QFETCH(tree::WalkMethod, method);
         const std::string name = "caf\xe9\xff.txt"; // Latin-1 bytes, not UTF-8
         write_file(root() / "d\xfe" / name, "x");
         const auto seen = walk(root(), method);

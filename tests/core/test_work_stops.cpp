@@ -2,12 +2,12 @@
 // stop mid-way when asked.
 #include "common/block_reader.h"
 #include "common/task_control.h"
+#include "common/tree_walk.h"
 #include "fixtures.h"
 #include "tools/files/content_compare.h"
 #include "tools/files/file_compare.h"
 #include "tools/files/folder_compare_engine.h"
 #include "tools/files/large_files.h"
-#include "tools/files/tree_walk.h"
 #include "walk_methods.h"
 
 #include <QTemporaryDir>
@@ -53,14 +53,14 @@ private slots:
             test_support::write_filled(root / "A" / "many" / ("f" + std::to_string(i)), 1);
 
         task::Control comparison;
-        folder_compare::work(root / "A", root / "B", files::native_walk(), &comparison);
+        folder_compare::work(root / "A", root / "B", tree::native_walk(), &comparison);
         const task::Snapshot counted = comparison.snapshot();
         QCOMPARE(counted.files, std::uint64_t(152));
         QCOMPARE(counted.bytes, 2 * (3 * MIB + 5));
         QCOMPARE(counted.total_bytes, std::optional<std::uint64_t>(2 * (3 * MIB + 5)));
 
         task::Control search;
-        files::find_large_files(root, 0, platform::current_os(), files::native_walk(), &search);
+        files::find_large_files(root, 0, platform::current_os(), tree::native_walk(), &search);
         QCOMPARE(search.snapshot().files, std::uint64_t(152));
     }
 
@@ -80,14 +80,14 @@ private slots:
         for (const auto &[name, method] : test_support::WALK_METHODS) {
             QTest::addRow("walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree(
-                           root, [](const files::WalkEntry &) {}, method, &c);
+                       tree::walk_tree(
+                           root, [](const tree::WalkEntry &) {}, method, &c);
                    })
                 << false;
             QTest::addRow("shared walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
-                       files::walk_tree_shared(
-                           root, [](const files::WalkEntry &) {}, 2, method, &c);
+                       tree::walk_tree_shared(
+                           root, [](const tree::WalkEntry &) {}, 2, method, &c);
                    })
                 << false;
             QTest::addRow("folder comparison, %s", name)

@@ -2,33 +2,33 @@
 
 // The walks of this system, as rows of a data-driven test: every case runs through each.
 
-#include "tools/files/tree_walk.h"
+#include "common/tree_walk.h"
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(files::WalkMethod)
+Q_DECLARE_METATYPE(tree::WalkMethod)
 
 namespace test_support {
 
 struct NamedWalk
 {
     const char *name;
-    files::WalkMethod method;
+    tree::WalkMethod method;
 };
 
 // The native walk of this system first, then the portable one.
 inline constexpr NamedWalk WALK_METHODS[] = {
 #ifdef _WIN32
-    {"windows", files::WalkMethod::Windows},
+    {"windows", tree::WalkMethod::Windows},
 #else
-    {"posix", files::WalkMethod::Posix},
+    {"posix", tree::WalkMethod::Posix},
 #endif
-    {"portable", files::WalkMethod::Portable},
+    {"portable", tree::WalkMethod::Portable},
 };
 
 inline void add_walk_methods()
 {
-    QTest::addColumn<files::WalkMethod>("method");
+    QTest::addColumn<tree::WalkMethod>("method");
     for (const NamedWalk &walk : WALK_METHODS)
         QTest::addRow("%s walk", walk.name) << walk.method;
 }

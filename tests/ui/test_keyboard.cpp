@@ -179,7 +179,8 @@ void TestKeyboard::tab_walk_data()
                               << texts({"length", "upper", "lower", "digits", "symbols",
                                         "exclude_ambiguous", "result", "generate", "copy"});
     QTest::addRow("fingerprint") << opener<HashTool>()
-                                 << texts({"path", "choose", "calculate", "output", "expected"});
+                                 << texts({"path", "choose", "calculate", "hash_folder",
+                                           "verify_list", "output", "expected"});
     QTest::addRow("two files") << opener<CompareTool>()
                                << texts({"a", "choose_a", "b", "choose_b", "compare"});
     // "Exporter…" waits for rows: disabled, it takes no focus.

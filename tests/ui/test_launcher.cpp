@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -330,6 +331,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
         for (int i = 0; i < 7; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), app.search);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->star);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->open);
@@ -379,6 +382,8 @@ private slots:
             QVERIFY(shown);
             QCOMPARE(shown->open->text(), QStringLiteral("Ouvrir"));
             QCOMPARE(shown->open->accessibleDescription(), tool.description);
+            QCOMPARE(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name),
+                     tool.title + QStringLiteral(" — ") + tool.description);
             QVERIFY(!tool.description.isEmpty());
         }
     }
@@ -404,6 +409,195 @@ private slots:
         QVERIFY(!card(app, QStringLiteral("text")));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   category_button(app, QStringLiteral("★ Favoris")),
+                                  test_support::WORKER_WAIT);
+    }
+
+    // Every typed word, accents and case aside, in the title or the description, across all
+    // categories whichever is selected.
+    void search_finds_tools_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addRow("in title and description")
+            << QStringLiteral("Tous") << QStringLiteral("dos")
+            << QStringList{QStringLiteral("Comparer deux dossiers"),
+                           QStringLiteral("Fichiers volumineux")};
+        QTest::addRow("case and accents") << QStringLiteral("Texte") << QStringLiteral("RESEAU")
+                                          << QStringList{QStringLiteral("Test réseau")};
+        QTest::addRow("accent typed where none is written")
+            << QStringLiteral("Tous") << QStringLiteral("RÉPÉRER")
+            << QStringList{QStringLiteral("Fichiers volumineux")};
+        QTest::addRow("every word") << QStringLiteral("★ Favoris") << QStringLiteral("copier  mot")
+                                    << QStringList{QStringLiteral("Mot de passe")};
+        QTest::addRow("words in any order")
+            << QStringLiteral("Tous") << QStringLiteral(" fichiers DEUX ")
+            << QStringList{QStringLiteral("Comparer deux fichiers")};
+        QTest::addRow("only spaces") << QStringLiteral("Texte") << QStringLiteral("   ")
+                                     << QStringList{QStringLiteral("Outils texte")};
+        QTest::addRow("nothing") << QStringLiteral("Tous") << QStringLiteral("xyz")
+                                 << QStringList();
+    }
+
+    void search_finds_tools()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titles);
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.search->placeholderText(), QStringLiteral("Rechercher un outil…"));
+        QTest::mouseClick(category_button(app, category), Qt::LeftButton);
+        for (const QChar c : typed) // letters outside ASCII too
+            QTest::sendKeyEvent(QTest::Click, app.search, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        QCOMPARE(app.search->text(), typed);
+        QCOMPARE(card_titles(app), titles);
+        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        QCOMPARE(empty ? empty->text() : QString(),
+                 titles.isEmpty() ? QStringLiteral("Aucun outil ne correspond.") : QString());
+        QCOMPARE(app.active_category, category);
+    }
+
+    // Escape empties the field and the selected category shows again, favourites included.
+    void escape_restores_the_category()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
+        QTest::keyClicks(app.search, QStringLiteral("mot"));
+        QCOMPARE(card_titles(app), QStringList{QStringLiteral("Mot de passe")});
+        QTest::keyClick(app.search, Qt::Key_Escape);
+        QCOMPARE(app.search->text(), QString());
+        QCOMPARE(card_titles(app), QStringList());
+        QCOMPARE(app.inner->findChild<QLabel *>(QStringLiteral("empty"))->text(),
+                 QStringLiteral("Aucun outil favori pour le moment."));
+        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+    }
+
+    // A letter typed where no field takes it goes to the search: from the category bar, and
+    // from a card reached with the arrows.
+    void typed_letter_starts_a_search()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
+                                  test_support::WORKER_WAIT);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+        QCOMPARE(QApplication::focusWidget(), app.search);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("os"));
+        QCOMPARE(app.search->text(), QStringLiteral("dos"));
+        QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Comparer deux dossiers"),
+                                                QStringLiteral("Fichiers volumineux")}));
+
+        QTest::keyClick(app.search, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("compare_folders")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+        QCOMPARE(QApplication::focusWidget(), app.search);
+        QCOMPARE(app.search->text(), QStringLiteral("doss"));
+        QTest::keyClicks(app.search, QStringLiteral("iers"));
+        QCOMPARE(card_titles(app), QStringList{QStringLiteral("Comparer deux dossiers")});
+    }
+
+    // On a window too narrow for the categories and the field, the field shows only in use.
+    void narrow_window_shows_the_field_in_use()
+    {
+        App app;
+        app.resize(850, 600);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
+                                  test_support::WORKER_WAIT);
+        QVERIFY(!app.search->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+        QVERIFY(app.search->isVisible());
+        QCOMPARE(QApplication::focusWidget(), app.search);
+        QVERIFY(app.search->geometry().right() < app.category_bar->width());
+        QVERIFY(card_titles(app).contains(QStringLiteral("Mot de passe")));
+        QTest::keyClick(app.search, Qt::Key_Escape);
+        QCOMPARE(card_titles(app).size(), int(app.tools.size()));
+        category_button(app, QStringLiteral("Tous"))->setFocus(Qt::TabFocusReason);
+        QVERIFY(!app.search->isVisible());
+        app.resize(1120, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(app.search->isVisible(), test_support::WORKER_WAIT);
+        QCOMPARE(test_support::cut_texts(&app), QStringList());
+    }
+
+    // The arrows move among the cards shown, row by row; the focused card is framed in ACCENT.
+    void arrows_move_between_cards()
+    {
+        App app;
+        app.resize(1120, 760);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns, 4, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
+                                  test_support::WORKER_WAIT);
+        app.search->setFocus(Qt::TabFocusReason);
+        QStringList ids;
+        for (const ToolDescriptor &tool : app.tools)
+            ids.append(tool.id);
+        auto focused_id = [] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused ? focused->objectName().remove(QStringLiteral("card_")) : QString();
+        };
+        const std::vector<std::pair<Qt::Key, int>> moves{
+            {Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 5},  {Qt::Key_Down, 9},
+            {Qt::Key_Down, 9}, {Qt::Key_Left, 8},  {Qt::Key_Up, 4},    {Qt::Key_Up, 0},
+            {Qt::Key_Up, 0},   {Qt::Key_Left, 0},  {Qt::Key_Right, 1},
+        };
+        for (const auto &[key, index] : moves) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(focused_id(), ids.at(index));
+        }
+        // The frame is drawn on the focused card only.
+        ToolCard *focused = card(app, ids.at(1));
+        QTRY_COMPARE_WITH_TIMEOUT(focused->grab().toImage().pixelColor(0, App::CARD_HEIGHT / 2),
+                                  theme::ACCENT, test_support::WORKER_WAIT);
+        QCOMPARE(card(app, ids.at(0))->grab().toImage().pixelColor(0, App::CARD_HEIGHT / 2),
+                 QColor(0x2A, 0x2D, 0x34));
+
+        // From a card's own button the arrows go on from that card.
+        card(app, ids.at(2))->open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(focused_id(), ids.at(3));
+    }
+
+    // Enter opens the focused card's tool; Ctrl+D stars it and the focus stays on it.
+    void enter_opens_and_ctrl_d_stars_the_focused_card()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  category_button(app, QStringLiteral("Tous")),
+                                  test_support::WORKER_WAIT);
+        app.search->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(app.search, QStringLiteral("mot"));
+        QTest::keyClick(app.search, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(app.favorites, QStringList{QStringLiteral("password")});
+        QVERIFY(read_file(FAVORITES_FILE).contains("password"));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  card(app, QStringLiteral("password")), test_support::WORKER_WAIT);
+        QCOMPARE(card(app, QStringLiteral("password"))->star->text(), QStringLiteral("★"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(app.favorites, QStringList());
+
+        QVERIFY(open_windows<PasswordTool>().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(open_windows<PasswordTool>().size(), 1,
                                   test_support::WORKER_WAIT);
     }
 

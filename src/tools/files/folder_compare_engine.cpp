@@ -181,13 +181,13 @@ NativeString FileTable::path_of(const ScannedFile &file) const
     return path;
 }
 
-FileTable scan(const fs::path &root, files::WalkMethod method, const task::Control *control)
+FileTable scan(const fs::path &root, tree::WalkMethod method, const task::Control *control)
 {
     FileTable table;
     table.root = root;
-    files::walk_tree(
+    tree::walk_tree(
         root,
-        [&table](const files::WalkEntry &entry) {
+        [&table](const tree::WalkEntry &entry) {
             if (entry.error)
                 ++table.errors;
             else
@@ -198,7 +198,7 @@ FileTable scan(const fs::path &root, files::WalkMethod method, const task::Contr
     return table;
 }
 
-Comparison work(const fs::path &root_a, const fs::path &root_b, files::WalkMethod method,
+Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod method,
                 const task::Control *control)
 {
     const FileTable a = scan(root_a, method, control);

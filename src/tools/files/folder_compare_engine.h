@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/tree_walk.h"
 #include "platform/os.h"
-#include "tools/files/tree_walk.h"
 
 #include <QString>
 
@@ -103,7 +103,7 @@ struct Summary
 bool same_folder(const std::filesystem::path &a, const std::filesystem::path &b,
                  platform::Os os = platform::current_os());
 
-FileTable scan(const std::filesystem::path &root, files::WalkMethod method = files::native_walk(),
+FileTable scan(const std::filesystem::path &root, tree::WalkMethod method = tree::native_walk(),
                const task::Control *control = nullptr);
 
 // Scans A then B, and classifies every relative path, sorted by its lower-case form compared
@@ -111,7 +111,7 @@ FileTable scan(const std::filesystem::path &root, files::WalkMethod method = fil
 // entries of both scans are counted, then the bytes of the contents to compare with their total,
 // and a stop throws task::Stopped between two entries or two blocks.
 Comparison work(const std::filesystem::path &root_a, const std::filesystem::path &root_b,
-                files::WalkMethod method = files::native_walk(),
+                tree::WalkMethod method = tree::native_walk(),
                 const task::Control *control = nullptr);
 
 Summary summarize(const std::vector<ComparisonRow> &rows, int errors_a, int errors_b);

@@ -380,7 +380,7 @@ void FolderCompareTool::compare()
         .work =
             [root_a, root_b](const task::Control &control) {
                 return std::make_shared<folder_compare::Comparison>(
-                    folder_compare::work(root_a, root_b, files::native_walk(), &control));
+                    folder_compare::work(root_a, root_b, tree::native_walk(), &control));
             },
         .done =
             [this, typed_a, typed_b](const Outcome &outcome) {

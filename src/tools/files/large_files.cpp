@@ -44,7 +44,7 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes)
 }
 
 LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, platform::Os os,
-                                 WalkMethod method, const task::Control *control,
+                                 tree::WalkMethod method, const task::Control *control,
                                  SizeTreeBuilder *sizes)
 {
     // One status read per file is the whole cost: two threads share the folders, and the
@@ -52,9 +52,9 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
     LargeFileSearch search;
     std::mutex found_mutex;
     std::atomic<std::uint64_t> errors{0};
-    walk_tree_shared(
+    tree::walk_tree_shared(
         root,
-        [&](const WalkEntry &entry) {
+        [&](const tree::WalkEntry &entry) {
             if (entry.error) {
                 ++errors;
                 return;

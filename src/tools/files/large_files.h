@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/tree_walk.h"
 #include "platform/os.h"
 #include "tools/files/disk_map.h"
-#include "tools/files/tree_walk.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,7 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes);
 // into it as well, whatever its size, in the same walk.
 LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
                                  platform::Os os = platform::current_os(),
-                                 WalkMethod method = native_walk(),
+                                 tree::WalkMethod method = tree::native_walk(),
                                  const task::Control *control = nullptr,
                                  SizeTreeBuilder *sizes = nullptr);
 

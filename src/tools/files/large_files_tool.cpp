@@ -142,7 +142,7 @@ void LargeFilesTool::scan()
             [root, minimum](const task::Control &control) {
                 files::SizeTreeBuilder sizes;
                 const files::LargeFileSearch search = files::find_large_files(
-                    root, minimum, platform::current_os(), files::native_walk(), &control, &sizes);
+                    root, minimum, platform::current_os(), tree::native_walk(), &control, &sizes);
                 return Search{search.found, files::large_file_lines(search.found),
                               files::large_files_status(search.found.size(), search.errors),
                               search.found.size(),

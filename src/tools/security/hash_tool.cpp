@@ -31,9 +31,14 @@ HashTool::HashTool(QWidget *master)
     content->addWidget(path_line.row);
 
     content->addSpacing(16);
-    QPushButton *calculate_button = button(QStringLiteral("Calculer"), [this] { calculate(); });
+    auto *actions = new QWidget(container);
+    auto *actions_layout = bare_row(actions, 0);
+    QPushButton *calculate_button = button(
+        QStringLiteral("Calculer"), [this] { calculate(); }, actions);
     calculate_button->setObjectName(QStringLiteral("calculate"));
-    content->addWidget(calculate_button, 0, Qt::AlignLeft);
+    actions_layout->addWidget(calculate_button);
+    build_folder_controls(actions, actions_layout);
+    content->addWidget(actions);
     content->addSpacing(16);
 
     output = text_area(QStringLiteral("output"), QStringLiteral("Résultat de l’empreinte"),
@@ -41,10 +46,10 @@ HashTool::HashTool(QWidget *master)
     output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     output->setWordWrapMode(QTextOption::WordWrap);
     content->addWidget(output, 1);
+    setTabOrder(save_sums_button, output);
 
     setTabOrder(path, choose_button);
     setTabOrder(choose_button, calculate_button);
-    setTabOrder(calculate_button, output);
     build_check_controls();
 
     keyboard::tab_leaves(output);
@@ -53,6 +58,7 @@ HashTool::HashTool(QWidget *master)
 
     long_work = new LongWork(this, calculate_button, output);
     long_work->report_to({output, verdict}, nullptr, output);
+    build_folder_works();
     accept_file_drops();
 }
 
@@ -86,7 +92,7 @@ void HashTool::choose()
 
 void HashTool::calculate()
 {
-    if (long_work->cancel())
+    if (long_work->cancel() || busy())
         return;
     const auto file = paths::field_path(path->text()); // "" is the working directory
     // A pipe or a device is no regular file: reading it could block the worker for ever.
@@ -95,6 +101,7 @@ void HashTool::calculate()
         return;
     }
     output->setPlainText(QStringLiteral("Calcul en cours…"));
+    forget_folder_results();
     forget_fingerprint();
     fill_expected_from_checksum(file);
     long_work->start(Worker<Fingerprint>{

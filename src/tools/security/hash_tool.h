@@ -1,13 +1,16 @@
 #pragma once
 
 #include "tools/security/fingerprint.h"
+#include "tools/security/folder_hash.h"
 #include "ui/tool_window.h"
 
 #include <filesystem>
 #include <optional>
 
 class LongWork;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 namespace task {
@@ -36,7 +39,20 @@ public:
     QLabel *verdict = nullptr;
     QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
 
+    // Whole folders and checksum lists, beside "Calculer".
+    void hash_folder();
+    void verify_list();
+    void save_sums();
+    QPushButton *save_sums_button = nullptr;
+    QLabel *list_summary = nullptr; // the verdict of a checked list, in SUCCESS or DANGER
+
 private:
+    void build_folder_controls(QWidget *row, QHBoxLayout *row_layout);
+    // The works behind "Dossier…" and "Vérifier une liste…", once the output exists.
+    void build_folder_works();
+    bool busy() const;
+    void forget_folder_results();
+
     void build_check_controls();
     // Fills the expected hash from a checksum file beside `file`, unless the user typed one.
     void fill_expected_from_checksum(const std::filesystem::path &file);
@@ -52,4 +68,8 @@ private:
     std::optional<fingerprint::Fingerprint> shown;
     QString expected_source; // the checksum file's name when the hash came from one
     LongWork *long_work = nullptr;
+    LongWork *folder_work = nullptr;
+    LongWork *list_work = nullptr;
+    std::optional<folder_hash::Hashes> folder_hashes; // the hashes shown, until saved or replaced
+    std::filesystem::path hashed_folder;
 };

@@ -1,4 +1,4 @@
-#include "tools/files/tree_walk.h"
+#include "common/tree_walk.h"
 
 #include "common/long_paths.h"
 #include "common/paths.h"
@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace files {
+namespace tree {
 
 namespace {
 
@@ -467,4 +467,4 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
         std::rethrow_exception(failure);
 }
 
-} // namespace files
+} // namespace tree

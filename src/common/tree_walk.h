@@ -8,8 +8,9 @@
 #include <memory>
 #include <system_error>
 
-// The recursive, top-down walk shared by the folder comparison and the large-file finder.
-namespace files {
+// The recursive, top-down walk shared by the folder comparison, the large-file finder and the
+// folder hashes.
+namespace tree {
 
 // One entry of a listed folder that is not a folder (nor a link to one).
 struct WalkEntry
@@ -107,4 +108,4 @@ void walk_tree_shared(const std::filesystem::path &root,
                       const std::function<void(const WalkEntry &)> &visit, int threads,
                       WalkMethod method = native_walk(), const task::Control *control = nullptr);
 
-} // namespace files
+} // namespace tree
