@@ -11,8 +11,9 @@
 #include <string>
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h> // after windows.h, whose types it uses
 #else
 #include <ctime>
 #include <unistd.h>
