@@ -289,7 +289,7 @@ void TestDiskMapTool::empty_folder()
     fs::create_directories(dir_ / "rien");
     LargeFilesTool *tool = searched(dir_ / "rien");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    QTRY_VERIFY(tool->map->empty->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tool->map->empty->isVisible(), test_support::WORKER_WAIT);
     QCOMPARE(tool->map->empty->text(), QStringLiteral("Dossier vide."));
     QVERIFY(!tool->map->view->isVisible());
     QVERIFY(legend().isEmpty());

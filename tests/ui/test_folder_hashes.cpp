@@ -73,7 +73,7 @@ void TestFolderHashes::init()
 
 void TestFolderHashes::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     tool_.reset();
     files_.reset();
     dialogs_.reset();
@@ -110,7 +110,8 @@ void TestFolderHashes::folder_hashes_and_their_list()
     click("hash_folder");
     const QString summary = links ? QStringLiteral("3 fichier(s) — 1 erreur(s) de lecture")
                                   : QStringLiteral("3 fichier(s) — 0 erreur(s) de lecture");
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary),
+                             test_support::WORKER_WAIT);
     QStringList lines{sha("zed") + u"  Z.txt"_qs, sha("abc") + u"  a.txt"_qs};
     if (links)
         lines << u"erreur de lecture : broken"_qs;
@@ -120,7 +121,7 @@ void TestFolderHashes::folder_hashes_and_their_list()
 #endif
     lines << QString() << summary;
     QCOMPARE(tool_->output->toPlainText(), lines.join(u'\n'));
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(
         history().front(),
         (QStringList{u"Empreinte"_qs, u"Dossier %1 : 3 fichier(s)"_qs.arg(paths::display(root))}));
@@ -142,7 +143,7 @@ void TestFolderHashes::folder_hashes_and_their_list()
     QProcess check;
     check.setWorkingDirectory(paths::display(root));
     check.start(u"sha256sum"_qs, {u"-c"_qs, u"SHA256SUMS"_qs});
-    QVERIFY(check.waitForFinished(60000));
+    QVERIFY(check.waitForFinished(test_support::WORKER_WAIT));
     const QByteArray said = check.readAllStandardOutput();
     QVERIFY2(check.exitCode() == 0, said.constData());
     QCOMPARE(said.count(": OK\n"), 3);
@@ -155,9 +156,11 @@ void TestFolderHashes::empty_folder_has_nothing_to_save()
     open();
     dialogs_->paths = {paths::display(dir_ / "empty")};
     click("hash_folder");
-    QTRY_COMPARE(tool_->output->toPlainText(), u"0 fichier(s) — 0 erreur(s) de lecture"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
+                              u"0 fichier(s) — 0 erreur(s) de lecture"_qs,
+                              test_support::WORKER_WAIT);
     QVERIFY(!tool_->findChild<QPushButton *>(QStringLiteral("save_sums"))->isEnabled());
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
 }
 
 // A file the system refuses to read is counted and named, never given a hash, in the folder
@@ -206,7 +209,8 @@ void TestFolderHashes::list_verdicts_failures_first()
     click("verify_list");
     const QString summary = u"2 correct(s), 1 différent(s), 1 manquant(s), 2 ignoré(s) (hors du "
                             u"dossier), 1 ligne(s) illisible(s)"_qs;
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary),
+                             test_support::WORKER_WAIT);
     QCOMPARE(tool_->output->toPlainText(),
              QStringList({u"✘ changed.txt"_qs, u"manquant : missing.txt"_qs,
                           u"ignoré (hors du dossier) : ../outside.txt"_qs,
@@ -221,7 +225,7 @@ void TestFolderHashes::list_verdicts_failures_first()
 #ifndef _WIN32
     QTRY_COMPARE(test_support::cut_texts(tool_.get()), QStringList());
 #endif
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front(),
              (QStringList{u"Empreinte"_qs, u"Vérification de SHA256SUMS : 2/6 correct(s)"_qs}));
 }
@@ -233,11 +237,13 @@ void TestFolderHashes::correct_md5_list_in_success()
     open();
     dialogs_->paths = {paths::display(dir_ / "a.bin.md5")};
     click("verify_list");
-    QTRY_COMPARE(tool_->list_summary->text(), u"1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->list_summary->text(),
+                              u"1 correct(s), 0 différent(s), 0 manquant(s)"_qs,
+                              test_support::WORKER_WAIT);
     QCOMPARE(tool_->output->toPlainText(),
              u"✔ a.bin\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
     QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
-    QTRY_COMPARE(history().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front().at(1), u"Vérification de a.bin.md5 : 1/1 correct(s)"_qs);
 }
 
@@ -247,10 +253,12 @@ void TestFolderHashes::not_a_checksum_list()
     open();
     dialogs_->paths = {paths::display(dir_ / "notes.txt")};
     click("verify_list");
-    QTRY_COMPARE(tool_->output->toPlainText(), u"Erreur : liste non reconnue (notes.txt)"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
+                              u"Erreur : liste non reconnue (notes.txt)"_qs,
+                              test_support::WORKER_WAIT);
     QCOMPARE(tool_->list_summary->text(), QString());
     QVERIFY(!tool_->list_summary->isVisible());
-    QTRY_COMPARE(worker::live_workers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
 }
 

@@ -462,7 +462,7 @@ void TestSystemTools::monitor_shows_scripted_probes()
     script->answer(10);
     script->answer(20.04);
     script->loss();
-    QTRY_COMPARE(tool->probes().size(), std::size_t(4));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(4), test_support::WORKER_WAIT);
     QCOMPARE(tool->statistics_label->text(),
              QStringLiteral("Envoyés : 4 · Reçus : 2 · Perte : 50.0 % · Min : 10.0 ms · Moy : "
                             "15.0 ms · Max : 20.0 ms · Gigue : 10.0 ms"));
@@ -506,7 +506,7 @@ void TestSystemTools::monitor_exports_the_probes()
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(12.25);
     script->loss();
-    QTRY_COMPARE(tool->probes().size(), std::size_t(2));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(2), test_support::WORKER_WAIT);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("suivi.csv"));
     dialogs_->paths.push_back(path);
@@ -563,7 +563,8 @@ void TestSystemTools::monitor_bad_input()
     tool->host->setText(host);
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
-    QTRY_COMPARE(tool->output->toPlainText(), log.join(u'\n'));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), log.join(u'\n'),
+                              test_support::WORKER_WAIT);
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
     QCOMPARE(tool->monitor_panel->isVisible(), !log.isEmpty());
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
@@ -581,7 +582,7 @@ void TestSystemTools::monitor_stops_when_the_window_closes()
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(3);
-    QTRY_COMPARE(tool->probes().size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
     tool->close();
     QCOMPARE(script->stopped, 1);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
@@ -603,7 +604,7 @@ void TestSystemTools::monitor_leaves_tester_working()
         test_support::WORKER_WAIT);
     QVERIFY(tool->following());
     script->answer(7);
-    QTRY_COMPARE(tool->probes().size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
     QVERIFY(lines_of(tool->output).last().endsWith(QStringLiteral("  7.0 ms")));
     tool->follow();
 }

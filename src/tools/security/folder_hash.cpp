@@ -6,8 +6,6 @@
 #include "common/paths.h"
 #include "common/tree_walk.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -234,12 +232,58 @@ QByteArray sums_file(const Hashes &hashes)
     return result;
 }
 
+namespace {
+
+bool is_digest_text(QStringView text)
+{
+    if (text.size() != 64 && text.size() != 32)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// "{digest}  {name}" or "{digest} *{name}", the form of the GNU tools.
+bool read_gnu_line(QStringView line, QString &digest, QString &name)
+{
+    const qsizetype space = line.indexOf(u' ');
+    if (space < 0 || !is_digest_text(line.first(space)) || line.size() < space + 3 ||
+        (line[space + 1] != u' ' && line[space + 1] != u'*'))
+        return false;
+    digest = line.first(space).toString();
+    name = line.sliced(space + 2).toString();
+    return true;
+}
+
+// "{SHA256|MD5} ({name}) = {digest}", the form of the BSD tools; the name runs to the last
+// ") = ". `md5` tells which algorithm the line names.
+bool read_bsd_line(QStringView line, QString &digest, QString &name, bool &md5)
+{
+    qsizetype open = 0;
+    if (line.startsWith(u"SHA256 (")) {
+        open = 8;
+        md5 = false;
+    } else if (line.startsWith(u"MD5 (")) {
+        open = 5;
+        md5 = true;
+    } else {
+        return false;
+    }
+    const qsizetype close = line.lastIndexOf(u") = ");
+    if (close <= open || !is_digest_text(line.sliced(close + 4)))
+        return false;
+    digest = line.sliced(close + 4).toString();
+    name = line.sliced(open, close - open).toString();
+    return true;
+}
+
+} // namespace
+
+// The lines are read by hand rather than through regular expressions: this runs on a worker's
+// thread, where a regular expression's per-thread matching stack would be one more thing for
+// Qt to adopt and tear down with the thread.
 Verification parse_list(const QByteArray &content, platform::Os os)
 {
-    static const QRegularExpression gnu(
-        QStringLiteral("^(\\\\?)([0-9a-fA-F]{64}|[0-9a-fA-F]{32}) [ *](.+)$"));
-    static const QRegularExpression bsd(
-        QStringLiteral("^(\\\\?)(SHA256|MD5) \\((.+)\\) = ([0-9a-fA-F]{64}|[0-9a-fA-F]{32})$"));
     Verification result;
     for (QByteArray raw : content.split('\n')) {
         if (raw.endsWith('\r'))
@@ -247,27 +291,25 @@ Verification parse_list(const QByteArray &content, platform::Os os)
         if (raw.trimmed().isEmpty())
             continue;
         // Names are matched as text; a name that is not UTF-8 keeps its bytes through `name`.
-        const QString line = QString::fromUtf8(raw);
+        const QString text = QString::fromUtf8(raw);
+        // A leading backslash marks a name with escaped characters.
+        const bool escaped = text.startsWith(u'\\');
+        const QStringView line = QStringView(text).sliced(escaped ? 1 : 0);
         Checked entry;
         QString name;
-        bool escaped = false;
-        if (const auto m = gnu.match(line); m.hasMatch()) {
-            escaped = !m.captured(1).isEmpty();
-            entry.expected = m.captured(2).toLower().toStdString();
-            name = m.captured(3);
-        } else if (const auto b = bsd.match(line); b.hasMatch()) {
-            const bool md5 = b.captured(2) == u"MD5";
-            if (b.captured(4).size() != (md5 ? 32 : 64)) {
+        QString digest;
+        bool md5 = false;
+        if (read_gnu_line(line, digest, name)) {
+        } else if (read_bsd_line(line, digest, name, md5)) {
+            if (digest.size() != (md5 ? 32 : 64)) {
                 ++result.unreadable_lines;
                 continue;
             }
-            escaped = !b.captured(1).isEmpty();
-            entry.expected = b.captured(4).toLower().toStdString();
-            name = b.captured(3);
         } else {
             ++result.unreadable_lines;
             continue;
         }
+        entry.expected = digest.toLower().toStdString();
         entry.name = name.toStdString();
         if (escaped)
             entry.name = unescape(entry.name);
@@ -283,11 +325,23 @@ Verification parse_list(const QByteArray &content, platform::Os os)
 
 Verification verify_list(const fs::path &list, const task::Control *control, platform::Os os)
 {
-    QFile file(QString::fromStdU16String(list.u16string()));
+    // Read through the block reader rather than a QFile: no Qt object is made on the worker's
+    // thread. A checksum list is small; anything larger than 64 MiB is not one.
     QByteArray content;
-    // A checksum list is small; anything larger than 64 MiB is not one.
-    if (file.open(QIODevice::ReadOnly) && file.size() <= 64 * 1024 * 1024)
-        content = file.readAll();
+    std::error_code size_error;
+    if (paths::file_size(list, size_error) <= 64 * 1024 * 1024 && !size_error) {
+        std::vector<char> block(1 << 16);
+        try {
+            blocks::for_each_block(
+                list, block,
+                [&content](const char *data, std::size_t size) {
+                    content.append(data, qsizetype(size));
+                },
+                control);
+        } catch (const std::system_error &) {
+            content.clear();
+        }
+    }
     Verification result = parse_list(content, os);
     const fs::path folder = list.parent_path();
     std::vector<std::vector<char>> buffers(THREADS);
