@@ -366,8 +366,7 @@ void App::render_tools()
     }
     // Before the first show, the show lays the window out once; a render of a visible launcher
     // lays it out now, so that the scroll position can be given back.
-    if (isVisible())
-        grid->activate();
+    grid->activate();
     bar->setValue(scrolled);
 
     if (!focused_card.isEmpty()) {

@@ -331,8 +331,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), category_button(app, QStringLiteral("Tous")));
         for (int i = 0; i < 7; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), app.search);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+#ifndef _WIN32
+        QVERIFY(app.search->isVisible());
+#endif
+        // Under Wine the wider stand-in fonts leave the field no room at this width: hidden
+        // until a letter is typed, it is then out of the Tab order.
+        if (app.search->isVisible()) {
+            QCOMPARE(QApplication::focusWidget(), app.search);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->star);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->open);
@@ -507,6 +514,11 @@ private slots:
     // On a window too narrow for the categories and the field, the field shows only in use.
     void narrow_window_shows_the_field_in_use()
     {
+        // Whether the field has room beside the categories at a given width depends on the
+        // letters' widths: under Wine the Windows families are wider stand-ins, so this look is
+        // judged on the Linux leg, as the other no-text-cut checks are.
+        if (platform::current_os() == platform::Os::Windows)
+            QSKIP("the widths of Wine's stand-in fonts");
         App app;
         app.resize(850, 600);
         app.show();

@@ -592,16 +592,16 @@ void TestSystemTools::monitor_stops_when_the_window_closes()
 
 void TestSystemTools::monitor_leaves_tester_working()
 {
-    fake_->respond = [](const platform::Arguments &) { return finished("quatre réponses\n"); };
+    // Plain ASCII: the Windows ping's output is read in the console's code page.
+    fake_->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open_tool<NetworkTool>();
     tool->seam = script->seam();
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        tool->output->toPlainText().contains(QStringLiteral("quatre réponses")),
-        test_support::WORKER_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(tool->output->toPlainText().contains(QStringLiteral("quatre paquets")),
+                             test_support::WORKER_WAIT);
     QVERIFY(tool->following());
     script->answer(7);
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
