@@ -1,5 +1,6 @@
 #include "tools/system/network_tool.h"
 
+#include "common/failure.h"
 #include "tools/files/csv_export.h"
 #include "tools/system/ping_graph.h"
 #include "ui/dialogs.h"
@@ -112,13 +113,10 @@ void NetworkTool::follow()
         end_following();
         return;
     }
-    const QString target = host->text().trimmed();
-    if (target.isEmpty())
+    const auto checked = checked_host();
+    if (!checked)
         return;
-    if (const auto prefix = ping::option_prefix(target, os)) {
-        dialogs::warning(this, ping::refused_text(*prefix));
-        return;
-    }
+    const QString target = *checked;
     is_following = true;
     const int current = ++generation;
     followed_host = target;
@@ -218,19 +216,28 @@ void NetworkTool::export_probes()
             return true;
         });
     if (failure)
-        dialogs::error(this, QStringLiteral("Erreur : ") + *failure);
+        dialogs::error(this, failure::error_text(*failure));
+}
+
+std::optional<QString> NetworkTool::checked_host()
+{
+    const QString target = host->text().trimmed();
+    if (target.isEmpty())
+        return std::nullopt;
+    // A host read as an option would change what ping does: refused before anything starts.
+    if (const auto prefix = ping::option_prefix(target, os)) {
+        dialogs::warning(this, ping::refused_text(*prefix));
+        return std::nullopt;
+    }
+    return target;
 }
 
 void NetworkTool::run()
 {
-    const QString target = host->text().trimmed();
-    if (target.isEmpty())
+    const auto checked = checked_host();
+    if (!checked)
         return;
-    // A host read as an option would change what ping does: refused before anything starts.
-    if (const auto prefix = ping::option_prefix(target, os)) {
-        dialogs::warning(this, ping::refused_text(*prefix));
-        return;
-    }
+    const QString target = *checked;
     output->setPlainText(QStringLiteral("Test en cours…"));
     const bool from_keyboard = keyboard::key_started(test_button);
     run_worker(

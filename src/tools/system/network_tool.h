@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PingGraph;
@@ -56,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The trimmed host, or nothing: empty, or refused with a warning as an option.
+    std::optional<QString> checked_host();
     void build_monitor_buttons(QWidget *row);
     void build_monitor_panel();
     void resolved(int generation, const ping_monitor::Resolved &target);
