@@ -1,7 +1,7 @@
 #include "tools/system/network_tool.h"
 
+#include "common/csv_file.h"
 #include "common/failure.h"
-#include "tools/files/csv_export.h"
 #include "tools/system/ping_graph.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"

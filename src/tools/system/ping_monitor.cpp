@@ -1,8 +1,8 @@
 #include "tools/system/ping_monitor.h"
 
+#include "common/csv_file.h"
 #include "platform/system_message.h"
 #include "platform/system_programs.h"
-#include "tools/files/csv_export.h"
 #include "tools/system/ping.h"
 
 #include <QRegularExpression>
