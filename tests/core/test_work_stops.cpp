@@ -1,5 +1,4 @@
-// The file works under a task control: the read loops and the walks count their progress and
-// stop mid-way when asked.
+// The file works under a task control: read loops and walks count progress and stop when asked.
 #include "common/block_reader.h"
 #include "common/task_control.h"
 #include "common/tree_walk.h"

@@ -180,6 +180,12 @@ platform::RunResult finished(const QByteArray &out, const QByteArray &err)
     return run;
 }
 
+platform::SystemFolders other_user_folders()
+{
+    return {native_name("C:\\Windows\\System32"), native_name("C:\\Windows"),
+            native_name("C:\\Users\\Jean O'Neil\\AppData\\Local")};
+}
+
 bool held_open(const fs::path &file)
 {
 #ifdef __linux__

@@ -4,6 +4,7 @@
 
 #include "platform/os.h"
 #include "platform/process.h"
+#include "platform/system_programs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -85,6 +86,9 @@ QString windows_release_name();
 
 // A run that finished with exit code 0 and these outputs.
 platform::RunResult finished(const QByteArray &out, const QByteArray &err = {});
+
+// The folders of a Windows of another user, whose name holds a space and a single quote.
+platform::SystemFolders other_user_folders();
 
 // Whether this process still holds `file` open (Linux: its descriptors; Windows: an opening
 // that shares nothing is refused).

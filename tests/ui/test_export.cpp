@@ -1,5 +1,4 @@
-// Saving what the folder comparison and the large-file finder found, and revealing a file of
-// the large-file list, driven as a user would.
+// Saving the folder comparison and the large-file list as CSV, and revealing a listed file.
 #include "test_support.h"
 
 #include "platform/file_manager.h"

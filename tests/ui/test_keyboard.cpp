@@ -1,5 +1,4 @@
-// The windows with the keyboard alone and as a screen reader hears them: real key presses on
-// the focused control, the order Tab follows, Enter, Escape, the names and the announcements.
+// The windows by keyboard alone and as a screen reader hears them: keys, Tab order, announcements.
 #include "app/history_tool.h"
 #include "platform/file_manager.h"
 #include "test_support.h"

@@ -1,5 +1,4 @@
-// Long work in the windows, driven as a user would: progress while a gate holds the work
-// mid-way, "Annuler" and Escape, drops from the file manager, several windows at once.
+// Long work in the windows: progress, "Annuler" and Escape, drops, several windows at once.
 #include "test_support.h"
 
 #include "common/task_control.h"

@@ -1,5 +1,4 @@
-// Text the user typed or chose reaches messages, status lines, file names and history entries
-// as it is, even when it holds placeholders of Qt's string formatting ("%1", "%L1", "%%").
+// Text the user typed or chose (even "%1", "%L1", "%%") reaches every output as it is.
 #include "test_support.h"
 
 #include "store/history.h"

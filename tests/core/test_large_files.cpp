@@ -1,34 +1,20 @@
-// The logic behind the two-file comparison and the large-file finder.
+// The large-file search: the threshold, what is found and in what order, and the lines shown.
 #include "common/paths.h"
 #include "fixtures.h"
-#include "tools/files/file_compare.h"
 #include "tools/files/large_files.h"
 #include "walk_methods.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <optional>
-#include <random>
-#include <system_error>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 using files::LargeFile;
 using platform::Os;
 
-using test_support::folder_path;
-
-using test_support::random_bytes;
 using test_support::Scratch;
-using test_support::unreadable_file;
 using test_support::write_file;
 using test_support::write_sparse;
 
@@ -44,17 +30,11 @@ QStringList paths_of(const std::vector<LargeFile> &found)
 
 } // namespace
 
-class TestFileToolsLogic : public QObject
+class TestLargeFiles : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void verdict_data();
-    void verdict();
-    void different_sizes_read_nothing();
-    void equal_sizes_digest_a_then_b();
-    void unreadable_content_fails();
-
     void threshold_data();
     void threshold();
     void search_data();
@@ -66,92 +46,7 @@ private slots:
     void status_text();
 };
 
-void TestFileToolsLogic::verdict_data()
-{
-    QTest::addColumn<QByteArray>("a");
-    QTest::addColumn<QByteArray>("b"); // nothing: A named twice
-    QTest::addColumn<bool>("identical");
-    const QByteArray content = random_bytes(2 * 1048576 + 5, 3);
-    QByteArray last_changed = content;
-    last_changed[last_changed.size() - 1] = char(last_changed.back() ^ 1);
-    QTest::addRow("same file twice") << content << QByteArray() << true;
-    QTest::addRow("two empty files") << QByteArray("") << QByteArray("") << true;
-    QTest::addRow("equal contents") << content << content << true;
-    QTest::addRow("last byte differs") << content << last_changed << false;
-    QTest::addRow("first byte differs") << QByteArray("abc") << QByteArray("xbc") << false;
-    QTest::addRow("different sizes") << QByteArray("a") << QByteArray("ab") << false;
-}
-
-void TestFileToolsLogic::verdict()
-{
-    QFETCH(QByteArray, a);
-    QFETCH(QByteArray, b);
-    QFETCH(bool, identical);
-    Scratch scratch;
-    // Names that are not valid UTF-8 are read like any other.
-    const fs::path file_a = scratch.root / "a\xE9.bin";
-    const fs::path file_b = scratch.root / "b\xFF.bin";
-    write_file(file_a, a);
-    if (!b.isNull())
-        write_file(file_b, b);
-    const auto verdict = files::compare_files(file_a, b.isNull() ? file_a : file_b);
-    QCOMPARE(verdict, identical ? files::Verdict::Identical : files::Verdict::Different);
-}
-
-void TestFileToolsLogic::different_sizes_read_nothing()
-{
-    QTemporaryDir dir;
-    const fs::path one = folder_path(dir) / "one";
-    const fs::path two = folder_path(dir) / "two";
-    write_file(one, "1");
-    write_file(two, "22");
-    std::vector<fs::path> digested;
-    const files::FileDigest recording = [&digested](const fs::path &file) {
-        digested.push_back(file);
-        return std::string(64, '0');
-    };
-    QCOMPARE(files::compare_files(one, two, recording), files::Verdict::Different);
-    QVERIFY(digested.empty());
-
-    // A file that cannot be read is never opened when the sizes already differ.
-    const auto unreadable = unreadable_file();
-    if (!unreadable)
-        QSKIP("no file that cannot be read on this system");
-    QCOMPARE(files::compare_files(*unreadable, one), files::Verdict::Different);
-    QCOMPARE(files::compare_files(two, *unreadable), files::Verdict::Different);
-}
-
-void TestFileToolsLogic::equal_sizes_digest_a_then_b()
-{
-    QTemporaryDir dir;
-    const fs::path a = folder_path(dir) / "a";
-    const fs::path b = folder_path(dir) / "b";
-    write_file(a, "same");
-    write_file(b, "size");
-    std::vector<fs::path> digested;
-    const files::FileDigest colliding = [&digested](const fs::path &file) {
-        digested.push_back(file);
-        return std::string(64, '0');
-    };
-    // Equal digests are taken as equal contents: the verdict follows the digests alone.
-    QCOMPARE(files::compare_files(a, b, colliding), files::Verdict::Identical);
-    QCOMPARE(digested, (std::vector<fs::path>{a, b}));
-}
-
-void TestFileToolsLogic::unreadable_content_fails()
-{
-    const auto unreadable = unreadable_file();
-    if (!unreadable)
-        QSKIP("no file that cannot be read on this system");
-    QTemporaryDir dir;
-    const fs::path empty = folder_path(dir) / "empty";
-    write_file(empty, "");
-    QVERIFY_THROWS_EXCEPTION(std::system_error, files::compare_files(empty, *unreadable));
-    QVERIFY_THROWS_EXCEPTION(std::system_error,
-                             files::compare_files(folder_path(dir) / "gone", empty));
-}
-
-void TestFileToolsLogic::threshold_data()
+void TestLargeFiles::threshold_data()
 {
     QTest::addColumn<std::int64_t>("mebibytes");
     QTest::addColumn<std::uint64_t>("bytes");
@@ -168,19 +63,19 @@ void TestFileToolsLogic::threshold_data()
         << std::numeric_limits<std::int64_t>::max() << std::numeric_limits<std::uint64_t>::max();
 }
 
-void TestFileToolsLogic::threshold()
+void TestLargeFiles::threshold()
 {
     QFETCH(std::int64_t, mebibytes);
     QFETCH(std::uint64_t, bytes);
     QCOMPARE(files::threshold_bytes(mebibytes), bytes);
 }
 
-void TestFileToolsLogic::search_data()
+void TestLargeFiles::search_data()
 {
     test_support::add_walk_methods();
 }
 
-void TestFileToolsLogic::search()
+void TestLargeFiles::search()
 {
     QFETCH(tree::WalkMethod, method);
     Scratch scratch;
@@ -230,7 +125,7 @@ void TestFileToolsLogic::search()
              std::size_t(2));
 }
 
-void TestFileToolsLogic::equal_sizes_order_data()
+void TestLargeFiles::equal_sizes_order_data()
 {
     QTest::addColumn<Os>("os");
     QTest::addColumn<QStringList>("paths");
@@ -269,7 +164,7 @@ void TestFileToolsLogic::equal_sizes_order_data()
                        QStringLiteral("D:/a/y")};
 }
 
-void TestFileToolsLogic::equal_sizes_order()
+void TestLargeFiles::equal_sizes_order()
 {
     QFETCH(Os, os);
     QFETCH(QStringList, paths);
@@ -290,7 +185,7 @@ void TestFileToolsLogic::equal_sizes_order()
     QCOMPARE(middle, expected);
 }
 
-void TestFileToolsLogic::line_data()
+void TestLargeFiles::line_data()
 {
     QTest::addColumn<std::uint64_t>("size");
     QTest::addColumn<QByteArray>("path"); // native bytes
@@ -315,7 +210,7 @@ void TestFileToolsLogic::line_data()
                                      << Os::Other << QStringLiteral("       1.0 Mo   /d/caf\uFFFD");
 }
 
-void TestFileToolsLogic::line()
+void TestLargeFiles::line()
 {
     QFETCH(std::uint64_t, size);
     QFETCH(QByteArray, path);
@@ -324,7 +219,7 @@ void TestFileToolsLogic::line()
     QCOMPARE(files::large_file_line({size, fs::path(test_support::native_name(path))}, os), line);
 }
 
-void TestFileToolsLogic::status_text()
+void TestLargeFiles::status_text()
 {
     QCOMPARE(files::large_files_status(0, 0),
              QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
@@ -332,5 +227,5 @@ void TestFileToolsLogic::status_text()
              QStringLiteral("12 fichier(s) trouvé(s) — 3 erreur(s) d'accès"));
 }
 
-QTEST_GUILESS_MAIN(TestFileToolsLogic)
-#include "test_file_tools_logic.moc"
+QTEST_GUILESS_MAIN(TestLargeFiles)
+#include "test_large_files.moc"

@@ -1,35 +1,24 @@
+// The network window: a ping's test and the ping monitor.
 #include "common/csv_file.h"
-#include "platform/host.h"
-#include "store/app_paths.h"
 #include "store/history.h"
 #include "test_support.h"
-#include "tools/system/maintenance.h"
-#include "tools/system/maintenance_tool.h"
 #include "tools/system/network_tool.h"
-#include "tools/system/ping.h"
 #include "tools/system/ping_graph.h"
-#include "tools/system/system_info.h"
-#include "tools/system/system_info_tool.h"
+#include "tools/system/ping_monitor.h"
 #include "ui/worker.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QtTest>
 
-#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -137,7 +126,7 @@ QList<int> ping_children()
 
 } // namespace
 
-class TestSystemTools : public QObject
+class TestNetworkTool : public QObject
 {
     Q_OBJECT
 
@@ -164,17 +153,6 @@ private slots:
     void monitor_stops_when_the_window_closes();
     void monitor_leaves_tester_working();
 
-    void sheet_elsewhere_has_seven_lines_and_runs_nothing();
-    void sheet_on_windows_adds_the_memory();
-    void sheet_windows_memory_data();
-    void sheet_windows_memory();
-    void copy_takes_the_edited_text();
-
-    void maintenance_only_informs_off_windows();
-    void maintenance_asks_before_launching();
-    void maintenance_launches_powershell();
-    void maintenance_reports_a_start_failure();
-
 private:
     template <class Tool> Tool *open_tool() { return windows_.open<Tool>(); }
 
@@ -184,14 +162,14 @@ private:
     test_support::OpenWindows windows_;
 };
 
-void TestSystemTools::init()
+void TestNetworkTool::init()
 {
     data_ = std::make_unique<test_support::TempData>();
     fake_ = std::make_unique<test_support::FakeProcesses>();
     dialogs_ = std::make_unique<test_support::DialogRecorder>();
 }
 
-void TestSystemTools::cleanup()
+void TestNetworkTool::cleanup()
 {
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     windows_.close_all();
@@ -200,7 +178,7 @@ void TestSystemTools::cleanup()
     data_.reset();
 }
 
-void TestSystemTools::ping_runs_the_trimmed_host()
+void TestNetworkTool::ping_runs_the_trimmed_host()
 {
     auto gate = std::make_shared<Gate>();
     const auto opener = qScopeGuard([gate] { gate->open(); });
@@ -231,7 +209,7 @@ void TestSystemTools::ping_runs_the_trimmed_host()
     QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(20000));
 }
 
-void TestSystemTools::ping_ignores_an_empty_host()
+void TestNetworkTool::ping_ignores_an_empty_host()
 {
     auto *tool = open_tool<NetworkTool>();
     tool->output->setPlainText(QStringLiteral("précédent"));
@@ -244,7 +222,7 @@ void TestSystemTools::ping_ignores_an_empty_host()
     QVERIFY(history().isEmpty());
 }
 
-void TestSystemTools::ping_refuses_an_option_data()
+void TestNetworkTool::ping_refuses_an_option_data()
 {
     QTest::addColumn<Os>("os");
     QTest::addColumn<QString>("host");
@@ -255,7 +233,7 @@ void TestSystemTools::ping_refuses_an_option_data()
                                       << "Adresse invalide : elle ne peut pas commencer par « / ».";
 }
 
-void TestSystemTools::ping_refuses_an_option()
+void TestNetworkTool::ping_refuses_an_option()
 {
     QFETCH(Os, os);
     QFETCH(QString, host);
@@ -273,7 +251,7 @@ void TestSystemTools::ping_refuses_an_option()
     QVERIFY(history().isEmpty());
 }
 
-void TestSystemTools::ping_shows_windows_output()
+void TestNetworkTool::ping_shows_windows_output()
 {
     fake_->respond = [](const platform::Arguments &) {
         return finished("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
@@ -295,7 +273,7 @@ void TestSystemTools::ping_shows_windows_output()
         test_support::WORKER_WAIT);
 }
 
-void TestSystemTools::ping_failures_are_shown_and_recorded_data()
+void TestNetworkTool::ping_failures_are_shown_and_recorded_data()
 {
     QTest::addColumn<platform::RunResult>("run");
     QTest::addColumn<QString>("text");
@@ -314,7 +292,7 @@ void TestSystemTools::ping_failures_are_shown_and_recorded_data()
                                  "elle a été arrêtée.";
 }
 
-void TestSystemTools::ping_failures_are_shown_and_recorded()
+void TestNetworkTool::ping_failures_are_shown_and_recorded()
 {
     QFETCH(platform::RunResult, run);
     QFETCH(QString, text);
@@ -329,7 +307,7 @@ void TestSystemTools::ping_failures_are_shown_and_recorded()
         test_support::WORKER_WAIT);
 }
 
-void TestSystemTools::ping_answers_enter_and_space()
+void TestNetworkTool::ping_answers_enter_and_space()
 {
     auto *tool = open_tool<NetworkTool>();
     tool->activateWindow();
@@ -346,7 +324,7 @@ void TestSystemTools::ping_answers_enter_and_space()
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 4, test_support::WORKER_WAIT);
 }
 
-void TestSystemTools::ping_last_to_finish_is_shown()
+void TestNetworkTool::ping_last_to_finish_is_shown()
 {
     auto slow = std::make_shared<Gate>();
     const auto opener = qScopeGuard([slow] { slow->open(); });
@@ -376,7 +354,7 @@ void TestSystemTools::ping_last_to_finish_is_shown()
         test_support::WORKER_WAIT);
 }
 
-void TestSystemTools::ping_records_after_the_window_closed()
+void TestNetworkTool::ping_records_after_the_window_closed()
 {
     auto gate = std::make_shared<Gate>();
     const auto opener = qScopeGuard([gate] { gate->open(); });
@@ -403,7 +381,7 @@ void TestSystemTools::ping_records_after_the_window_closed()
     QCOMPARE(history().size(), 1);
 }
 
-void TestSystemTools::monitor_follows_the_loopback()
+void TestNetworkTool::monitor_follows_the_loopback()
 {
     // The system's probes: ping on Linux, the ICMP API on Windows.
     platform::set_processes(nullptr);
@@ -444,7 +422,7 @@ void TestSystemTools::monitor_follows_the_loopback()
     QCOMPARE(history().size(), 2);
 }
 
-void TestSystemTools::monitor_shows_scripted_probes()
+void TestNetworkTool::monitor_shows_scripted_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open_tool<NetworkTool>();
@@ -497,7 +475,7 @@ void TestSystemTools::monitor_shows_scripted_probes()
     tool->follow();
 }
 
-void TestSystemTools::monitor_exports_the_probes()
+void TestNetworkTool::monitor_exports_the_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open_tool<NetworkTool>();
@@ -529,7 +507,7 @@ void TestSystemTools::monitor_exports_the_probes()
     tool->follow();
 }
 
-void TestSystemTools::monitor_bad_input_data()
+void TestNetworkTool::monitor_bad_input_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("resolve_error");
@@ -548,7 +526,7 @@ void TestSystemTools::monitor_bad_input_data()
                QStringLiteral("Impossible de lancer la commande ping : No such file or directory")};
 }
 
-void TestSystemTools::monitor_bad_input()
+void TestNetworkTool::monitor_bad_input()
 {
     QFETCH(QString, host);
     QFETCH(QString, resolve_error);
@@ -573,7 +551,7 @@ void TestSystemTools::monitor_bad_input()
     QVERIFY(dialogs_->calls.empty());
 }
 
-void TestSystemTools::monitor_stops_when_the_window_closes()
+void TestNetworkTool::monitor_stops_when_the_window_closes()
 {
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open_tool<NetworkTool>();
@@ -590,7 +568,7 @@ void TestSystemTools::monitor_stops_when_the_window_closes()
                                                             "0.0 % de perte")}}));
 }
 
-void TestSystemTools::monitor_leaves_tester_working()
+void TestNetworkTool::monitor_leaves_tester_working()
 {
     // Plain ASCII: the Windows ping's output is read in the console's code page.
     fake_->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
@@ -609,206 +587,5 @@ void TestSystemTools::monitor_leaves_tester_working()
     tool->follow();
 }
 
-void TestSystemTools::sheet_elsewhere_has_seven_lines_and_runs_nothing()
-{
-    if (platform::current_os() == Os::Windows)
-        QSKIP("the sheet of the other systems");
-    auto *first = open_tool<SystemInfoTool>();
-    const QStringList lines = first->output->toPlainText().split(u'\n');
-    QCOMPARE(lines.size(), 7);
-    const auto facts = platform::host_facts();
-    QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
-    QCOMPARE(lines.at(1), QStringLiteral("Système : %1 %2").arg(facts.system, facts.release));
-    QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
-    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + data_->dir.path());
-    QVERIFY(fake_->runs().empty());
-    QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
-    open_tool<SystemInfoTool>();
-    QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")},
-                                 {QStringLiteral("Système"), QStringLiteral("Consultation")}}));
-}
-
-void TestSystemTools::sheet_on_windows_adds_the_memory()
-{
-    if (platform::current_os() != Os::Windows)
-        QSKIP("the Windows sheet; its lines are composed on every system below");
-    fake_->respond = [](const platform::Arguments &) {
-        return finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n");
-    };
-    auto *tool = open_tool<SystemInfoTool>();
-    const QStringList lines = tool->output->toPlainText().split(u'\n');
-    QCOMPARE(lines.size(), 8);
-    const auto facts = platform::host_facts();
-    QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
-    QCOMPARE(lines.at(1),
-             QStringLiteral("Système : Windows ") + test_support::windows_release_name());
-    QCOMPARE(lines.at(2), QStringLiteral("Version : ") + QSysInfo::kernelVersion());
-    QCOMPARE(lines.at(3),
-             QStringLiteral("Architecture : ") + qEnvironmentVariable("PROCESSOR_ARCHITECTURE"));
-    QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
-    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + test_support::path_text(ROOT));
-    QCOMPARE(lines.at(7), QStringLiteral("Mémoire RAM : 16.0 Go"));
-    QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
-                          QStringLiteral("computersystem"), QStringLiteral("get"),
-                          QStringLiteral("totalphysicalmemory")}));
-    QCOMPARE(history(),
-             (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
-}
-
-void TestSystemTools::sheet_windows_memory_data()
-{
-    QTest::addColumn<platform::RunResult>("run");
-    QTest::addColumn<QString>("memory"); // the eighth line, empty when there is none
-    // The system's own total, where wmic gives no number; none in the rows that need none.
-    QTest::addColumn<std::optional<std::uint64_t>>("physical");
-    const std::optional<std::uint64_t> none, eight(8589934592u);
-    QTest::addRow("16 GiB") << finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n")
-                            << "Mémoire RAM : 16.0 Go" << eight;
-    QTest::addRow("tie") << finished("TotalPhysicalMemory\r\n1342177280\r\n")
-                         << "Mémoire RAM : 1.2 Go" << eight;
-    QTest::addRow("no number") << finished("", "Erreur : accès refusé.\r\n") << "" << none;
-    QTest::addRow("no number, the system's total")
-        << finished("", "Erreur : accès refusé.\r\n") << "Mémoire RAM : 8.0 Go" << eight;
-    platform::RunResult missing;
-    missing.outcome = Outcome::FailedToStart;
-    missing.error = QStringLiteral("introuvable");
-    QTest::addRow("not startable") << missing << "" << none;
-    QTest::addRow("not startable, the system's total")
-        << missing << "Mémoire RAM : 8.0 Go" << eight;
-    platform::RunResult stopped = finished("TotalPhysicalMemory\r\n17179869184\r\n");
-    stopped.outcome = Outcome::TimedOut;
-    QTest::addRow("stopped at the limit") << stopped << "" << none;
-}
-
-void TestSystemTools::sheet_windows_memory()
-{
-    QFETCH(platform::RunResult, run);
-    QFETCH(QString, memory);
-    QFETCH(std::optional<std::uint64_t>, physical);
-    fake_->respond = [run](const platform::Arguments &) { return run; };
-    const auto facts = platform::windows_facts(QStringLiteral("BUREAU-7"), {10, 0, 22631, false},
-                                               QStringLiteral("AMD64"), QString());
-    const QStringList lines =
-        system_info::compose(Os::Windows, facts, "C:\\Outils\\Tavrendo", physical).split(u'\n');
-    QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Nom du PC : BUREAU-7"),
-                                           QStringLiteral("Système : Windows 11")}));
-    QCOMPARE(lines.at(4), QStringLiteral("Processeur : Non communiqué"));
-    QCOMPARE(lines.size(), memory.isEmpty() ? 7 : 8);
-    if (!memory.isEmpty())
-        QCOMPARE(lines.last(), memory);
-    QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()),
-             (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
-                          QStringLiteral("computersystem"), QStringLiteral("get"),
-                          QStringLiteral("totalphysicalmemory")}));
-    QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(5000));
-}
-
-void TestSystemTools::copy_takes_the_edited_text()
-{
-    auto *tool = open_tool<SystemInfoTool>();
-    const QStringList lines = tool->output->toPlainText().split(u'\n');
-    // The user removes the second line with the keyboard and types at the end.
-    tool->output->setFocus();
-    QTextCursor cursor(tool->output->document()->findBlockByNumber(1));
-    tool->output->setTextCursor(cursor);
-    QTest::keyClick(tool->output, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(tool->output, Qt::Key_Delete);
-    QTest::keyClick(tool->output, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(tool->output, QStringLiteral("\u00a0!"));
-
-    QGuiApplication::clipboard()->setText(QStringLiteral("ancien"));
-    QTest::mouseClick(tool->copy_button, Qt::LeftButton);
-    QStringList expected = lines;
-    expected.removeAt(1);
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             expected.join(u'\n') + QStringLiteral("\u00a0!"));
-    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Informations copiées.")});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Information);
-    QCOMPARE(history().size(), 1);
-}
-
-void TestSystemTools::maintenance_only_informs_off_windows()
-{
-    auto *tool = open_tool<MaintenanceTool>();
-    tool->os = Os::Other;
-    const auto labels = tool->findChildren<QLabel *>();
-    for (int row = 1; row <= 4; ++row) {
-        const auto &command = maintenance::commands().at(row - 1);
-        QVERIFY(std::any_of(labels.begin(), labels.end(),
-                            [&](QLabel *label) { return label->text() == command.title; }));
-        QVERIFY(std::any_of(labels.begin(), labels.end(),
-                            [&](QLabel *label) { return label->text() == command.description; }));
-        auto *start = tool->findChild<QPushButton *>(QStringLiteral("launch%1").arg(row));
-        QVERIFY(start);
-        QCOMPARE(start->text(), QStringLiteral("Lancer"));
-        QTest::mouseClick(start, Qt::LeftButton);
-    }
-    QCOMPARE(dialogs_->texts(),
-             QStringList(4, QStringLiteral("Cet outil est disponible uniquement sous Windows.")));
-    QCOMPARE(dialogs_->count(dialogs::Kind::Information), 4);
-    QVERIFY(fake_->detached().empty());
-    QVERIFY(history().isEmpty());
-}
-
-void TestSystemTools::maintenance_asks_before_launching()
-{
-    auto *tool = open_tool<MaintenanceTool>();
-    tool->os = Os::Windows;
-    dialogs_->answers = {false};
-    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch3")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts(),
-             QStringList{QStringLiteral("Lancer : Vérifier le disque C: ?\n\n"
-                                        "Une fenêtre administrateur peut s'ouvrir.")});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Question);
-    QVERIFY(fake_->detached().empty());
-    QVERIFY(history().isEmpty());
-}
-
-void TestSystemTools::maintenance_launches_powershell()
-{
-    auto *tool = open_tool<MaintenanceTool>();
-    tool->os = Os::Windows;
-    auto *dism = tool->findChild<QPushButton *>(QStringLiteral("launch2"));
-    QTest::mouseClick(dism, Qt::LeftButton);
-    QTest::mouseClick(dism, Qt::LeftButton);
-    QCOMPARE(dialogs_->count(dialogs::Kind::Question), 2);
-    const QStringList expected{
-        QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"),
-        QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
-        QStringLiteral(
-            "Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
-            "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'")};
-    QCOMPARE(fake_->detached().size(), 2u);
-    QCOMPARE(texts_of(fake_->detached().at(0)), expected);
-    QCOMPARE(texts_of(fake_->detached().at(1)), expected);
-    QVERIFY(fake_->runs().empty());
-    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Maintenance"),
-                                             QStringLiteral("Réparer l'image Windows (DISM)")},
-                                            {QStringLiteral("Maintenance"),
-                                             QStringLiteral("Réparer l'image Windows (DISM)")}}));
-}
-
-void TestSystemTools::maintenance_reports_a_start_failure()
-{
-    fake_->start_failure = QStringLiteral("Le fichier spécifié est introuvable.");
-    auto *tool = open_tool<MaintenanceTool>();
-    tool->os = Os::Windows;
-    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch1")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts().size(), 2);
-    QCOMPARE(dialogs_->calls.at(1).kind, dialogs::Kind::Error);
-    QCOMPARE(
-        dialogs_->texts().at(1),
-        QStringLiteral("Impossible de lancer la commande :\nLe fichier spécifié est introuvable."));
-    QCOMPARE(texts_of(fake_->detached().front()).at(3),
-             QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs "
-                            "-ArgumentList '/k C:\\Windows\\System32\\sfc.exe /scannow'"));
-    QVERIFY(history().isEmpty());
-}
-
-QTEST_MAIN(TestSystemTools)
-#include "test_system_tools.moc"
+QTEST_MAIN(TestNetworkTool)
+#include "test_network_tool.moc"
