@@ -341,6 +341,28 @@ void App::render_tools()
     for (int c = 0; c < grid->columnCount(); ++c)
         grid->setColumnStretch(c, 0);
 
+    fill_grid(grid, shown, columns);
+    // Before the first show, the show lays the window out once; a render of a visible launcher
+    // lays it out now, so that the scroll position can be given back.
+    grid->activate();
+    bar->setValue(scrolled);
+
+    if (!focused_card.isEmpty()) {
+        auto *card = inner->findChild<QWidget *>(focused_card, Qt::FindDirectChildrenOnly);
+        QWidget *button =
+            card && !focused_button.isEmpty() ? card->findChild<QWidget *>(focused_button) : card;
+        if (button)
+            button->setFocus(Qt::TabFocusReason);
+        else if (!category_buttons.empty()) // the card left the favourites view
+            category_buttons[1].second->setFocus(Qt::TabFocusReason);
+    }
+}
+
+// The cards shown, `columns` to a row, or the text that says there is none; the stretches
+// keep them at the top left.
+void App::fill_grid(QGridLayout *grid, const std::vector<const ToolDescriptor *> &shown,
+                    int columns)
+{
     if (shown.empty()) {
         LabelOptions look{theme::BG, theme::MUTED, theme::font(theme::UI_FAMILY, 11), {}, 0};
         QLabel *empty = make_label(empty_cards_text(), inner, look);
@@ -363,20 +385,6 @@ void App::render_tools()
         const int rows = (index + columns - 1) / columns;
         grid->setRowStretch(rows, 1);
         grid->setColumnStretch(std::min(index, columns), 1);
-    }
-    // Before the first show, the show lays the window out once; a render of a visible launcher
-    // lays it out now, so that the scroll position can be given back.
-    grid->activate();
-    bar->setValue(scrolled);
-
-    if (!focused_card.isEmpty()) {
-        auto *card = inner->findChild<QWidget *>(focused_card, Qt::FindDirectChildrenOnly);
-        QWidget *button =
-            card && !focused_button.isEmpty() ? card->findChild<QWidget *>(focused_button) : card;
-        if (button)
-            button->setFocus(Qt::TabFocusReason);
-        else if (!category_buttons.empty()) // the card left the favourites view
-            category_buttons[1].second->setFocus(Qt::TabFocusReason);
     }
 }
 

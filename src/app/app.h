@@ -10,6 +10,7 @@
 #include <vector>
 
 class QFrame;
+class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,8 @@ public:
     void build_category_bar();
     void update_category_buttons();
     void render_tools();
+    void fill_grid(QGridLayout *grid, const std::vector<const ToolDescriptor *> &shown,
+                   int columns);
     void on_canvas_resize(int width);
     void on_mousewheel(const QWheelEvent &event);
 

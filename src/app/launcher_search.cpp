@@ -143,6 +143,28 @@ void App::move_card_focus(ToolCard *from, int step)
     canvas->ensureWidgetVisible(card, 0, 0);
 }
 
+namespace {
+
+// How far an arrow key moves the focus among the cards of a grid of that many columns; 0 for
+// another key.
+int grid_step(int key, int columns)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return -1;
+    case Qt::Key_Right:
+        return 1;
+    case Qt::Key_Up:
+        return -columns;
+    case Qt::Key_Down:
+        return columns;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 bool App::launcher_key(QObject *watched, QKeyEvent *event)
 {
     QWidget *focused = QApplication::focusWidget();
@@ -170,24 +192,7 @@ bool App::launcher_key(QObject *watched, QKeyEvent *event)
         return true;
     }
     if (modifiers == Qt::NoModifier && !(event->modifiers() & Qt::ShiftModifier)) {
-        const int columns = std::max(1, _last_columns);
-        int step = 0;
-        switch (event->key()) {
-        case Qt::Key_Left:
-            step = -1;
-            break;
-        case Qt::Key_Right:
-            step = 1;
-            break;
-        case Qt::Key_Up:
-            step = -columns;
-            break;
-        case Qt::Key_Down:
-            step = columns;
-            break;
-        default:
-            break;
-        }
+        const int step = grid_step(event->key(), std::max(1, _last_columns));
         // From a card to its neighbour; from the search field or the category bar, Down goes
         // to the first card. The search field keeps Left and Right for its own text.
         if (step != 0 && card) {

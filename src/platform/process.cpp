@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -111,6 +112,57 @@ std::vector<std::string> environment_with(const std::vector<QByteArray> &added)
     return result;
 }
 
+// Starts the program with its input from /dev/null and its output and error streams into the
+// write ends of the two pipes, in a process group of its own; our copies of those ends are then
+// closed. 0, or the system's error.
+int spawn_into(const Arguments &arguments, Pipe &out, Pipe &err, pid_t *pid,
+               char *const *environment = environ)
+{
+    if (arguments.empty())
+        return EINVAL;
+    if (!out.open() || !err.open())
+        return errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
+    const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETPGROUP, pid, environment);
+    out.close_end(1);
+    err.close_end(1);
+    return spawned;
+}
+
+// Reads the two streams of a child until both end, handing each block read to `take` (0 the
+// output, 1 the error stream). `wait_ms` gives how long the next wait may last (-1: no limit),
+// or 0 once the time is up: the reading then stops and the answer is false.
+bool read_streams(int out_fd, int err_fd, const std::function<int()> &wait_ms,
+                  const std::function<void(int stream, const char *bytes, qsizetype size)> &take)
+{
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    int open_streams = 2;
+    char buffer[65536];
+    while (open_streams > 0) {
+        const int wait = wait_ms();
+        if (wait == 0)
+            return false;
+        if (poll(fds, 2, wait) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                take(i, buffer, qsizetype(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_streams;
+            }
+        }
+    }
+    return true;
+}
+
 class PosixLineStream final : public LineStream
 {
 public:
@@ -118,33 +170,18 @@ public:
                     StreamHandlers handlers)
         : handlers(std::move(handlers))
     {
-        if (arguments.empty()) {
-            this->handlers.ended(system_message(EINVAL));
-            return;
-        }
-        Pipe out, err;
-        if (!out.open() || !err.open()) {
-            this->handlers.ended(system_message(errno));
-            return;
-        }
         auto variables = environment_with(environment);
         std::vector<char *> envp;
         for (auto &variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
-        const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETPGROUP, &pid, envp.data());
+        Pipe out, err;
+        const int spawned = spawn_into(arguments, out, err, &pid, envp.data());
         if (spawned != 0) {
             pid = -1;
             this->handlers.ended(system_message(spawned));
             return;
         }
-        out.close_end(1);
-        err.close_end(1);
         reader = std::thread(
             [this, out_fd = out.fds[0], err_fd = err.fds[0]] { read_until_end(out_fd, err_fd); });
         out.fds[0] = err.fds[0] = -1; // the reader closes them
@@ -163,33 +200,18 @@ public:
 private:
     void read_until_end(int out_fd, int err_fd)
     {
-        pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
         QByteArray pending[2];
-        int open_streams = 2;
-        char buffer[4096];
-        while (open_streams > 0) {
-            if (poll(fds, 2, -1) < 0 && errno != EINTR)
-                break;
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    pending[i].append(buffer, n);
-                    if (pending[i].size() > OUTPUT_LIMIT)
-                        pending[i].clear();
-                    if (i == 0)
-                        hand_over_lines(pending[0]);
-                } else if (n == 0 || errno != EINTR) {
-                    ::close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open_streams;
-                }
-            }
-        }
-        for (auto &fd : fds)
-            if (fd.fd >= 0)
-                ::close(fd.fd);
+        read_streams(
+            out_fd, err_fd, [] { return -1; },
+            [this, &pending](int stream, const char *bytes, qsizetype size) {
+                pending[stream].append(bytes, size);
+                if (pending[stream].size() > OUTPUT_LIMIT)
+                    pending[stream].clear();
+                if (stream == 0)
+                    hand_over_lines(pending[0]);
+            });
+        ::close(out_fd);
+        ::close(err_fd);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -218,84 +240,57 @@ private:
     std::thread reader;
 };
 
+// Waits for the child to end until `deadline`, and keeps its exit code: false when the time ran
+// out first.
+bool reaped(pid_t pid, Clock::time_point deadline, RunResult &result)
+{
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        if (done < 0 && errno != EINTR)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 class SystemRunner final : public ProcessRunner
 {
 public:
     RunResult run(const Arguments &arguments, std::chrono::milliseconds limit) override
     {
         RunResult result;
-        if (arguments.empty()) {
-            result.outcome = RunResult::Outcome::FailedToStart;
-            result.error = system_message(EINVAL);
-            return result;
-        }
         Pipe out, err;
-        if (!out.open() || !err.open()) {
-            result.outcome = RunResult::Outcome::FailedToStart;
-            result.error = system_message(errno);
-            return result;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
         pid_t pid = -1;
-        const int spawned = spawn(arguments, &actions, POSIX_SPAWN_SETPGROUP, &pid);
+        const int spawned = spawn_into(arguments, out, err, &pid);
         if (spawned != 0) {
             result.outcome = RunResult::Outcome::FailedToStart;
             result.error = system_message(spawned);
             return result;
         }
-        out.close_end(1);
-        err.close_end(1);
-
         const auto deadline = Clock::now() + limit;
-        pollfd fds[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
-        QByteArray *sinks[2] = {&result.out, &result.err};
-        int open_streams = 2;
-        bool expired = false;
-        char buffer[65536];
-        while (open_streams > 0) {
+        const auto wait_ms = [deadline] {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                expired = true;
-                break;
-            }
-            const int ready = poll(fds, 2, int(std::min<long long>(left.count(), 1000)));
-            if (ready < 0 && errno != EINTR)
-                break;
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    const qsizetype room = OUTPUT_LIMIT - sinks[i]->size();
-                    sinks[i]->append(buffer, std::min<qsizetype>(room, n));
-                } else if (n == 0 || errno != EINTR) {
-                    fds[i].fd = -1;
-                    --open_streams;
-                }
-            }
-        }
-
-        int status = 0;
-        while (!expired) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return result;
-            }
-            if (done < 0 && errno != EINTR)
-                return result;
-            if (Clock::now() >= deadline)
-                expired = true;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return left.count() <= 0 ? 0 : int(std::min<long long>(left.count(), 1000));
+        };
+        QByteArray *sinks[2] = {&result.out, &result.err};
+        const bool read =
+            read_streams(out.fds[0], err.fds[0], wait_ms,
+                         [&sinks](int stream, const char *bytes, qsizetype size) {
+                             const qsizetype room = OUTPUT_LIMIT - sinks[stream]->size();
+                             sinks[stream]->append(bytes, std::min<qsizetype>(room, size));
+                         });
+        if (read && reaped(pid, deadline, result))
+            return result;
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         result.outcome = RunResult::Outcome::TimedOut;
@@ -466,6 +461,67 @@ RunResult failed_to_start(DWORD error)
     return result;
 }
 
+// A job whose processes all end when its last handle closes; null on failure.
+HANDLE kill_on_close_job()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+// Starts the program suspended, without a window, with those three handles as its standard
+// streams and no other handle of ours.
+bool start_suspended(const Arguments &arguments, HANDLE input, HANDLE output, HANDLE error,
+                     PROCESS_INFORMATION &started)
+{
+    InheritedHandles inherited({input, output, error});
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = error;
+    startup.lpAttributeList = inherited.list();
+    DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+    if (inherited.list())
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    std::wstring line = command_line_of(arguments);
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &startup.StartupInfo, &started);
+}
+
+// Reads both streams into `result` until the process and every holder of the streams have
+// ended, or until `deadline`, when the whole job is ended: false then.
+bool collect(Handle &out_read, Handle &err_read, HANDLE process, HANDLE job,
+             Clock::time_point deadline, RunResult &result)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 2;
+    bool finished = false;
+    PipeReader out(out_read.release(), result.out, mutex, ended, running);
+    PipeReader err(err_read.release(), result.err, mutex, ended, running);
+
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const DWORD wait = WaitForSingleObject(process, DWORD(std::max<long long>(0, left.count())));
+    if (wait == WAIT_OBJECT_0) {
+        // A process left behind by the program may still hold the streams open: it gets what
+        // remains of the time.
+        std::unique_lock lock(mutex);
+        finished = ended.wait_until(lock, deadline, [&] { return running == 0; });
+    }
+    if (!finished) {
+        TerminateJobObject(job, 1);
+        WaitForSingleObject(process, INFINITE);
+    }
+    return finished; // the readers end with the last holder of the streams
+}
+
 class SystemRunner final : public ProcessRunner
 {
 public:
@@ -484,29 +540,11 @@ public:
 
         // The whole tree of the program lives in the job, and goes with it: the time limit
         // ends every process the program started, and so does our own end.
-        Handle job(CreateJobObjectW(nullptr, nullptr));
+        Handle job(kill_on_close_job());
         if (!job)
             return failed_to_start(GetLastError());
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                sizeof limits);
-
-        InheritedHandles inherited({input.get(), out_write.get(), err_write.get()});
-        STARTUPINFOEXW startup{};
-        startup.StartupInfo.cb = sizeof startup;
-        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-        startup.StartupInfo.hStdInput = input.get();
-        startup.StartupInfo.hStdOutput = out_write.get();
-        startup.StartupInfo.hStdError = err_write.get();
-        startup.lpAttributeList = inherited.list();
-        DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
-        if (inherited.list())
-            flags |= EXTENDED_STARTUPINFO_PRESENT;
-        std::wstring line = command_line_of(arguments);
         PROCESS_INFORMATION started{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                            &startup.StartupInfo, &started))
+        if (!start_suspended(arguments, input.get(), out_write.get(), err_write.get(), started))
             return failed_to_start(GetLastError());
         Handle process(started.hProcess);
         Handle thread(started.hThread);
@@ -523,31 +561,7 @@ public:
         err_write.reset();
 
         RunResult result;
-        const auto deadline = Clock::now() + limit;
-        std::mutex mutex;
-        std::condition_variable ended;
-        int running = 2;
-        bool finished = false;
-        {
-            PipeReader out(out_read.release(), result.out, mutex, ended, running);
-            PipeReader err(err_read.release(), result.err, mutex, ended, running);
-
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            const DWORD wait =
-                WaitForSingleObject(process.get(), DWORD(std::max<long long>(0, left.count())));
-            if (wait == WAIT_OBJECT_0) {
-                // A process left behind by the program may still hold the streams open: it
-                // gets what remains of the time.
-                std::unique_lock lock(mutex);
-                finished = ended.wait_until(lock, deadline, [&] { return running == 0; });
-            }
-            if (!finished) {
-                TerminateJobObject(job.get(), 1);
-                WaitForSingleObject(process.get(), INFINITE);
-            }
-        } // the readers end with the last holder of the streams
-        if (!finished) {
+        if (!collect(out_read, err_read, process.get(), job.get(), Clock::now() + limit, result)) {
             result.outcome = RunResult::Outcome::TimedOut;
             return result;
         }

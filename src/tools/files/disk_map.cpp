@@ -203,18 +203,24 @@ void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
     ++part.runs.back().file_count;
 }
 
-SizeTree SizeTreeBuilder::finish(fs::path root)
+namespace {
+
+// A folder of the tree being made, known by its relative path.
+struct GatheredFolder
 {
-    SizeTree tree(std::move(root));
-    // The folders, each known by its relative path; a parent is always made before its children.
-    struct Folder
-    {
-        std::uint32_t parent;
-        NativeString name;
-        std::vector<std::uint32_t> subfolders;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs; // (part, run)
-    };
-    std::vector<Folder> folders;
+    std::uint32_t parent;
+    NativeString name;
+    std::vector<std::uint32_t> subfolders;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs; // (part, run)
+};
+
+// The folders of every part's runs; a parent is always made before its children. The counts
+// of files and of name characters are added to the two totals.
+std::vector<GatheredFolder>
+gather_folders(const std::vector<std::unique_ptr<SizeTreeBuilder::Part>> &parts,
+               std::size_t &file_total, std::size_t &name_total)
+{
+    std::vector<GatheredFolder> folders;
     folders.push_back({SizeTree::NONE, {}, {}, {}});
     std::unordered_map<NativeString, std::uint32_t> known;
     known.emplace(NativeString(), 0);
@@ -231,15 +237,50 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
         known.emplace(rel, id);
         return id;
     };
-    std::size_t file_total = 0, name_total = 0;
-    for (std::uint32_t p = 0; p < parts_.size(); ++p) {
-        const Part &part = *parts_[p];
+    for (std::uint32_t p = 0; p < parts.size(); ++p) {
+        const SizeTreeBuilder::Part &part = *parts[p];
         file_total += part.files;
         name_total += part.name_chars;
         for (std::uint32_t r = 0; r < part.runs.size(); ++r)
             folders[folder_of(part.runs[r].folder, folder_of)].runs.emplace_back(p, r);
     }
-    known = {};
+    return folders;
+}
+
+// Appends the files of one run as children of `parent`, their names in the same order.
+void append_run(const SizeTreeBuilder::Part &part, const Run &run, std::uint32_t parent,
+                std::vector<SizeTree::Node> &nodes, std::vector<NativeChar> &names)
+{
+    std::size_t chunk = run.chunk, offset = run.offset;
+    for (std::uint32_t f = 0; f < run.file_count; ++f) {
+        std::uint16_t length = END_OF_CHUNK;
+        if (offset + 2 <= CHUNK)
+            std::memcpy(&length, part.chunks[chunk].get() + offset, 2);
+        if (length == END_OF_CHUNK) {
+            ++chunk;
+            offset = 0;
+            std::memcpy(&length, part.chunks[chunk].get(), 2);
+        }
+        const char *at_file = part.chunks[chunk].get() + offset;
+        SizeTree::Node node;
+        std::memcpy(&node.size, at_file + 2, 8);
+        node.parent = parent;
+        node.name_offset = std::uint32_t(names.size());
+        const std::size_t start = names.size();
+        names.resize(start + length);
+        std::memcpy(names.data() + start, at_file + 10, length * sizeof(NativeChar));
+        nodes.push_back(node);
+        offset += 10 + length * sizeof(NativeChar);
+    }
+}
+
+} // namespace
+
+SizeTree SizeTreeBuilder::finish(fs::path root)
+{
+    SizeTree tree(std::move(root));
+    std::size_t file_total = 0, name_total = 0;
+    std::vector<GatheredFolder> folders = gather_folders(parts_, file_total, name_total);
 
     // Breadth first: every folder's children are laid side by side after it, and the names in
     // the same order.
@@ -251,7 +292,7 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
     while (!queue.empty()) {
         const auto [id, at] = queue.front();
         queue.pop_front();
-        Folder &folder = folders[id];
+        GatheredFolder &folder = folders[id];
         nodes[at].first_child = std::uint32_t(nodes.size());
         for (const std::uint32_t sub : folder.subfolders) {
             SizeTree::Node node;
@@ -264,33 +305,10 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
             queue.emplace_back(sub, std::uint32_t(nodes.size()));
             nodes.push_back(node);
         }
-        for (const auto &[p, r] : folder.runs) {
-            const Part &part = *parts_[p];
-            const Run &run = part.runs[r];
-            std::size_t chunk = run.chunk, offset = run.offset;
-            for (std::uint32_t f = 0; f < run.file_count; ++f) {
-                std::uint16_t length = END_OF_CHUNK;
-                if (offset + 2 <= CHUNK)
-                    std::memcpy(&length, part.chunks[chunk].get() + offset, 2);
-                if (length == END_OF_CHUNK) {
-                    ++chunk;
-                    offset = 0;
-                    std::memcpy(&length, part.chunks[chunk].get(), 2);
-                }
-                const char *at_file = part.chunks[chunk].get() + offset;
-                SizeTree::Node node;
-                std::memcpy(&node.size, at_file + 2, 8);
-                node.parent = at;
-                node.name_offset = std::uint32_t(names.size());
-                const std::size_t start = names.size();
-                names.resize(start + length);
-                std::memcpy(names.data() + start, at_file + 10, length * sizeof(NativeChar));
-                nodes.push_back(node);
-                offset += 10 + length * sizeof(NativeChar);
-            }
-        }
+        for (const auto &[p, r] : folder.runs)
+            append_run(*parts_[p], parts_[p]->runs[r], at, nodes, names);
         nodes[at].child_count = std::uint32_t(nodes.size()) - nodes[at].first_child;
-        folder = Folder{};
+        folder = GatheredFolder{};
     }
     parts_.clear();
     // Children come after their parents: one backward pass sums the folders.

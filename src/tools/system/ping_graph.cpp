@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,65 @@ QString ms_text(double ms, int decimals)
 int decimals_for(double step)
 {
     return step >= 1 ? 0 : std::min(3, int(std::ceil(-std::log10(step) - 1e-9)));
+}
+
+// The height of `ms` on the plot, whose top stands for `top`.
+double y_on(const QRectF &plot, double top, double ms)
+{
+    return plot.bottom() - ms / top * plot.height();
+}
+
+// The lines of the scale across the plot, their values right-aligned before `left`.
+void draw_scale(QPainter &painter, const QRectF &plot, const ping_monitor::Scale &scale, int left,
+                const QFontMetrics &metrics)
+{
+    const int decimals = decimals_for(scale.step);
+    const int steps = int(std::lround(scale.top / scale.step));
+    for (int i = 0; i <= steps; ++i) {
+        const double value = i * scale.step;
+        const double y = y_on(plot, scale.top, value);
+        painter.setPen(QColor(theme::MUTED.red(), theme::MUTED.green(), theme::MUTED.blue(), 50));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(theme::MUTED);
+        painter.drawText(QRectF(PAD, y - metrics.height() / 2.0, left - PAD - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, ms_text(value, decimals));
+    }
+}
+
+// The probes as a line with points, the latest at the right edge; a lost probe breaks the line
+// and leaves a mark along the top.
+void draw_probes(QPainter &painter, const std::deque<ping_monitor::Probe> &probes,
+                 const QRectF &plot, double top)
+{
+    const double spacing = plot.width() / (PingGraph::SHOWN - 1);
+    const auto count = int(probes.size());
+    auto x_of = [&](int index) { return plot.right() - (count - 1 - index) * spacing; };
+
+    QPainterPath line;
+    bool drawing = false;
+    std::vector<QPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const auto &probe = probes[std::size_t(i)];
+        if (!probe.ms) {
+            drawing = false;
+            painter.fillRect(QRectF(x_of(i) - 2, PAD, 4, LOSS_BAND - 3), theme::DANGER);
+            continue;
+        }
+        const QPointF point(x_of(i), y_on(plot, top, *probe.ms));
+        if (drawing)
+            line.lineTo(point);
+        else
+            line.moveTo(point);
+        drawing = true;
+        points.push_back(point);
+    }
+    painter.setPen(QPen(theme::ACCENT, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(line);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::ACCENT);
+    for (const auto &point : points)
+        painter.drawEllipse(point, 2.2, 2.2);
 }
 
 } // namespace
@@ -63,64 +123,20 @@ void PingGraph::paintEvent(QPaintEvent *)
         if (probe.ms)
             largest = std::max(largest, *probe.ms);
     const auto scale = ping_monitor::scale_for(largest);
-    const int decimals = decimals_for(scale.step);
-    const int left = PAD + metrics.horizontalAdvance(ms_text(scale.top, decimals)) + 6;
+    const int left =
+        PAD + metrics.horizontalAdvance(ms_text(scale.top, decimals_for(scale.step))) + 6;
     const QRectF plot(left, PAD + LOSS_BAND, std::max(10, width() - left - RIGHT),
                       std::max(10, height() - 2 * PAD - LOSS_BAND - metrics.height() / 2));
-    auto y_of = [&](double ms) { return plot.bottom() - ms / scale.top * plot.height(); };
-
-    // Scale lines and their values.
-    painter.setPen(QColor(theme::MUTED.red(), theme::MUTED.green(), theme::MUTED.blue(), 50));
-    const int steps = int(std::lround(scale.top / scale.step));
-    for (int i = 0; i <= steps; ++i) {
-        const double value = i * scale.step;
-        const double y = y_of(value);
-        painter.setPen(QColor(theme::MUTED.red(), theme::MUTED.green(), theme::MUTED.blue(), 50));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(theme::MUTED);
-        painter.drawText(QRectF(PAD, y - metrics.height() / 2.0, left - PAD - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, ms_text(value, decimals));
-    }
+    draw_scale(painter, plot, scale, left, metrics);
     if (probes.empty())
         return;
-
-    // The latest probe at the right edge, older ones to its left.
-    const double spacing = plot.width() / (SHOWN - 1);
-    const auto count = int(probes.size());
-    auto x_of = [&](int index) { return plot.right() - (count - 1 - index) * spacing; };
-
-    QPainterPath line;
-    bool drawing = false;
-    std::vector<QPointF> points;
-    for (int i = 0; i < count; ++i) {
-        const auto &probe = probes[std::size_t(i)];
-        if (!probe.ms) {
-            // A gap in the line, a mark along the top.
-            drawing = false;
-            painter.fillRect(QRectF(x_of(i) - 2, PAD, 4, LOSS_BAND - 3), theme::DANGER);
-            continue;
-        }
-        const QPointF point(x_of(i), y_of(*probe.ms));
-        if (drawing)
-            line.lineTo(point);
-        else
-            line.moveTo(point);
-        drawing = true;
-        points.push_back(point);
-    }
-    painter.setPen(QPen(theme::ACCENT, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::ACCENT);
-    for (const auto &point : points)
-        painter.drawEllipse(point, 2.2, 2.2);
+    draw_probes(painter, probes, plot, scale.top);
 
     const auto &latest = probes.back();
     const QString value = latest.ms ? ms_text(*latest.ms, 1) : QStringLiteral("perdu");
     painter.setPen(latest.ms ? theme::TEXT : theme::DANGER);
     painter.setFont(theme::font(theme::UI_FAMILY, 9));
-    const double y = latest.ms ? y_of(*latest.ms) : plot.top();
+    const double y = latest.ms ? y_on(plot, scale.top, *latest.ms) : plot.top();
     painter.drawText(QRectF(plot.right() + 6, y - 10, RIGHT - 8, 20),
                      Qt::AlignLeft | Qt::AlignVCenter, value);
 }
