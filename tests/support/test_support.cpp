@@ -5,6 +5,7 @@
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "ui/taskbar.h"
+#include "ui/worker.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -154,6 +155,25 @@ void OpenWindows::close_all()
     for (const auto &window : std::as_const(windows_))
         delete window.data();
     windows_.clear();
+}
+
+WindowTestBed::WindowTestBed(Processes processes)
+    : fake(processes == Processes::Fake ? std::make_unique<FakeProcesses>() : nullptr),
+      dir(folder_path(files))
+{
+}
+
+WindowTestBed::~WindowTestBed()
+{
+    // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+}
+
+void WindowTestBed::close_windows()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, WORKER_WAIT);
+    windows.close_all();
 }
 
 QList<QStringList> history()

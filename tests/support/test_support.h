@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Helpers shared by the test programs.
@@ -108,6 +111,59 @@ public:
 
 private:
     QList<QPointer<QWidget>> windows_;
+};
+
+// What a window test sets up for each test function: a fresh data folder, the dialogs seam,
+// fake processes when asked, a scratch folder for its files and the windows it opens. Made in
+// the test's init(); its cleanup() calls close_windows(), then drops it.
+class WindowTestBed
+{
+public:
+    enum class Processes { Real, Fake };
+    explicit WindowTestBed(Processes processes = Processes::Real);
+    ~WindowTestBed();
+    WindowTestBed(const WindowTestBed &) = delete;
+    WindowTestBed &operator=(const WindowTestBed &) = delete;
+
+    template <class Tool> Tool *open() { return windows.open<Tool>(); }
+    // Once every worker has ended (a failure if one outlives WORKER_WAIT).
+    void close_windows();
+
+    TempData data;
+    std::unique_ptr<FakeProcesses> fake;
+    DialogRecorder dialogs;
+    QTemporaryDir files;
+    std::filesystem::path dir; // the scratch folder
+    OpenWindows windows;
+};
+
+// The base of a window test class: each test function runs with a fresh WindowTestBed, its
+// windows closed after it.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowTest(WindowTestBed::Processes processes = WindowTestBed::Processes::Real)
+        : processes_(processes)
+    {
+    }
+
+protected slots:
+    void init() { bed_.emplace(processes_); }
+    void cleanup()
+    {
+        bed_->close_windows();
+        bed_.reset();
+    }
+
+protected:
+    template <class Tool> Tool *open() { return bed_->open<Tool>(); }
+
+    std::optional<WindowTestBed> bed_;
+
+private:
+    WindowTestBed::Processes processes_;
 };
 
 // (tool, detail) of every history entry, newest first; a missing member reads as "".

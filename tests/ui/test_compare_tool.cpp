@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -24,49 +25,17 @@ using test_support::path_text;
 using test_support::unreadable_file;
 using test_support::write_file;
 
-class TestCompareTool : public QObject
+class TestCompareTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void compare_verdict_data();
     void compare_verdict();
     void compare_refuses_data();
     void compare_refuses();
     void compare_unreadable();
-
-private:
-    template <class Tool> Tool *open() { return windows_.open<Tool>(); }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    test_support::OpenWindows windows_;
 };
-
-void TestCompareTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
-}
-
-void TestCompareTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    windows_.close_all();
-    // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
-    std::error_code error;
-    fs::remove_all(dir_, error);
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
-}
 
 void TestCompareTool::compare_verdict_data()
 {
@@ -88,13 +57,13 @@ void TestCompareTool::compare_verdict()
     QFETCH(QByteArray, b);
     QFETCH(bool, identical);
     auto *tool = open<CompareTool>();
-    fs::create_directory(dir_ / "one");
-    fs::create_directory(dir_ / "two");
-    write_file(dir_ / "one" / "x.txt", a);
-    const fs::path file_b = b.isNull() ? dir_ / "one" / "x.txt" : dir_ / "two" / "x.txt";
+    fs::create_directory(bed_->dir / "one");
+    fs::create_directory(bed_->dir / "two");
+    write_file(bed_->dir / "one" / "x.txt", a);
+    const fs::path file_b = b.isNull() ? bed_->dir / "one" / "x.txt" : bed_->dir / "two" / "x.txt";
     if (!b.isNull())
         write_file(file_b, b);
-    dialogs_->paths = {path_text(dir_ / "one" / "x.txt"), path_text(file_b)};
+    bed_->dialogs.paths = {path_text(bed_->dir / "one" / "x.txt"), path_text(file_b)};
     test_support::click(tool, "choose_a");
     test_support::click(tool, "choose_b");
     test_support::click(tool, "compare");
@@ -110,7 +79,7 @@ void TestCompareTool::compare_verdict()
         history(),
         (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}),
         test_support::WORKER_WAIT);
-    QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::Error), 0);
 }
 
 void TestCompareTool::compare_refuses_data()
@@ -130,14 +99,14 @@ void TestCompareTool::compare_refuses()
     QFETCH(QString, a);
     QFETCH(QString, b);
     auto *tool = open<CompareTool>();
-    write_file(dir_ / "file", "same");
-    fs::create_directory(dir_ / "folder");
+    write_file(bed_->dir / "file", "same");
+    fs::create_directory(bed_->dir / "folder");
 #ifndef _WIN32
-    QCOMPARE(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    QCOMPARE(::mkfifo((bed_->dir / "fifo").c_str(), 0600), 0);
 #endif
     auto field_text = [this](const QString &name) {
         return name.isEmpty() ? QString()
-                              : path_text(dir_ / test_support::native_name(name.toUtf8()));
+                              : path_text(bed_->dir / test_support::native_name(name.toUtf8()));
     };
     // A first comparison sets the verdict that a refused one must leave in place.
     tool->a->setText(field_text(QStringLiteral("file")));
@@ -150,8 +119,9 @@ void TestCompareTool::compare_refuses()
     tool->a->setText(field_text(a));
     tool->b->setText(field_text(b));
     test_support::click(tool, "compare");
-    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Sélectionne deux fichiers valides.")});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
+    QCOMPARE(bed_->dialogs.texts(),
+             QStringList{QStringLiteral("Sélectionne deux fichiers valides.")});
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
     QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
     QCOMPARE(tool->result->palette().color(QPalette::WindowText), theme::SUCCESS);
     QCOMPARE(history().size(), 1);
@@ -163,12 +133,12 @@ void TestCompareTool::compare_unreadable()
     if (!unreadable)
         QSKIP("no file that cannot be read on this system");
     auto *tool = open<CompareTool>();
-    write_file(dir_ / "one", "1");
-    write_file(dir_ / "empty", "");
+    write_file(bed_->dir / "one", "1");
+    write_file(bed_->dir / "empty", "");
 
     // Sizes 0 and 1: different without reading either file.
     tool->a->setText(path_text(*unreadable));
-    tool->b->setText(path_text(dir_ / "one"));
+    tool->b->setText(path_text(bed_->dir / "one"));
     test_support::click(tool, "compare");
     QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
                               test_support::WORKER_WAIT);
@@ -180,11 +150,12 @@ void TestCompareTool::compare_unreadable()
 
     // Equal sizes: the read fails and the failure shows; the verdict about the files before
     // is gone.
-    tool->b->setText(path_text(dir_ / "empty"));
+    tool->b->setText(path_text(bed_->dir / "empty"));
     test_support::click(tool, "compare");
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs_->calls.size(), std::size_t(1), test_support::WORKER_WAIT);
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Error);
-    QVERIFY(dialogs_->texts().front().startsWith(QStringLiteral("Erreur : ")));
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->dialogs.calls.size(), std::size_t(1),
+                              test_support::WORKER_WAIT);
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
+    QVERIFY(bed_->dialogs.texts().front().startsWith(QStringLiteral("Erreur : ")));
     QCOMPARE(tool->result->text(), QString());
     QCOMPARE(tool->status->text(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),

@@ -37,14 +37,11 @@ QStringList list_lines(LargeFilesTool *tool)
 
 } // namespace
 
-class TestLargeFilesTool : public QObject
+class TestLargeFilesTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void large_refuses();
     void large_search();
     void large_typed_limit_data();
@@ -52,48 +49,19 @@ private slots:
     void large_not_a_number();
     void large_empty_field_searches_working_directory();
     void large_history_after_close();
-
-private:
-    template <class Tool> Tool *open() { return windows_.open<Tool>(); }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    test_support::OpenWindows windows_;
 };
-
-void TestLargeFilesTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
-}
-
-void TestLargeFilesTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    windows_.close_all();
-    // Names that are not valid UTF-8 are beyond QTemporaryDir: remove them by their bytes.
-    std::error_code error;
-    fs::remove_all(dir_, error);
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
-}
 
 void TestLargeFilesTool::large_refuses()
 {
     auto *tool = open<LargeFilesTool>();
-    tool->folder->setText(path_text(dir_ / "missing"));
+    tool->folder->setText(path_text(bed_->dir / "missing"));
     test_support::click(tool, "scan");
-    write_file(dir_ / "file", "x");
-    tool->folder->setText(path_text(dir_ / "file"));
+    write_file(bed_->dir / "file", "x");
+    tool->folder->setText(path_text(bed_->dir / "file"));
     test_support::click(tool, "scan");
-    QCOMPARE(dialogs_->texts(), (QStringList{QStringLiteral("Dossier introuvable."),
-                                             QStringLiteral("Dossier introuvable.")}));
-    QCOMPARE(dialogs_->count(dialogs::Kind::Error), 2);
+    QCOMPARE(bed_->dialogs.texts(), (QStringList{QStringLiteral("Dossier introuvable."),
+                                                 QStringLiteral("Dossier introuvable.")}));
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::Error), 2);
     QCOMPARE(worker::live_workers(), 0);
     QCOMPARE(tool->status->text(), QString());
 }
@@ -101,7 +69,7 @@ void TestLargeFilesTool::large_refuses()
 void TestLargeFilesTool::large_search()
 {
     auto *tool = open<LargeFilesTool>();
-    const fs::path root = dir_ / "disque";
+    const fs::path root = bed_->dir / "disque";
     fs::create_directories(root / "b");
     fs::create_directories(root / "a");
     write_sparse(root / "a" / "film.iso", 157286400);
@@ -120,7 +88,7 @@ void TestLargeFilesTool::large_search()
         test_support::make_symlink(root / "a" / "film.iso", root / "lien.iso", false) &&
         test_support::make_symlink(root / "absent", root / test_support::native_name("cassé"),
                                    false);
-    dialogs_->paths.push_back(path_text(root));
+    bed_->dialogs.paths.push_back(path_text(root));
     test_support::click(tool, "choose");
     QCOMPARE(tool->folder->text(), path_text(root));
     QCOMPARE(tool->limit->value(), std::optional<std::int64_t>(100));
@@ -163,7 +131,7 @@ void TestLargeFilesTool::large_search()
                                   .arg(errors),
                               test_support::WORKER_WAIT);
     QCOMPARE(list_lines(tool), expected.mid(0, links ? 2 : 1));
-    QCOMPARE(dialogs_->count(dialogs::Kind::Error), 0);
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::Error), 0);
 }
 
 void TestLargeFilesTool::large_typed_limit_data()
@@ -184,10 +152,10 @@ void TestLargeFilesTool::large_typed_limit()
     QFETCH(QString, typed);
     QFETCH(int, count);
     auto *tool = open<LargeFilesTool>();
-    write_file(dir_ / "empty", "");
-    write_sparse(dir_ / "two", 2 * 1048576);
-    write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(path_text(dir_));
+    write_file(bed_->dir / "empty", "");
+    write_sparse(bed_->dir / "two", 2 * 1048576);
+    write_sparse(bed_->dir / "big", 157286400);
+    tool->folder->setText(path_text(bed_->dir));
     tool->limit->set_text(typed);
     test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -202,8 +170,8 @@ void TestLargeFilesTool::large_typed_limit()
 void TestLargeFilesTool::large_not_a_number()
 {
     auto *tool = open<LargeFilesTool>();
-    write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(path_text(dir_));
+    write_sparse(bed_->dir / "big", 157286400);
+    tool->folder->setText(path_text(bed_->dir));
     test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool).size(), 1, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
@@ -214,19 +182,19 @@ void TestLargeFilesTool::large_not_a_number()
     QCOMPARE(tool->status->text(), QStringLiteral("Indique un nombre entier de Mo."));
     QCOMPARE(list_lines(tool).size(), 1); // the last results stay
     QCOMPARE(history().size(), 1);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestLargeFilesTool::large_empty_field_searches_working_directory()
 {
     auto *tool = open<LargeFilesTool>();
-    write_sparse(dir_ / "big", 157286400);
+    write_sparse(bed_->dir / "big", 157286400);
     struct Restore
     {
         QString previous = QDir::currentPath();
         ~Restore() { QDir::setCurrent(previous); }
     } restore;
-    QVERIFY(QDir::setCurrent(files_->path()));
+    QVERIFY(QDir::setCurrent(bed_->files.path()));
     test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool),
                               QStringList{QStringLiteral("     150.0 Mo   ") +
@@ -239,8 +207,8 @@ void TestLargeFilesTool::large_empty_field_searches_working_directory()
 void TestLargeFilesTool::large_history_after_close()
 {
     auto *tool = open<LargeFilesTool>();
-    write_sparse(dir_ / "big", 157286400);
-    tool->folder->setText(path_text(dir_));
+    write_sparse(bed_->dir / "big", 157286400);
+    tool->folder->setText(path_text(bed_->dir));
     test_support::click(tool, "scan");
     tool->close();
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);

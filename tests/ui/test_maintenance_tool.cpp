@@ -11,53 +11,30 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using platform::Os;
 
 using test_support::history;
 using test_support::texts_of;
 
-class TestMaintenanceTool : public QObject
+class TestMaintenanceTool : public test_support::WindowTest
 {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+public:
+    TestMaintenanceTool() : WindowTest(test_support::WindowTestBed::Processes::Fake) {}
 
+private slots:
     void maintenance_only_informs_off_windows();
     void maintenance_asks_before_launching();
     void maintenance_launches_powershell();
     void maintenance_reports_a_start_failure();
-
-private:
-    template <class Tool> Tool *open_tool() { return windows_.open<Tool>(); }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<test_support::FakeProcesses> fake_;
-    std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    test_support::OpenWindows windows_;
 };
-
-void TestMaintenanceTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    fake_ = std::make_unique<test_support::FakeProcesses>();
-    dialogs_ = std::make_unique<test_support::DialogRecorder>();
-}
-
-void TestMaintenanceTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    windows_.close_all();
-    dialogs_.reset();
-    fake_.reset();
-    data_.reset();
-}
 
 void TestMaintenanceTool::maintenance_only_informs_off_windows()
 {
-    auto *tool = open_tool<MaintenanceTool>();
+    auto *tool = open<MaintenanceTool>();
     tool->os = Os::Other;
     const auto labels = tool->findChildren<QLabel *>();
     for (int row = 1; row <= 4; ++row) {
@@ -71,45 +48,45 @@ void TestMaintenanceTool::maintenance_only_informs_off_windows()
         QCOMPARE(start->text(), QStringLiteral("Lancer"));
         QTest::mouseClick(start, Qt::LeftButton);
     }
-    QCOMPARE(dialogs_->texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              QStringList(4, QStringLiteral("Cet outil est disponible uniquement sous Windows.")));
-    QCOMPARE(dialogs_->count(dialogs::Kind::Information), 4);
-    QVERIFY(fake_->detached().empty());
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::Information), 4);
+    QVERIFY(bed_->fake->detached().empty());
     QVERIFY(history().isEmpty());
 }
 
 void TestMaintenanceTool::maintenance_asks_before_launching()
 {
-    auto *tool = open_tool<MaintenanceTool>();
+    auto *tool = open<MaintenanceTool>();
     tool->os = Os::Windows;
-    dialogs_->answers = {false};
+    bed_->dialogs.answers = {false};
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch3")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              QStringList{QStringLiteral("Lancer : Vérifier le disque C: ?\n\n"
                                         "Une fenêtre administrateur peut s'ouvrir.")});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Question);
-    QVERIFY(fake_->detached().empty());
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Question);
+    QVERIFY(bed_->fake->detached().empty());
     QVERIFY(history().isEmpty());
 }
 
 void TestMaintenanceTool::maintenance_launches_powershell()
 {
-    auto *tool = open_tool<MaintenanceTool>();
+    auto *tool = open<MaintenanceTool>();
     tool->os = Os::Windows;
     auto *dism = tool->findChild<QPushButton *>(QStringLiteral("launch2"));
     QTest::mouseClick(dism, Qt::LeftButton);
     QTest::mouseClick(dism, Qt::LeftButton);
-    QCOMPARE(dialogs_->count(dialogs::Kind::Question), 2);
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::Question), 2);
     const QStringList expected{
         QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"),
         QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
         QStringLiteral(
             "Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs -ArgumentList "
             "'/k C:\\Windows\\System32\\Dism.exe /Online /Cleanup-Image /RestoreHealth'")};
-    QCOMPARE(fake_->detached().size(), 2u);
-    QCOMPARE(texts_of(fake_->detached().at(0)), expected);
-    QCOMPARE(texts_of(fake_->detached().at(1)), expected);
-    QVERIFY(fake_->runs().empty());
+    QCOMPARE(bed_->fake->detached().size(), 2u);
+    QCOMPARE(texts_of(bed_->fake->detached().at(0)), expected);
+    QCOMPARE(texts_of(bed_->fake->detached().at(1)), expected);
+    QVERIFY(bed_->fake->runs().empty());
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Maintenance"),
                                              QStringLiteral("Réparer l'image Windows (DISM)")},
                                             {QStringLiteral("Maintenance"),
@@ -118,16 +95,16 @@ void TestMaintenanceTool::maintenance_launches_powershell()
 
 void TestMaintenanceTool::maintenance_reports_a_start_failure()
 {
-    fake_->start_failure = QStringLiteral("Le fichier spécifié est introuvable.");
-    auto *tool = open_tool<MaintenanceTool>();
+    bed_->fake->start_failure = QStringLiteral("Le fichier spécifié est introuvable.");
+    auto *tool = open<MaintenanceTool>();
     tool->os = Os::Windows;
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch1")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts().size(), 2);
-    QCOMPARE(dialogs_->calls.at(1).kind, dialogs::Kind::Error);
+    QCOMPARE(bed_->dialogs.texts().size(), 2);
+    QCOMPARE(bed_->dialogs.calls.at(1).kind, dialogs::Kind::Error);
     QCOMPARE(
-        dialogs_->texts().at(1),
+        bed_->dialogs.texts().at(1),
         QStringLiteral("Impossible de lancer la commande :\nLe fichier spécifié est introuvable."));
-    QCOMPARE(texts_of(fake_->detached().front()).at(3),
+    QCOMPARE(texts_of(bed_->fake->detached().front()).at(3),
              QStringLiteral("Start-Process 'C:\\Windows\\System32\\cmd.exe' -Verb RunAs "
                             "-ArgumentList '/k C:\\Windows\\System32\\sfc.exe /scannow'"));
     QVERIFY(history().isEmpty());

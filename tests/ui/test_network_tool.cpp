@@ -126,14 +126,14 @@ QList<int> ping_children()
 
 } // namespace
 
-class TestNetworkTool : public QObject
+class TestNetworkTool : public test_support::WindowTest
 {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+public:
+    TestNetworkTool() : WindowTest(test_support::WindowTestBed::Processes::Fake) {}
 
+private slots:
     void ping_runs_the_trimmed_host();
     void ping_ignores_an_empty_host();
     void ping_refuses_an_option_data();
@@ -152,41 +152,17 @@ private slots:
     void monitor_bad_input();
     void monitor_stops_when_the_window_closes();
     void monitor_leaves_tester_working();
-
-private:
-    template <class Tool> Tool *open_tool() { return windows_.open<Tool>(); }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<test_support::FakeProcesses> fake_;
-    std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    test_support::OpenWindows windows_;
 };
-
-void TestNetworkTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    fake_ = std::make_unique<test_support::FakeProcesses>();
-    dialogs_ = std::make_unique<test_support::DialogRecorder>();
-}
-
-void TestNetworkTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    windows_.close_all();
-    dialogs_.reset();
-    fake_.reset();
-    data_.reset();
-}
 
 void TestNetworkTool::ping_runs_the_trimmed_host()
 {
     auto gate = std::make_shared<Gate>();
     const auto opener = qScopeGuard([gate] { gate->open(); });
-    fake_->respond = [gate](const platform::Arguments &) {
+    bed_->fake->respond = [gate](const platform::Arguments &) {
         gate->wait();
         return finished("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
     };
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->os = Os::Other; // the Windows command and output have a test of their own
     QCOMPARE(tool->host->text(), QStringLiteral("1.1.1.1"));
     tool->host->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
@@ -202,23 +178,23 @@ void TestNetworkTool::ping_runs_the_trimmed_host()
     QTRY_COMPARE_WITH_TIMEOUT(
         history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}),
         test_support::WORKER_WAIT);
-    QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()),
+    QCOMPARE(bed_->fake->runs().size(), 1u);
+    QCOMPARE(texts_of(bed_->fake->runs().front()),
              (QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
                           QStringLiteral("127.0.0.1")}));
-    QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(20000));
+    QCOMPARE(bed_->fake->limits().front(), std::chrono::milliseconds(20000));
 }
 
 void TestNetworkTool::ping_ignores_an_empty_host()
 {
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->output->setPlainText(QStringLiteral("précédent"));
     tool->host->setText(QStringLiteral("  \u3000 "));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QCOMPARE(worker::live_workers(), 0);
     QCOMPARE(tool->output->toPlainText(), QStringLiteral("précédent"));
-    QVERIFY(fake_->runs().empty());
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->fake->runs().empty());
+    QVERIFY(bed_->dialogs.calls.empty());
     QVERIFY(history().isEmpty());
 }
 
@@ -238,26 +214,26 @@ void TestNetworkTool::ping_refuses_an_option()
     QFETCH(Os, os);
     QFETCH(QString, host);
     QFETCH(QString, warning);
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->os = os;
     tool->host->setText(host);
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QCOMPARE(dialogs_->texts(), QStringList{warning});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Warning);
-    QCOMPARE(dialogs_->calls.front().owner.data(), tool);
+    QCOMPARE(bed_->dialogs.texts(), QStringList{warning});
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Warning);
+    QCOMPARE(bed_->dialogs.calls.front().owner.data(), tool);
     QCOMPARE(worker::live_workers(), 0);
     QVERIFY(tool->output->toPlainText().isEmpty());
-    QVERIFY(fake_->runs().empty());
+    QVERIFY(bed_->fake->runs().empty());
     QVERIFY(history().isEmpty());
 }
 
 void TestNetworkTool::ping_shows_windows_output()
 {
-    fake_->respond = [](const platform::Arguments &) {
+    bed_->fake->respond = [](const platform::Arguments &) {
         return finished("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
                         "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
     };
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->os = Os::Windows;
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->document()->blockCount(), 4, test_support::WORKER_WAIT);
@@ -265,7 +241,7 @@ void TestNetworkTool::ping_shows_windows_output()
              QStringLiteral("\nRéponse de 1.1.1.1 : octets=32 temps=12 ms TTL=57\n"
                             "Paquets : envoyés = 4, reçus = 4\n"));
     QCOMPARE(tool->output->document()->toRawText().count(QChar(0xa0)), 2);
-    QCOMPARE(texts_of(fake_->runs().front()),
+    QCOMPARE(texts_of(bed_->fake->runs().front()),
              (QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"), QStringLiteral("-n"),
                           QStringLiteral("4"), QStringLiteral("1.1.1.1")}));
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -296,8 +272,8 @@ void TestNetworkTool::ping_failures_are_shown_and_recorded()
 {
     QFETCH(platform::RunResult, run);
     QFETCH(QString, text);
-    fake_->respond = [run](const platform::Arguments &) { return run; };
-    auto *tool = open_tool<NetworkTool>();
+    bed_->fake->respond = [run](const platform::Arguments &) { return run; };
+    auto *tool = open<NetworkTool>();
     tool->host->setText(QStringLiteral("nulle-part.invalid"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), text, test_support::WORKER_WAIT);
@@ -309,18 +285,18 @@ void TestNetworkTool::ping_failures_are_shown_and_recorded()
 
 void TestNetworkTool::ping_answers_enter_and_space()
 {
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->activateWindow();
     tool->host->setFocus();
     QTest::keyClick(tool->host, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 1u, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 1u, test_support::WORKER_WAIT);
     tool->test_button->setFocus();
     QTest::keyClick(tool->test_button, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 2u, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 2u, test_support::WORKER_WAIT);
     QTest::keyClick(tool->test_button, Qt::Key_Space);
-    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 3u, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 3u, test_support::WORKER_WAIT);
     QTest::keyClick(tool->test_button, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(fake_->runs().size(), 4u, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 4u, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 4, test_support::WORKER_WAIT);
 }
 
@@ -328,13 +304,13 @@ void TestNetworkTool::ping_last_to_finish_is_shown()
 {
     auto slow = std::make_shared<Gate>();
     const auto opener = qScopeGuard([slow] { slow->open(); });
-    fake_->respond = [slow](const platform::Arguments &arguments) {
+    bed_->fake->respond = [slow](const platform::Arguments &arguments) {
         const QString host = test_support::native_text(arguments.back());
         if (host == u"lent.example")
             slow->wait();
         return finished(host.toUtf8() + " a répondu\n");
     };
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->os = Os::Other; // output in UTF-8
     tool->host->setText(QStringLiteral("lent.example"));
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
@@ -358,11 +334,11 @@ void TestNetworkTool::ping_records_after_the_window_closed()
 {
     auto gate = std::make_shared<Gate>();
     const auto opener = qScopeGuard([gate] { gate->open(); });
-    fake_->respond = [gate](const platform::Arguments &) {
+    bed_->fake->respond = [gate](const platform::Arguments &) {
         gate->wait();
         return finished("fini\n");
     };
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     QPointer<NetworkTool> watched(tool);
     tool->close();
@@ -374,7 +350,7 @@ void TestNetworkTool::ping_records_after_the_window_closed()
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCoreApplication::processEvents(); // the dropped completion runs here without a window
     // and shows nothing: no message, no window, no second entry.
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.begin(), windows.end(),
                          [](const QWidget *window) { return window->isVisible(); }));
@@ -385,7 +361,7 @@ void TestNetworkTool::monitor_follows_the_loopback()
 {
     // The system's probes: ping on Linux, the ICMP API on Windows.
     platform::set_processes(nullptr);
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->host->setText(QStringLiteral(" 127.0.0.1 "));
     QVERIFY(!tool->monitor_panel->isVisible());
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -425,7 +401,7 @@ void TestNetworkTool::monitor_follows_the_loopback()
 void TestNetworkTool::monitor_shows_scripted_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     tool->host->setText(QStringLiteral("  routeur.maison "));
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -478,7 +454,7 @@ void TestNetworkTool::monitor_shows_scripted_probes()
 void TestNetworkTool::monitor_exports_the_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
@@ -487,9 +463,9 @@ void TestNetworkTool::monitor_exports_the_probes()
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(2), test_support::WORKER_WAIT);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("suivi.csv"));
-    dialogs_->paths.push_back(path);
+    bed_->dialogs.paths.push_back(path);
     QTest::mouseClick(tool->export_button, Qt::LeftButton);
-    QCOMPARE(dialogs_->count(dialogs::Kind::SaveFile), 1);
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::SaveFile), 1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -536,7 +512,7 @@ void TestNetworkTool::monitor_bad_input()
     script->resolved.error = resolve_error;
     if (!start_failure.isEmpty())
         script->start_failure = start_failure;
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     tool->host->setText(host);
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -548,13 +524,13 @@ void TestNetworkTool::monitor_bad_input()
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
     QCOMPARE(script->stopped, script->started);
     QVERIFY(history().isEmpty());
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestNetworkTool::monitor_stops_when_the_window_closes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     tool->host->setText(QStringLiteral("exemple.fr"));
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -571,9 +547,9 @@ void TestNetworkTool::monitor_stops_when_the_window_closes()
 void TestNetworkTool::monitor_leaves_tester_working()
 {
     // Plain ASCII: the Windows ping's output is read in the console's code page.
-    fake_->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
+    bed_->fake->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open_tool<NetworkTool>();
+    auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);

@@ -26,61 +26,37 @@ using test_support::finished;
 using test_support::history;
 using test_support::texts_of;
 
-class TestSystemInfoTool : public QObject
+class TestSystemInfoTool : public test_support::WindowTest
 {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+public:
+    TestSystemInfoTool() : WindowTest(test_support::WindowTestBed::Processes::Fake) {}
 
+private slots:
     void sheet_elsewhere_has_seven_lines_and_runs_nothing();
     void sheet_on_windows_adds_the_memory();
     void sheet_windows_memory_data();
     void sheet_windows_memory();
     void copy_takes_the_edited_text();
-
-private:
-    template <class Tool> Tool *open_tool() { return windows_.open<Tool>(); }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<test_support::FakeProcesses> fake_;
-    std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    test_support::OpenWindows windows_;
 };
-
-void TestSystemInfoTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    fake_ = std::make_unique<test_support::FakeProcesses>();
-    dialogs_ = std::make_unique<test_support::DialogRecorder>();
-}
-
-void TestSystemInfoTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    windows_.close_all();
-    dialogs_.reset();
-    fake_.reset();
-    data_.reset();
-}
 
 void TestSystemInfoTool::sheet_elsewhere_has_seven_lines_and_runs_nothing()
 {
     if (platform::current_os() == Os::Windows)
         QSKIP("the sheet of the other systems");
-    auto *first = open_tool<SystemInfoTool>();
+    auto *first = open<SystemInfoTool>();
     const QStringList lines = first->output->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 7);
     const auto facts = platform::host_facts();
     QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
     QCOMPARE(lines.at(1), QStringLiteral("Système : %1 %2").arg(facts.system, facts.release));
     QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
-    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + data_->dir.path());
-    QVERIFY(fake_->runs().empty());
+    QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + bed_->data.dir.path());
+    QVERIFY(bed_->fake->runs().empty());
     QCOMPARE(history(),
              (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")}}));
-    open_tool<SystemInfoTool>();
+    open<SystemInfoTool>();
     QCOMPARE(history(),
              (QList<QStringList>{{QStringLiteral("Système"), QStringLiteral("Consultation")},
                                  {QStringLiteral("Système"), QStringLiteral("Consultation")}}));
@@ -90,10 +66,10 @@ void TestSystemInfoTool::sheet_on_windows_adds_the_memory()
 {
     if (platform::current_os() != Os::Windows)
         QSKIP("the Windows sheet; its lines are composed on every system below");
-    fake_->respond = [](const platform::Arguments &) {
+    bed_->fake->respond = [](const platform::Arguments &) {
         return finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n");
     };
-    auto *tool = open_tool<SystemInfoTool>();
+    auto *tool = open<SystemInfoTool>();
     const QStringList lines = tool->output->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 8);
     const auto facts = platform::host_facts();
@@ -106,8 +82,8 @@ void TestSystemInfoTool::sheet_on_windows_adds_the_memory()
     QCOMPARE(lines.at(5), QStringLiteral("Qt : ") + QString::fromLatin1(qVersion()));
     QCOMPARE(lines.at(6), QStringLiteral("Dossier application : ") + test_support::path_text(ROOT));
     QCOMPARE(lines.at(7), QStringLiteral("Mémoire RAM : 16.0 Go"));
-    QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()),
+    QCOMPARE(bed_->fake->runs().size(), 1u);
+    QCOMPARE(texts_of(bed_->fake->runs().front()),
              (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
                           QStringLiteral("computersystem"), QStringLiteral("get"),
                           QStringLiteral("totalphysicalmemory")}));
@@ -145,7 +121,7 @@ void TestSystemInfoTool::sheet_windows_memory()
     QFETCH(platform::RunResult, run);
     QFETCH(QString, memory);
     QFETCH(std::optional<std::uint64_t>, physical);
-    fake_->respond = [run](const platform::Arguments &) { return run; };
+    bed_->fake->respond = [run](const platform::Arguments &) { return run; };
     const auto facts = platform::windows_facts(QStringLiteral("BUREAU-7"), {10, 0, 22631, false},
                                                QStringLiteral("AMD64"), QString());
     const QStringList lines =
@@ -156,17 +132,17 @@ void TestSystemInfoTool::sheet_windows_memory()
     QCOMPARE(lines.size(), memory.isEmpty() ? 7 : 8);
     if (!memory.isEmpty())
         QCOMPARE(lines.last(), memory);
-    QCOMPARE(fake_->runs().size(), 1u);
-    QCOMPARE(texts_of(fake_->runs().front()),
+    QCOMPARE(bed_->fake->runs().size(), 1u);
+    QCOMPARE(texts_of(bed_->fake->runs().front()),
              (QStringList{QStringLiteral("C:\\Windows\\System32\\wbem\\WMIC.exe"),
                           QStringLiteral("computersystem"), QStringLiteral("get"),
                           QStringLiteral("totalphysicalmemory")}));
-    QCOMPARE(fake_->limits().front(), std::chrono::milliseconds(5000));
+    QCOMPARE(bed_->fake->limits().front(), std::chrono::milliseconds(5000));
 }
 
 void TestSystemInfoTool::copy_takes_the_edited_text()
 {
-    auto *tool = open_tool<SystemInfoTool>();
+    auto *tool = open<SystemInfoTool>();
     const QStringList lines = tool->output->toPlainText().split(u'\n');
     // The user removes the second line with the keyboard and types at the end.
     tool->output->setFocus();
@@ -183,8 +159,8 @@ void TestSystemInfoTool::copy_takes_the_edited_text()
     expected.removeAt(1);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              expected.join(u'\n') + QStringLiteral("\u00a0!"));
-    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Informations copiées.")});
-    QCOMPARE(dialogs_->calls.front().kind, dialogs::Kind::Information);
+    QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Informations copiées.")});
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Information);
     QCOMPARE(history().size(), 1);
 }
 
