@@ -5,6 +5,8 @@
 // (the ping it started), from getrusage. Runs alternate; medians and the ratio are printed.
 //
 //   bench_ping_monitor [--seconds N] [--runs N]
+#include "platform/process.h"
+#include "platform/system_programs.h"
 #include "store/app_paths.h"
 #include "tools/system/network_tool.h"
 #include "tools/system/ping_monitor.h"
@@ -19,19 +21,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -81,35 +76,25 @@ Run monitor(int seconds)
 
 Run ping_alone(int seconds)
 {
-    std::string program =
-        platform::full_program_path(platform::Program::Ping, platform::current_os(), {});
-    std::vector<std::string> texts{program, "-n", "-O", "127.0.0.1"};
-    std::vector<char *> argv;
-    for (auto &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables{"LC_ALL=C"};
-    for (char **entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "LC_ALL=", 7) != 0)
-            variables.emplace_back(*entry);
-    std::vector<char *> envp;
-    for (auto &variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto os = platform::current_os();
+    const auto program = platform::full_program_path(platform::Program::Ping, os, {});
     const double before = processor_seconds();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::perror("ping");
-        std::exit(1);
+    bool failed = false;
+    {
+        // Its lines are read and dropped; the stream's end kills the ping and reaps it.
+        auto ping = platform::processes().stream(
+            ping_monitor::monitor_arguments(QStringLiteral("127.0.0.1"), os, program),
+            {QByteArrayLiteral("LC_ALL=C")},
+            {[](const QByteArray &) {},
+             [&failed](const QString &message) {
+                 failed = !message.isEmpty();
+                 if (failed)
+                     std::fprintf(stderr, "ping: %s\n", qPrintable(message));
+             }});
+        wait_events(seconds * 1000);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    wait_events(seconds * 1000);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (failed)
+        std::exit(1);
     return {processor_seconds() - before, std::size_t(seconds)};
 }
 

@@ -57,6 +57,20 @@ QPushButton *category_button(const App &app, const QString &category)
     return nullptr;
 }
 
+// Shows the launcher, active, and waits for the focus on the checked "Tous" it opens on.
+bool show_focused_on_all(App &app)
+{
+    app.show();
+    if (!QTest::qWaitForWindowExposed(&app))
+        return false;
+    app.activateWindow();
+    return QTest::qWaitFor(
+        [&app] {
+            return QApplication::focusWidget() == category_button(app, QStringLiteral("Tous"));
+        },
+        test_support::WORKER_WAIT);
+}
+
 template <class Window> QList<Window *> open_windows()
 {
     QList<Window *> found;
@@ -319,12 +333,7 @@ private slots:
     void keyboard_order_starts_at_all()
     {
         App app;
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  category_button(app, QStringLiteral("Tous")),
-                                  test_support::WORKER_WAIT);
+        QVERIFY(show_focused_on_all(app));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), app.findChild<QWidget *>(QStringLiteral("history")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -489,12 +498,7 @@ private slots:
     void typed_letter_starts_a_search()
     {
         App app;
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  category_button(app, QStringLiteral("Tous")),
-                                  test_support::WORKER_WAIT);
+        QVERIFY(show_focused_on_all(app));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
         QCOMPARE(QApplication::focusWidget(), app.search);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("os"));
@@ -521,12 +525,7 @@ private slots:
             QSKIP("the widths of Wine's stand-in fonts");
         App app;
         app.resize(850, 600);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  category_button(app, QStringLiteral("Tous")),
-                                  test_support::WORKER_WAIT);
+        QVERIFY(show_focused_on_all(app));
         QVERIFY(!app.search->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
         QVERIFY(app.search->isVisible());
@@ -588,12 +587,7 @@ private slots:
     void enter_opens_and_ctrl_d_stars_the_focused_card()
     {
         App app;
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  category_button(app, QStringLiteral("Tous")),
-                                  test_support::WORKER_WAIT);
+        QVERIFY(show_focused_on_all(app));
         app.search->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(app.search, QStringLiteral("mot"));
         QTest::keyClick(app.search, Qt::Key_Down);
