@@ -182,13 +182,13 @@ bool App::launcher_key(QObject *watched, QKeyEvent *event)
         return true;
     }
     if (event->key() == Qt::Key_D && modifiers == Qt::ControlModifier && card) {
-        card->star->click();
+        card->press_star();
         return true;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         modifiers == Qt::NoModifier && card == focused) {
         if (!event->isAutoRepeat())
-            card->open->click();
+            card->press_open();
         return true;
     }
     if (modifiers == Qt::NoModifier && !(event->modifiers() & Qt::ShiftModifier)) {

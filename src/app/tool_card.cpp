@@ -127,3 +127,13 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     connect(open, &QPushButton::clicked, this, [command] { run_guarded(command); });
     body->addWidget(open, 0, Qt::AlignRight);
 }
+
+void ToolCard::press_star()
+{
+    star->click();
+}
+
+void ToolCard::press_open()
+{
+    open->click();
+}

@@ -18,10 +18,15 @@ public:
              const QString &description, std::function<void()> command, const QString &accent,
              bool is_favorite);
 
-    QPushButton *star = nullptr;
-    QPushButton *open = nullptr;
+    // As a press of the star, or of "Ouvrir".
+    void press_star();
+    void press_open();
 
 signals:
     // The star was pressed.
     void toggle_favorite(const QString &tool_id);
+
+private:
+    QPushButton *star = nullptr;
+    QPushButton *open = nullptr;
 };

@@ -57,6 +57,17 @@ QPushButton *category_button(const App &app, const QString &category)
     return nullptr;
 }
 
+// The star and the "Ouvrir" button of a card.
+QPushButton *star_of(QWidget *card)
+{
+    return card->findChild<QPushButton *>(QStringLiteral("star"));
+}
+
+QPushButton *open_of(QWidget *card)
+{
+    return card->findChild<QPushButton *>(QStringLiteral("open"));
+}
+
 // Shows the launcher, active, and waits for the focus on the checked "Tous" it opens on.
 bool show_focused_on_all(App &app)
 {
@@ -218,12 +229,12 @@ private slots:
                          .hasMatch(),
                      qPrintable(aside.front()));
         for (const ToolDescriptor &tool : app.tools)
-            QCOMPARE(card(app, tool.id)->star->text(),
+            QCOMPARE(star_of(card(app, tool.id))->text(),
                      lit.contains(tool.id) ? QStringLiteral("★") : QStringLiteral("☆"));
         if (!lit.isEmpty()) {
-            QTest::mouseClick(card(app, lit[0])->star, Qt::LeftButton);
+            QTest::mouseClick(star_of(card(app, lit[0])), Qt::LeftButton);
             QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
-            QCOMPARE(card(app, lit[0])->star->text(), QStringLiteral("☆"));
+            QCOMPARE(star_of(card(app, lit[0]))->text(), QStringLiteral("☆"));
         }
     }
 
@@ -278,11 +289,11 @@ private slots:
         QCOMPARE(in_file(), QStringList{QStringLiteral("rename")});
 
         QTest::mouseClick(category_button(first, QStringLiteral("Tous")), Qt::LeftButton);
-        QTest::mouseClick(card(first, QStringLiteral("hash"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(first, QStringLiteral("hash"))), Qt::LeftButton);
         const QStringList both{QStringLiteral("hash"), QStringLiteral("rename")};
         QCOMPARE(in_file(), both);
         QCOMPARE(first.favorites, both);
-        QCOMPARE(card(first, QStringLiteral("rename"))->star->text(), QStringLiteral("★"));
+        QCOMPARE(star_of(card(first, QStringLiteral("rename")))->text(), QStringLiteral("★"));
 
         QCOMPARE(star_in_second_copy(QStringLiteral("text")), 0);
         first.resize(1120, 760);
@@ -299,11 +310,11 @@ private slots:
     void starring_writes_sorted_and_keeps_cards()
     {
         App app;
-        QTest::mouseClick(card(app, QStringLiteral("text"))->star, Qt::LeftButton);
-        QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("text"))), Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("hash"))), Qt::LeftButton);
         QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)),
                  QByteArray("[\n  \"hash\",\n  \"text\"\n]"));
-        QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
+        QCOMPARE(star_of(card(app, QStringLiteral("hash")))->text(), QStringLiteral("★"));
         QCOMPARE(card_titles(app).size(), 10);
     }
 
@@ -311,8 +322,8 @@ private slots:
     {
         App app;
         QVERIFY(card(app, QStringLiteral("maintenance")));
-        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
-        QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("maintenance"))), Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
         QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
         QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
         QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Mot de passe"),
@@ -320,9 +331,9 @@ private slots:
 
         // Turning a star off in this view removes the card at once; the last one leaves the
         // message.
-        QTest::mouseClick(card(app, QStringLiteral("password"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
         QCOMPARE(card_titles(app), QStringList{QStringLiteral("Maintenance Windows")});
-        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("maintenance"))), Qt::LeftButton);
         QCOMPARE(card_titles(app), QStringList());
         auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
         QVERIFY(empty);
@@ -349,9 +360,9 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), app.search);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->star);
+        QCOMPARE(QApplication::focusWidget(), star_of(card(app, QStringLiteral("password"))));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password"))->open);
+        QCOMPARE(QApplication::focusWidget(), open_of(card(app, QStringLiteral("password"))));
     }
 
     // The selected category is the one checked button of the bar, for the eye and for a screen
@@ -396,8 +407,8 @@ private slots:
         for (const ToolDescriptor &tool : app.tools) {
             ToolCard *shown = card(app, tool.id);
             QVERIFY(shown);
-            QCOMPARE(shown->open->text(), QStringLiteral("Ouvrir"));
-            QCOMPARE(shown->open->accessibleDescription(), tool.description);
+            QCOMPARE(open_of(shown)->text(), QStringLiteral("Ouvrir"));
+            QCOMPARE(open_of(shown)->accessibleDescription(), tool.description);
             QCOMPARE(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name),
                      tool.title + QStringLiteral(" — ") + tool.description);
             QVERIFY(!tool.description.isEmpty());
@@ -410,18 +421,18 @@ private slots:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.activateWindow();
-        QPushButton *star = card(app, QStringLiteral("text"))->star;
+        QPushButton *star = star_of(card(app, QStringLiteral("text")));
         star->setFocus(Qt::TabFocusReason);
         QTest::keyClick(star, Qt::Key_Space);
         QCOMPARE(app.favorites, QStringList{QStringLiteral("text")});
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  card(app, QStringLiteral("text"))->star,
+                                  star_of(card(app, QStringLiteral("text"))),
                                   test_support::WORKER_WAIT);
 
         // In the favourites view the card leaves; the focus goes back to the bar.
         app.select_category(QStringLiteral("★ Favoris"));
-        card(app, QStringLiteral("text"))->star->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(card(app, QStringLiteral("text"))->star, Qt::Key_Space);
+        star_of(card(app, QStringLiteral("text")))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(star_of(card(app, QStringLiteral("text"))), Qt::Key_Space);
         QVERIFY(!card(app, QStringLiteral("text")));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   category_button(app, QStringLiteral("★ Favoris")),
@@ -578,7 +589,7 @@ private slots:
                  QColor(0x2A, 0x2D, 0x34));
 
         // From a card's own button the arrows go on from that card.
-        card(app, ids.at(2))->open->setFocus(Qt::TabFocusReason);
+        open_of(card(app, ids.at(2)))->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(focused_id(), ids.at(3));
     }
@@ -597,7 +608,7 @@ private slots:
         QVERIFY(read_file(FAVORITES_FILE).contains("password"));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   card(app, QStringLiteral("password")), test_support::WORKER_WAIT);
-        QCOMPARE(card(app, QStringLiteral("password"))->star->text(), QStringLiteral("★"));
+        QCOMPARE(star_of(card(app, QStringLiteral("password")))->text(), QStringLiteral("★"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(app.favorites, QStringList());
 
@@ -792,7 +803,7 @@ private slots:
         QVERIFY(bar);
         bar->setValue(bar->maximum());
         const int bottom = bar->value();
-        QTest::mouseClick(card(app, QStringLiteral("maintenance"))->star, Qt::LeftButton);
+        QTest::mouseClick(star_of(card(app, QStringLiteral("maintenance"))), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(bar->value(), bottom);
         QTest::mouseClick(category_button(app, QStringLiteral("Tous")), Qt::LeftButton);
@@ -803,8 +814,8 @@ private slots:
     {
         App app;
         app.show();
-        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
-        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
+        QTest::mouseClick(open_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
+        QTest::mouseClick(open_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(open_windows<PasswordTool>().size(), 2,
                                   test_support::WORKER_WAIT);
         auto *history = app.findChild<QPushButton *>(QStringLiteral("history"));
@@ -826,7 +837,7 @@ private slots:
         };
         for (const ToolDescriptor &tool : app.tools) {
             const auto before = shown();
-            QTest::mouseClick(card(app, tool.id)->open, Qt::LeftButton);
+            QTest::mouseClick(open_of(card(app, tool.id)), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(shown(), before + 1, test_support::WORKER_WAIT);
         }
     }
@@ -840,8 +851,8 @@ private slots:
         QVERIFY(
             app.notice->text().startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
         const QString first = app.notice->text();
-        QTest::mouseClick(card(app, QStringLiteral("hash"))->star, Qt::LeftButton);
-        QCOMPARE(card(app, QStringLiteral("hash"))->star->text(), QStringLiteral("★"));
+        QTest::mouseClick(star_of(card(app, QStringLiteral("hash"))), Qt::LeftButton);
+        QCOMPARE(star_of(card(app, QStringLiteral("hash")))->text(), QStringLiteral("★"));
         QCOMPARE(app.notice->text(), first);
         QVERIFY(dialogs->calls.empty()); // nothing modal at start-up
     }
@@ -852,7 +863,7 @@ private slots:
         App app;
         app.show();
         QVERIFY(app.notice->isHidden());
-        QTest::mouseClick(card(app, QStringLiteral("password"))->open, Qt::LeftButton);
+        QTest::mouseClick(open_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app.notice->isHidden(), test_support::WORKER_WAIT);
         QVERIFY(app.notice->text().startsWith(
             QStringLiteral("Impossible d’enregistrer les données dans ")));
