@@ -15,5 +15,6 @@ public:
 
     void clear();
 
+private:
     QTreeWidget *tree = nullptr;
 };

@@ -68,6 +68,12 @@ QPushButton *open_of(QWidget *card)
     return card->findChild<QPushButton *>(QStringLiteral("open"));
 }
 
+// The history window's list.
+QTreeWidget *tree_of(HistoryTool &tool)
+{
+    return tool.findChild<QTreeWidget *>(QStringLiteral("tree"));
+}
+
 // Shows the launcher, active, and waits for the focus on the checked "Tous" it opens on.
 bool show_focused_on_all(App &app)
 {
@@ -880,18 +886,18 @@ private slots:
         App app;
         HistoryTool history(&app);
         QCOMPARE(history.windowTitle(), QStringLiteral("Historique des opérations — Tavrendo"));
-        QCOMPARE(history.tree->topLevelItemCount(), 3);
-        QCOMPARE(history.tree->headerItem()->text(2), QStringLiteral("Détail"));
-        QCOMPARE(history.tree->columnWidth(0), 150);
-        QCOMPARE(history.tree->topLevelItem(0)->text(1), QStringLiteral("Ping"));
-        QCOMPARE(history.tree->topLevelItem(1)->text(2), QString()); // no detail member
-        QCOMPARE(history.tree->topLevelItem(2)->text(2), QStringLiteral("5"));
+        QCOMPARE(tree_of(history)->topLevelItemCount(), 3);
+        QCOMPARE(tree_of(history)->headerItem()->text(2), QStringLiteral("Détail"));
+        QCOMPARE(tree_of(history)->columnWidth(0), 150);
+        QCOMPARE(tree_of(history)->topLevelItem(0)->text(1), QStringLiteral("Ping"));
+        QCOMPARE(tree_of(history)->topLevelItem(1)->text(2), QString()); // no detail member
+        QCOMPARE(tree_of(history)->topLevelItem(2)->text(2), QStringLiteral("5"));
 
         add_history(QStringLiteral("Texte"), QStringLiteral("later"));
-        QCOMPARE(history.tree->topLevelItemCount(), 3); // does not follow the file
+        QCOMPARE(tree_of(history)->topLevelItemCount(), 3); // does not follow the file
         HistoryTool again(&app);
-        QCOMPARE(again.tree->topLevelItemCount(), 4);
-        QCOMPARE(again.tree->topLevelItem(0)->text(2), QStringLiteral("later"));
+        QCOMPARE(tree_of(again)->topLevelItemCount(), 4);
+        QCOMPARE(tree_of(again)->topLevelItem(0)->text(2), QStringLiteral("later"));
     }
 
     // 200,000 nested arrays (400 KB) used to exhaust the stack as the window opened; a
@@ -914,9 +920,9 @@ private slots:
         write_file(HISTORY_FILE, bytes);
         App app;
         HistoryTool history(&app);
-        QCOMPARE(history.tree->topLevelItemCount(), rows);
+        QCOMPARE(tree_of(history)->topLevelItemCount(), rows);
         if (rows > 0)
-            QCOMPARE(history.tree->topLevelItem(0)->text(2).size(),
+            QCOMPARE(tree_of(history)->topLevelItem(0)->text(2).size(),
                      2 * (store::MAX_JSON_DEPTH - 2));
         add_history(QStringLiteral("Texte"), QStringLiteral("next"));
         QCOMPARE(load_history().size(), size_t(rows + 1));
@@ -930,7 +936,7 @@ private slots:
         write_file(HISTORY_FILE, QByteArray::fromStdString(array.dump()));
         App app;
         HistoryTool history(&app);
-        QCOMPARE(history.tree->topLevelItemCount(), 300);
+        QCOMPARE(tree_of(history)->topLevelItemCount(), 300);
     }
 
     void clearing_asks_first_data()
@@ -959,7 +965,7 @@ private slots:
         QCOMPARE(dialogs->calls[0].text, QStringLiteral("Effacer tout l'historique ?"));
         QCOMPARE(dialogs->calls[0].owner.data(), &history);
         QCOMPARE(read_file(HISTORY_FILE), yes ? QByteArray("[]") : before);
-        QCOMPARE(history.tree->topLevelItemCount(), yes ? 0 : (file_existed ? 1 : 0));
+        QCOMPARE(tree_of(history)->topLevelItemCount(), yes ? 0 : (file_existed ? 1 : 0));
         if (yes) {
             add_history(QStringLiteral("Ping"), QStringLiteral("next"));
             QCOMPARE(load_history().size(), size_t(1));
@@ -975,7 +981,7 @@ private slots:
         std::filesystem::create_directories(HISTORY_FILE / "blocked");
         QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")),
                           Qt::LeftButton);
-        QCOMPARE(history.tree->topLevelItemCount(), 1);
+        QCOMPARE(tree_of(history)->topLevelItemCount(), 1);
     }
 };
 

@@ -363,7 +363,7 @@ void TestNetworkTool::monitor_follows_the_loopback()
     platform::set_processes(nullptr);
     auto *tool = open<NetworkTool>();
     tool->host->setText(QStringLiteral(" 127.0.0.1 "));
-    QVERIFY(!tool->monitor_panel->isVisible());
+    QVERIFY(!tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Arrêter"));
     QVERIFY(tool->graph->isVisible());
@@ -373,9 +373,13 @@ void TestNetworkTool::monitor_follows_the_loopback()
     static const QRegularExpression ANSWER(QStringLiteral(R"(^\d\d:\d\d:\d\d  \d+\.\d ms$)"));
     for (const QString &line : lines.mid(1, 3))
         QVERIFY2(ANSWER.match(line).hasMatch(), qPrintable(line));
-    QVERIFY(tool->statistics_label->text().startsWith(QStringLiteral("Envoyés : ")));
-    QVERIFY(tool->statistics_label->text().contains(QStringLiteral("Perte : 0.0 %")));
-    QVERIFY(tool->export_button->isEnabled());
+    QVERIFY(tool->findChild<QLabel *>(QStringLiteral("statistics"))
+                ->text()
+                .startsWith(QStringLiteral("Envoyés : ")));
+    QVERIFY(tool->findChild<QLabel *>(QStringLiteral("statistics"))
+                ->text()
+                .contains(QStringLiteral("Perte : 0.0 %")));
+    QVERIFY(tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     if (platform::current_os() == Os::Other)
         QCOMPARE(ping_children().size(), 1);
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -408,16 +412,16 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     QCOMPARE(script->resolved_hosts, QStringList{QStringLiteral("routeur.maison")});
     QCOMPARE(
-        tool->statistics_label->text(),
+        tool->findChild<QLabel *>(QStringLiteral("statistics"))->text(),
         QStringLiteral("Envoyés : 0 · Reçus : 0 · Perte : 0.0 % · Min : — · Moy : — · Max : — · "
                        "Gigue : —"));
-    QVERIFY(!tool->export_button->isEnabled());
+    QVERIFY(!tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     script->loss();
     script->answer(10);
     script->answer(20.04);
     script->loss();
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(4), test_support::WORKER_WAIT);
-    QCOMPARE(tool->statistics_label->text(),
+    QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("statistics"))->text(),
              QStringLiteral("Envoyés : 4 · Reçus : 2 · Perte : 50.0 % · Min : 10.0 ms · Moy : "
                             "15.0 ms · Max : 20.0 ms · Gigue : 10.0 ms"));
     QStringList lines = lines_of(tool->output);
@@ -428,7 +432,7 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("  perdu"), QStringLiteral("  10.0 ms"),
                                         QStringLiteral("  20.0 ms"), QStringLiteral("  perdu")}));
     QCOMPARE(tool->graph->shown().size(), std::size_t(4));
-    QVERIFY(tool->export_button->isEnabled());
+    QVERIFY(tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     QVERIFY(history().isEmpty());
 
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
@@ -447,7 +451,9 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 2, test_support::WORKER_WAIT);
     QCOMPARE(tool->graph->shown().size(), std::size_t(0));
-    QVERIFY(tool->statistics_label->text().startsWith(QStringLiteral("Envoyés : 0 ")));
+    QVERIFY(tool->findChild<QLabel *>(QStringLiteral("statistics"))
+                ->text()
+                .startsWith(QStringLiteral("Envoyés : 0 ")));
     tool->follow();
 }
 
@@ -464,7 +470,7 @@ void TestNetworkTool::monitor_exports_the_probes()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("suivi.csv"));
     bed_->dialogs.paths.push_back(path);
-    QTest::mouseClick(tool->export_button, Qt::LeftButton);
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("export")), Qt::LeftButton);
     QCOMPARE(bed_->dialogs.count(dialogs::Kind::SaveFile), 1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -520,7 +526,7 @@ void TestNetworkTool::monitor_bad_input()
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), log.join(u'\n'),
                               test_support::WORKER_WAIT);
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
-    QCOMPARE(tool->monitor_panel->isVisible(), !log.isEmpty());
+    QCOMPARE(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible(), !log.isEmpty());
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
     QCOMPARE(script->stopped, script->started);
     QVERIFY(history().isEmpty());

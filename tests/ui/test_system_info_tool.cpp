@@ -26,6 +26,16 @@ using test_support::finished;
 using test_support::history;
 using test_support::texts_of;
 
+namespace {
+
+// The sheet's text area.
+QPlainTextEdit *output_of(SystemInfoTool *tool)
+{
+    return tool->findChild<QPlainTextEdit *>(QStringLiteral("output"));
+}
+
+} // namespace
+
 class TestSystemInfoTool : public test_support::WindowTest
 {
     Q_OBJECT
@@ -46,7 +56,7 @@ void TestSystemInfoTool::sheet_elsewhere_has_seven_lines_and_runs_nothing()
     if (platform::current_os() == Os::Windows)
         QSKIP("the sheet of the other systems");
     auto *first = open<SystemInfoTool>();
-    const QStringList lines = first->output->toPlainText().split(u'\n');
+    const QStringList lines = output_of(first)->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 7);
     const auto facts = platform::host_facts();
     QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
@@ -70,7 +80,7 @@ void TestSystemInfoTool::sheet_on_windows_adds_the_memory()
         return finished("TotalPhysicalMemory  \r\r\n17179869184  \r\r\n\r\r\n");
     };
     auto *tool = open<SystemInfoTool>();
-    const QStringList lines = tool->output->toPlainText().split(u'\n');
+    const QStringList lines = output_of(tool)->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 8);
     const auto facts = platform::host_facts();
     QCOMPARE(lines.at(0), QStringLiteral("Nom du PC : ") + facts.node);
@@ -143,18 +153,18 @@ void TestSystemInfoTool::sheet_windows_memory()
 void TestSystemInfoTool::copy_takes_the_edited_text()
 {
     auto *tool = open<SystemInfoTool>();
-    const QStringList lines = tool->output->toPlainText().split(u'\n');
+    const QStringList lines = output_of(tool)->toPlainText().split(u'\n');
     // The user removes the second line with the keyboard and types at the end.
-    tool->output->setFocus();
-    QTextCursor cursor(tool->output->document()->findBlockByNumber(1));
-    tool->output->setTextCursor(cursor);
-    QTest::keyClick(tool->output, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(tool->output, Qt::Key_Delete);
-    QTest::keyClick(tool->output, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(tool->output, QStringLiteral("\u00a0!"));
+    output_of(tool)->setFocus();
+    QTextCursor cursor(output_of(tool)->document()->findBlockByNumber(1));
+    output_of(tool)->setTextCursor(cursor);
+    QTest::keyClick(output_of(tool), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(output_of(tool), Qt::Key_Delete);
+    QTest::keyClick(output_of(tool), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(output_of(tool), QStringLiteral("\u00a0!"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("ancien"));
-    QTest::mouseClick(tool->copy_button, Qt::LeftButton);
+    QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
     QStringList expected = lines;
     expected.removeAt(1);
     QCOMPARE(QGuiApplication::clipboard()->text(),

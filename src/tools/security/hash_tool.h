@@ -34,7 +34,6 @@ public:
     QPlainTextEdit *output = nullptr;
 
     // The check against an expected hash, below the result.
-    QLabel *expected_label = nullptr;
     QLineEdit *expected = nullptr;
     QLabel *verdict = nullptr;
     QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
@@ -43,10 +42,12 @@ public:
     void hash_folder();
     void verify_list();
     void save_sums();
-    QPushButton *save_sums_button = nullptr;
     QLabel *list_summary = nullptr; // the verdict of a checked list, in SUCCESS or DANGER
 
 private:
+    QLabel *expected_label = nullptr;
+    QPushButton *save_sums_button = nullptr;
+
     void build_folder_controls(QWidget *row, QHBoxLayout *row_layout);
     // The works behind "Dossier…" and "Vérifier une liste…", once the output exists.
     void build_folder_works();

@@ -46,10 +46,7 @@ public:
     QPushButton *test_button = nullptr;
     QPlainTextEdit *output = nullptr;
     QPushButton *follow_button = nullptr;
-    QPushButton *export_button = nullptr;
-    QWidget *monitor_panel = nullptr;
     PingGraph *graph = nullptr;
-    QLabel *statistics_label = nullptr;
 
     static inline const QString DEFAULT_HOST = QStringLiteral("1.1.1.1");
 
@@ -57,6 +54,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QPushButton *export_button = nullptr;
+    QWidget *monitor_panel = nullptr;
+    QLabel *statistics_label = nullptr;
     // The trimmed host, or nothing: empty, or refused with a warning as an option.
     std::optional<QString> checked_host();
     void build_monitor_buttons(QWidget *row);

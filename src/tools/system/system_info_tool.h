@@ -18,6 +18,7 @@ public:
     void refresh();
     void copy();
 
+private:
     QPlainTextEdit *output = nullptr;
     QPushButton *copy_button = nullptr;
 };
