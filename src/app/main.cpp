@@ -9,10 +9,54 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#include <functional>
 #include <mutex>
+
+namespace {
+
+// Runs `work` once the window's first paint is on screen: what the launcher does not need to
+// show itself waits until then.
+class AfterFirstPaint final : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> work)
+        : QObject(window), work_(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the whole window is painted and flushed, not within its paint.
+            QTimer::singleShot(0, this, [this] {
+                work_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Qt's own texts (the standard dialogs, a field's context menu) in French.
+void install_qt_translation(QApplication &application)
+{
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral(":/translations/qtbase_fr.qm")))
+        QApplication::installTranslator(translator);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,14 +64,8 @@ int main(int argc, char *argv[])
     auto *application = new QApplication(argc, argv);
     start_trace::mark("QApplication");
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    auto *translator = new QTranslator(application);
-    if (translator->load(QStringLiteral(":/translations/qtbase_fr.qm")))
-        QApplication::installTranslator(translator);
-    start_trace::mark("traductions");
     theme::apply(*application);
     start_trace::mark("thème et polices");
-    app_icon::apply(*application);
-    start_trace::mark("icône");
 
     init_paths(app_root());
     const auto data_error = create_data_dir();
@@ -41,6 +79,11 @@ int main(int argc, char *argv[])
                                 .arg(paths::display(DATA_DIR), *data_error),
                             App::Notice::Replace);
     start_trace::watch_first_paint(window);
+    new AfterFirstPaint(window, [application] {
+        install_qt_translation(*application);
+        app_icon::apply(*application);
+        start_trace::mark("traductions et icône");
+    });
     window->show();
     start_trace::mark("fenêtre montrée");
     const int code = application->exec();

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "ui/tool_window.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -54,6 +55,54 @@ QLabel *make_title(const QString &title, QWidget *parent, const LabelOptions &op
     return label;
 }
 
+// A description on a card of fixed size, which gives it its whole width up to the wrap length
+// and the height left over: its size is the text wrapped at that width, measured once, so that
+// no layout lays the text out again for each width it tries.
+class DescriptionLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override
+    {
+        if (!measured_.isValid()) {
+            const int width = maximumWidth();
+            measured_ = QSize(width, QLabel::heightForWidth(width));
+        }
+        return measured_;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::ContentsRectChange)
+            measured_ = QSize();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QSize measured_;
+};
+
+// The description's label: the look of make_label, wrapped at `options.wrap_length`.
+QLabel *make_description(const QString &description, QWidget *parent, const LabelOptions &options)
+{
+    QLabel *look = make_label(description, nullptr, options);
+    auto *label = new DescriptionLabel(description, parent);
+    label->setTextFormat(look->textFormat());
+    label->setPalette(look->palette());
+    label->setAutoFillBackground(look->autoFillBackground());
+    label->setFont(look->font());
+    label->setAlignment(look->alignment());
+    label->setWordWrap(look->wordWrap());
+    label->setMaximumWidth(look->maximumWidth());
+    delete look;
+    return label;
+}
+
 } // namespace
 
 ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title,
@@ -63,9 +112,8 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
 {
     setObjectName(QStringLiteral("card_") + tool_id);
     setFixedSize(App::CARD_WIDTH, App::CARD_HEIGHT);
-    setStyleSheet(QStringLiteral("ToolCard { background-color: %1; border: 1px solid #2A2D34; }"
-                                 "ToolCard:focus { border-color: %2; }")
-                      .arg(theme::css(theme::PANEL), theme::css(theme::ACCENT)));
+    // Painted by paintEvent: PANEL inside a one-pixel border, which the content stays within.
+    setContentsMargins(1, 1, 1, 1);
     // The arrow keys of the launcher move the focus from card to card; Tab goes through the
     // card's buttons.
     setFocusPolicy(Qt::ClickFocus);
@@ -77,8 +125,10 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     outer->setSpacing(0);
     auto *stripe = new QFrame(this);
     stripe->setFixedHeight(5);
-    stripe->setStyleSheet(
-        QStringLiteral("background-color: %1; border: none;").arg(theme::css(accent_color)));
+    QPalette stripe_palette = stripe->palette();
+    stripe_palette.setColor(QPalette::Window, accent_color);
+    stripe->setPalette(stripe_palette);
+    stripe->setAutoFillBackground(true);
     outer->addWidget(stripe);
 
     auto *body = new QVBoxLayout;
@@ -113,7 +163,7 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     description_look.font = theme::font(theme::UI_FAMILY, 9);
     description_look.alignment = Qt::AlignLeft | Qt::AlignTop;
     description_look.wrap_length = 215;
-    QLabel *description_label = make_label(description, this, description_look);
+    QLabel *description_label = make_description(description, this, description_look);
     description_label->setObjectName(QStringLiteral("description"));
     body->addSpacing(5);
     body->addWidget(description_label, 1);
@@ -136,4 +186,11 @@ void ToolCard::press_star()
 void ToolCard::press_open()
 {
     open->click();
+}
+
+void ToolCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), hasFocus() ? theme::ACCENT : BORDER);
+    painter.fillRect(rect().marginsRemoved(QMargins(1, 1, 1, 1)), theme::PANEL);
 }

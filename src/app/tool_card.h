@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 
 #include <functional>
@@ -22,9 +23,15 @@ public:
     void press_star();
     void press_open();
 
+    // The card's border; ACCENT while the card has the keyboard focus.
+    static inline const QColor BORDER{0x2A, 0x2D, 0x34};
+
 signals:
     // The star was pressed.
     void toggle_favorite(const QString &tool_id);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPushButton *star = nullptr;

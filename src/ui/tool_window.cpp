@@ -228,7 +228,7 @@ void style_flat_button(QPushButton *button, const QColor &background, const QCol
                        const QColor &pressed_background, const QColor &pressed_color, int pad_x,
                        int pad_y)
 {
-    button->setStyleSheet(
+    const QString sheet =
         // A border in the button's own colour turns light with the keyboard focus; the padding
         // gives back its width.
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: %9px solid %1;"
@@ -242,7 +242,10 @@ void style_flat_button(QPushButton *button, const QColor &background, const QCol
             .arg(std::max(0, pad_y + 1 - theme::RING_WIDTH))
             .arg(std::max(0, pad_x + 1 - theme::RING_WIDTH))
             .arg(theme::css(theme::MUTED), theme::css(theme::TEXT))
-            .arg(theme::RING_WIDTH));
+            .arg(theme::RING_WIDTH);
+    // The same sheet again would have the button's style rules parsed and applied anew.
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
 }
 
 QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,

@@ -421,6 +421,35 @@ private slots:
         }
     }
 
+    // A card's description has the room its text takes wrapped at the card's width, between
+    // the title and "Ouvrir", which stays inside the card.
+    void descriptions_have_room_above_open()
+    {
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        for (const ToolDescriptor &tool : app.tools) {
+            ToolCard *shown = card(app, tool.id);
+            auto *description = shown->findChild<QLabel *>(QStringLiteral("description"));
+            QVERIFY(description);
+#ifndef _WIN32
+            // Under Wine the Windows families are stand-ins with wider letters: the text's room
+            // is judged on the Linux leg.
+            const QRect area = description->contentsRect();
+            const int wrapped =
+                description->fontMetrics()
+                    .boundingRect(area.x(), area.y(), area.width(), 2000,
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, tool.description)
+                    .height();
+            QVERIFY2(wrapped <= area.height(), qPrintable(tool.id));
+#endif
+            QVERIFY2(description->geometry().bottom() < open_of(shown)->geometry().top(),
+                     qPrintable(tool.id));
+            QVERIFY2(shown->contentsRect().contains(open_of(shown)->geometry()),
+                     qPrintable(tool.id));
+        }
+    }
+
     void keyboard_star_keeps_the_focus()
     {
         App app;

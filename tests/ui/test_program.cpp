@@ -80,6 +80,25 @@ private slots:
         QCOMPARE(test_support::read_file(path(QStringLiteral("data")).toStdString()),
                  QByteArray("a file in its place"));
     }
+
+    // What the launcher does not need to show itself (Qt's own texts in French, the window
+    // icon) waits for its first paint, and then comes: the start's timeline shows the order.
+    void deferred_start_work_follows_the_first_paint()
+    {
+        qputenv("TAVRENDO_START_TRACE", "1");
+        start();
+        qunsetenv("TAVRENDO_START_TRACE");
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray trace;
+        const auto read = [&] {
+            trace += program.readAllStandardError();
+            return trace.contains("première peinture") && trace.contains("traductions et icône");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 20000);
+        QVERIFY2(trace.indexOf("première peinture") < trace.indexOf("traductions et icône"),
+                 trace.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgram)
