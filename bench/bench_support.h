@@ -139,18 +139,19 @@ inline std::string numbered(const char *prefix, int i, const char *suffix = "")
     return std::string(prefix).append(std::to_string(i)).append(suffix);
 }
 
-// 100 folders "dossier{n}" of 10 sub-folders "sous{n}" of 100 files each made by
-// `make_file(folder, index, generator)`, the generator seeded with `seed`. A file "done" marks a
-// finished tree, which is then kept as it is. True when the tree was made now.
+// `tops` folders "dossier{n}" (100 by default) of 10 sub-folders "sous{n}" of 100 files each made
+// by `make_file(folder, index, generator)`, the generator seeded with `seed`. A file "done" marks
+// a finished tree, which is then kept as it is. True when the tree was made now.
 inline bool
 make_tree(const fs::path &root, std::uint64_t seed,
-          const std::function<void(const fs::path &, int, std::mt19937_64 &)> &make_file)
+          const std::function<void(const fs::path &, int, std::mt19937_64 &)> &make_file,
+          int tops = 100)
 {
     if (fs::exists(root / "done"))
         return false;
     fs::remove_all(root);
     std::mt19937_64 generator(seed);
-    for (int top = 0; top < 100; ++top)
+    for (int top = 0; top < tops; ++top)
         for (int sub = 0; sub < 10; ++sub) {
             const fs::path folder = root / numbered("dossier", top) / numbered("sous", sub);
             fs::create_directories(folder);
