@@ -73,21 +73,6 @@ void drop_caches()
     ::close(fd);
 }
 
-// The peak resident size of `action` run in a child process, in bytes.
-double peak_in_child(const std::function<void()> &action)
-{
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        action();
-        ::_exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return double(usage.ru_maxrss) * 1024;
-}
-
 // `work` and `diff -rq` on the same pair, each after the page cache was emptied.
 int cold_runs(const fs::path &a, const fs::path &b, int rounds)
 {
@@ -215,12 +200,10 @@ int main(int argc, char **argv)
                         p, y, o / p, o / y, c.peer[0].c_str());
         }
     }
-    const double base = peak_in_child([] {});
-    std::printf("\nMémoire de pointe de work (taille résidente, moins %.1f Mio d'un enfant qui "
-                "ne fait rien) :\n",
-                base / 1048576);
+    std::printf("\nMémoire de pointe de work (taille résidente au-delà de celle du départ, "
+                "dans un processus enfant) :\n");
     for (const Case &c : cases)
         std::printf("%-30s %9.1f Mio\n", c.name.c_str(),
-                    (peak_in_child([&] { folder_compare::work(c.a, c.b); }) - base) / 1048576);
+                    bench::peak_in_child([&] { folder_compare::work(c.a, c.b); }).bytes / 1048576);
     return 0;
 }

@@ -8,8 +8,8 @@
 // pair-N/A and pair-N/B, N files of 32 B to 4 KiB (one page each, so that both sides of the
 // largest pair fit in the page cache) in folders of 20, the same bytes on both sides; large-N,
 // N sparse files in folders of 100, one in ten of at least 100 MiB. --make only makes them.
-// Each measured run is a child process of its own, whose peak resident size is its memory; the
-// peak of a child that compares two empty folders is taken off it.
+// Each measured run is a child process of its own, whose peak resident size past its size at the
+// start is its memory.
 #include "bench_large_tree.h"
 #include "bench_support.h"
 
@@ -88,43 +88,30 @@ void make_pair(const fs::path &root, int files)
     write_file(root / "ready", "", 0);
 }
 
-struct Run
-{
-    double wall = 0;       // seconds
-    double peak_bytes = 0; // the child's peak resident size
-};
-
-// `action` in a child process of its own: its wall time, and its peak resident size.
-Run in_child(const std::function<void()> &action)
-{
-    std::fflush(stdout);
-    const auto start = bench::Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        action();
-        ::_exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    const double wall = bench::seconds_since(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "a measured run failed\n");
-        std::exit(1);
-    }
-    return {wall, double(usage.ru_maxrss) * 1024};
-}
-
+// Runs a program, its output thrown away, and waits for it.
 void run_program(const std::vector<std::string> &arguments)
 {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    std::vector<char *> argv;
-    for (const auto &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char *> argv;
+        for (const auto &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+double seconds_of(const std::function<void()> &action)
+{
+    const auto start = bench::Clock::now();
+    action();
+    return bench::seconds_since(start);
 }
 
 struct Result
@@ -141,12 +128,12 @@ Result measure(int runs, const std::function<void()> &ours, const std::function<
     for (int i = 0; i < runs; ++i) {
         // Alternate which one runs first, so neither always finds the other's warm caches.
         if (peer && i % 2)
-            peers.push_back(in_child(peer).wall);
-        const Run run = in_child(ours);
+            peers.push_back(seconds_of(peer));
+        const bench::Peak run = bench::peak_in_child(ours);
         walls.push_back(run.wall);
-        peaks.push_back(run.peak_bytes);
+        peaks.push_back(run.bytes);
         if (peer && i % 2 == 0)
-            peers.push_back(in_child(peer).wall);
+            peers.push_back(seconds_of(peer));
     }
     return {median(walls), median(peaks), peers.empty() ? 0 : median(peers)};
 }
@@ -182,15 +169,22 @@ int main(int argc, char **argv)
         bench_large_tree::make_tree(dir / ("large-" + std::to_string(size)), SEARCH_MINIMUM,
                                     size / 1000);
     }
+    // The search where a second thread has nothing to take: one folder of 10,000 files.
+    const fs::path one_folder = dir / "one-folder";
+    if (!fs::exists(one_folder / "done")) {
+        fs::remove_all(one_folder);
+        fs::create_directories(one_folder);
+        for (int i = 0; i < 10000; ++i)
+            bench::write_sparse(one_folder / ("fichier" + std::to_string(i) + ".bin"),
+                                i % 10 == 0 ? SEARCH_MINIMUM + std::uint64_t(i) : std::uint64_t(i));
+        write_file(one_folder / "done", "", 0);
+    }
     if (make_only)
         return 0;
 
-    const fs::path empty = dir / "vide";
-    fs::create_directories(empty);
-    const double base = in_child([&] { folder_compare::work(empty, empty); }).peak_bytes;
-    std::printf("runs: %d, medians, page cache warm; memory: peak resident size less %.1f MiB "
-                "(a child comparing two empty folders)\n",
-                runs, base / double(bench::MIB));
+    std::printf("runs: %d, medians, page cache warm; memory: the peak of the resident size "
+                "past that at the start, in a child process of its own\n",
+                runs);
     std::printf("%-22s %9s %10s %11s %12s %9s %8s\n", "", "files", "ours (s)", "µs / file",
                 "peak (MiB)", "B / file", "ours/peer");
     for (const int size : sizes) {
@@ -198,7 +192,7 @@ int main(int argc, char **argv)
         const fs::path large = dir / ("large-" + std::to_string(size));
         const fs::path a = pair / "A", b = pair / "B";
         auto print = [&](const char *name, const Result &r) {
-            const double memory = std::max(0.0, r.peak - base);
+            const double memory = r.peak;
             std::printf("%-22s %9d %10.3f %11.2f %12.1f %9.0f %8.2f\n", name, size, r.wall,
                         r.wall / size * 1e6, memory / double(bench::MIB), memory / size,
                         r.peer > 0 ? r.wall / r.peer : 0.0);
@@ -225,5 +219,35 @@ int main(int argc, char **argv)
                                        })
                                              : std::function<void()>()));
     }
+    const std::string find_one = "find '" + one_folder.string() + "' -type f -size +" +
+                                 std::to_string(SEARCH_MINIMUM - 1) +
+                                 "c -printf '%s %p\\n' | sort -rn";
+    const Result one = measure(
+        runs,
+        [&] {
+            const auto search = files::find_large_files(one_folder, SEARCH_MINIMUM);
+            files::large_file_lines(search.found);
+        },
+        peers ? std::function<void()>([&] {
+            run_program({"sh", "-c", find_one});
+        })
+              : std::function<void()>());
+    // The same search on one thread, as the shared walk was before it took a second one.
+    const Result one_thread =
+        measure(runs,
+                [&] {
+                    std::vector<files::LargeFile> found;
+                    tree::walk_tree(one_folder, [&](const tree::WalkEntry &entry) {
+                        if (!entry.error && entry.size >= SEARCH_MINIMUM)
+                            found.push_back({entry.size, entry.path});
+                    });
+                    files::sort_large_files(found);
+                    files::large_file_lines(found);
+                },
+                {});
+    std::printf("large-file search, one folder of 10,000 files: %.4f s (find | sort %.4f s, "
+                "%.2fx); the walk of one thread %.4f s (%.2fx)\n",
+                one.wall, one.peer, one.peer > 0 ? one.wall / one.peer : 0.0, one_thread.wall,
+                one.wall / one_thread.wall);
     return 0;
 }
