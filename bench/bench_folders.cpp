@@ -1,7 +1,8 @@
 // The folder comparison's `work` against its peers, in one run, alternating: `diff -rq` on the
 // small-file trees, `sha256sum` over the large files, and a plain Python walk-and-hash on all;
-// then the peak memory of `work` on each case, each in a child process of its own.
+// first the peak memory of `work` on each case, each in a child process of its own.
 // Usage: bench_folders [data folder, default /tmp/tavrendo-bench] [rounds, default 5] [--cold]
+// With 0 rounds, only the memory is measured.
 // With --cold, only the identical small-file trees are compared against `diff -rq`, the page
 // cache dropped before each run (which takes root).
 #include "bench_folder_trees.h"
@@ -137,6 +138,14 @@ int main(int argc, char **argv)
         {"10 fichiers de 200 Mio", big_a, big_b, big_files},
     };
 
+    // First, while this process has allocated nothing that a child could reuse.
+    std::printf("Mémoire de pointe de work (taille résidente au-delà de celle du départ, "
+                "dans un processus enfant) :\n");
+    for (const Case &c : cases)
+        std::printf("%-30s %9.1f Mio\n", c.name.c_str(),
+                    bench::peak_in_child([&] { folder_compare::work(c.a, c.b); }).bytes / 1048576);
+    if (rounds < 1)
+        return 0;
     if (cold)
         return cold_runs(cases.front().a, cases.front().b, rounds);
 
@@ -200,10 +209,5 @@ int main(int argc, char **argv)
                         p, y, o / p, o / y, c.peer[0].c_str());
         }
     }
-    std::printf("\nMémoire de pointe de work (taille résidente au-delà de celle du départ, "
-                "dans un processus enfant) :\n");
-    for (const Case &c : cases)
-        std::printf("%-30s %9.1f Mio\n", c.name.c_str(),
-                    bench::peak_in_child([&] { folder_compare::work(c.a, c.b); }).bytes / 1048576);
     return 0;
 }

@@ -123,7 +123,7 @@ struct Result
 
 Result measure(int runs, const std::function<void()> &ours, const std::function<void()> &peer)
 {
-    ours(); // warm the page cache
+    bench::peak_in_child(ours); // warms the page cache; in a child, whose heap goes with it
     std::vector<double> walls, peaks, peers;
     for (int i = 0; i < runs; ++i) {
         // Alternate which one runs first, so neither always finds the other's warm caches.
