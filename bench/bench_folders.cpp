@@ -1,6 +1,10 @@
 // The folder comparison's `work` against its peers, in one run, alternating: `diff -rq` on the
-// small-file trees, `sha256sum` over the large files, and a plain Python walk-and-hash on all.
-// Usage: bench_folders [data folder, default /tmp/tavrendo-bench] [rounds, default 5]
+// small-file trees, `sha256sum` over the large files, and a plain Python walk-and-hash on all;
+// first the peak memory of `work` on each case, each in a child process of its own.
+// Usage: bench_folders [data folder, default /tmp/tavrendo-bench] [rounds, default 5] [--cold]
+// With 0 rounds, only the memory is measured.
+// With --cold, only the identical small-file trees are compared against `diff -rq`, the page
+// cache dropped before each run (which takes root).
 #include "bench_folder_trees.h"
 #include "bench_support.h"
 
@@ -15,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -56,12 +62,61 @@ void run_quiet(std::vector<std::string> arguments)
     waitpid(pid, &status, 0);
 }
 
+// Empties the page cache (root only).
+void drop_caches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    if (fd < 0 || ::write(fd, "3", 1) != 1) {
+        std::fprintf(stderr, "cannot drop the page cache (root only)\n");
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// `work` and `diff -rq` on the same pair, each after the page cache was emptied.
+int cold_runs(const fs::path &a, const fs::path &b, int rounds)
+{
+    std::vector<double> ours, peer;
+    for (int round = 0; round < rounds; ++round) {
+        auto run_ours = [&] {
+            drop_caches();
+            ours.push_back(measure([&] { folder_compare::work(a, b); }).wall);
+        };
+        auto run_peer = [&] {
+            drop_caches();
+            peer.push_back(measure([&] { run_quiet({"diff", "-rq", a, b}); }).wall);
+        };
+        if (round % 2 == 0) {
+            run_ours();
+            run_peer();
+        } else {
+            run_peer();
+            run_ours();
+        }
+    }
+    const double o = median(ours), p = median(peer);
+    std::printf("Médianes sur %d tours, cache vidé avant chaque passe, temps écoulé :\n"
+                "work %.3f s, diff -rq %.3f s, work/diff %.2f\n",
+                rounds, o, p, o / p);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tavrendo-bench");
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    std::vector<std::string> positional;
+    bool cold = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--cold")
+            cold = true;
+        else
+            positional.push_back(argv[i]);
+    }
+    const fs::path data =
+        positional.size() > 0 ? fs::path(positional[0]) : fs::path("/tmp/tavrendo-bench");
+    const int rounds = positional.size() > 1 ? std::atoi(positional[1].c_str()) : 5;
     bench_trees::generate(data);
     const fs::path small_a = data / "small/A", small_b = data / "small/B",
                    small_c = data / "small/C";
@@ -82,6 +137,17 @@ int main(int argc, char **argv)
         {"petits fichiers, 1 % modifié", small_a, small_c, {"diff", "-rq", small_a, small_c}},
         {"10 fichiers de 200 Mio", big_a, big_b, big_files},
     };
+
+    // First, while this process has allocated nothing that a child could reuse.
+    std::printf("Mémoire de pointe de work (taille résidente au-delà de celle du départ, "
+                "dans un processus enfant) :\n");
+    for (const Case &c : cases)
+        std::printf("%-30s %9.1f Mio\n", c.name.c_str(),
+                    bench::peak_in_child([&] { folder_compare::work(c.a, c.b); }).bytes / 1048576);
+    if (rounds < 1)
+        return 0;
+    if (cold)
+        return cold_runs(cases.front().a, cases.front().b, rounds);
 
     // One untimed pass puts every file in the page cache and shows what `work` finds.
     for (const Case &c : cases) {

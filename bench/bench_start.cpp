@@ -6,8 +6,8 @@
 //
 // Each child runs with TAVRENDO_START_TRACE set and reports its first paint on standard error;
 // the program's last timeline is printed in full.
-#include <signal.h>
 #include "bench_support.h"
+#include <signal.h>
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench {
@@ -139,18 +140,19 @@ inline std::string numbered(const char *prefix, int i, const char *suffix = "")
     return std::string(prefix).append(std::to_string(i)).append(suffix);
 }
 
-// 100 folders "dossier{n}" of 10 sub-folders "sous{n}" of 100 files each made by
-// `make_file(folder, index, generator)`, the generator seeded with `seed`. A file "done" marks a
-// finished tree, which is then kept as it is. True when the tree was made now.
+// `tops` folders "dossier{n}" (100 by default) of 10 sub-folders "sous{n}" of 100 files each made
+// by `make_file(folder, index, generator)`, the generator seeded with `seed`. A file "done" marks
+// a finished tree, which is then kept as it is. True when the tree was made now.
 inline bool
 make_tree(const fs::path &root, std::uint64_t seed,
-          const std::function<void(const fs::path &, int, std::mt19937_64 &)> &make_file)
+          const std::function<void(const fs::path &, int, std::mt19937_64 &)> &make_file,
+          int tops = 100)
 {
     if (fs::exists(root / "done"))
         return false;
     fs::remove_all(root);
     std::mt19937_64 generator(seed);
-    for (int top = 0; top < 100; ++top)
+    for (int top = 0; top < tops; ++top)
         for (int sub = 0; sub < 10; ++sub) {
             const fs::path folder = root / numbered("dossier", top) / numbered("sous", sub);
             fs::create_directories(folder);
@@ -159,6 +161,61 @@ make_tree(const fs::path &root, std::uint64_t seed,
         }
     std::ofstream(root / "done").close();
     return true;
+}
+
+// A figure of this process's /proc/self/status ("VmRSS", "VmHWM"), in bytes; 0 if unknown.
+inline double status_bytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string key = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::strtod(line.c_str() + key.size(), nullptr) * 1024;
+    return 0;
+}
+
+// The memory an action takes at its peak: run in a child process, the peak of its resident size
+// past what the child held when it started (the peak is reset there, so what the parent held
+// does not count). In bytes; the child's wall time beside it, in seconds.
+struct Peak
+{
+    double bytes = 0;
+    double wall = 0;
+};
+inline Peak peak_in_child(const std::function<void()> &action)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (std::FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear); // the peak back to the present size
+            std::fclose(clear);
+        }
+        const double before = status_bytes("VmRSS");
+        action();
+        const double grown = status_bytes("VmHWM") - before;
+        if (::write(channel[1], &grown, sizeof grown) != sizeof grown)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    Peak peak;
+    if (::read(channel[0], &peak.bytes, sizeof peak.bytes) != sizeof peak.bytes)
+        peak.bytes = -1;
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    peak.wall = seconds_since(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak.bytes < 0) {
+        std::fprintf(stderr, "a measured run failed\n");
+        std::exit(1);
+    }
+    return peak;
 }
 
 // A rename batch: `count` files "IMG_{n}" with extensions ".JPG", ".txt", ".tar.GZ" and none,

@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -132,6 +134,7 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
             entry.size = std::uint64_t(status.st_size);
             entry.modified = seconds(status.st_mtim);
             entry.regular = S_ISREG(status.st_mode);
+            entry.file_id = std::uint64_t(status.st_ino);
         } else {
             entry.error = std::error_code(error, std::generic_category());
         }
@@ -422,6 +425,9 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
     std::deque<Folder> waiting{{root, NativeString(), nullptr}};
     int listing = 0; // folders being listed right now; their sub-folders are still to come
     std::exception_ptr failure;
+    std::vector<std::thread> helpers; // the other threads, under the lock
+    bool started = false;
+    std::function<std::thread()> walker_of;
 
     auto walker = [&] {
         std::unique_lock lock(mutex);
@@ -453,14 +459,25 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
             for (const NativeString &name : listed.subfolders)
                 waiting.push_back(
                     {folder.path / name, child_prefix(folder.rel_prefix, name), listed.trail});
+            // The other threads start once there is a folder for each: a tree of one folder
+            // is listed by this thread alone, at the cost of the walk of one thread.
+            if (!started && waiting.size() >= 2) {
+                started = true;
+                try {
+                    for (int i = 1; i < threads; ++i)
+                        helpers.emplace_back(walker_of());
+                } catch (const std::system_error &) {
+                    // No more threads to be had: those that run do the walk.
+                }
+            }
             --listing;
             changed.notify_all();
         }
     };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back(walker);
+    walker_of = [&] { return std::thread(walker); };
     walker();
+    // Every helper was started before the walk ended, under the lock, by a thread that was
+    // still listing: none starts after this.
     for (std::thread &helper : helpers)
         helper.join();
     if (failure)

@@ -25,6 +25,10 @@ struct WalkEntry
     std::uint64_t size = 0;
     double modified = 0;  // seconds since 1970-01-01 UTC, with fraction
     bool regular = false; // a regular file (pipes, sockets and devices are not)
+    // Where the file lies on its disk as far as the walk learns it without asking more: the
+    // inode number on POSIX systems, whose order is roughly that of the file's blocks. 0 when
+    // unknown (the portable and the Windows walks).
+    std::uint64_t file_id = 0;
 };
 
 enum class WalkMethod {

@@ -1,4 +1,5 @@
 #include "common/paths.h"
+#include "common/task_control.h"
 #include "fixtures.h"
 #include "platform/file_manager.h"
 #include "tools/files/folder_compare_engine.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -101,6 +103,69 @@ private slots:
                  std::optional<platform::NativeString>((b() / "sub" / "deep.txt").native()));
         QCOMPARE(deep.b_size, std::optional<std::uint64_t>(4));
         QCOMPARE(result.rows[1].a_size, std::optional<std::uint64_t>(0));
+    }
+
+    // Enough files for both scans and two content comparisons at once. The files are made from
+    // the last row to the first, so that their order on disk runs against the rows' order; each
+    // row's state and paths are still its own, in the rows' order, and the progress counts every
+    // entry and every byte once.
+    void many_files_data() { test_support::add_walk_methods(); }
+    void many_files()
+    {
+        QFETCH(tree::WalkMethod, method);
+        QStringList expected;
+        std::uint64_t entries = 0, bytes = 0;
+        for (int i = 599; i >= 0; --i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "d%d/f%03d.bin", i / 100, i);
+            const QByteArray content = QByteArray::number(i).repeated(3);
+            QString state;
+            switch (i % 5) {
+            case 0:
+                write_file(a() / name, content);
+                write_file(b() / name, QByteArray(content).replace('0', 'o'));
+                // Same size; a different byte where the number holds a zero.
+                state = content.contains('0') ? QStringLiteral("Différent")
+                                              : QStringLiteral("Identique");
+                break;
+            case 1:
+                write_file(a() / name, content);
+                write_file(b() / name, content + 'x');
+                state = QStringLiteral("Différent");
+                break;
+            case 2:
+                write_file(a() / name, content);
+                state = QStringLiteral("Seulement dans A");
+                break;
+            case 3:
+                write_file(b() / name, content);
+                state = QStringLiteral("Seulement dans B");
+                break;
+            default:
+                write_file(a() / name, content);
+                write_file(b() / name, content);
+                state = QStringLiteral("Identique");
+                break;
+            }
+            if (i % 5 == 0 || i % 5 == 4)
+                bytes += 2 * std::uint64_t(content.size());
+            entries += i % 5 == 2 || i % 5 == 3 ? 1 : 2;
+            expected.prepend(state + u' ' + QString::fromLatin1(name));
+        }
+        task::Control control;
+        const Comparison result = work(a(), b(), method, &control);
+        QCOMPARE(outline(result), expected);
+        for (const ComparisonRow &row : result.rows) {
+            const platform::NativeString rel = fs::path(row.rel.toStdString()).make_preferred();
+            if (row.a_path)
+                QCOMPARE(*row.a_path, (a() / rel).native());
+            if (row.b_path)
+                QCOMPARE(*row.b_path, (b() / rel).native());
+        }
+        const task::Snapshot counted = control.snapshot();
+        QCOMPARE(counted.files, entries);
+        QCOMPARE(counted.bytes, bytes);
+        QCOMPARE(counted.total_bytes, std::optional<std::uint64_t>(bytes));
     }
 
     void empty_folders()

@@ -13,10 +13,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,6 +157,49 @@ private slots:
         }
         for (const fs::path &path : watched)
             QVERIFY2(!held_open(path), path.string().c_str());
+    }
+
+    // A folder comparison reading many contents two pairs at once, stopped while both are at
+    // it: it throws task::Stopped without reading on to the end, and leaves no file open.
+    void stops_with_two_comparisons()
+    {
+        QTemporaryDir dir;
+        const fs::path root = folder_path(dir);
+        std::vector<fs::path> files;
+        for (int i = 0; i < 400; ++i)
+            for (const char *side : {"A", "B"}) {
+                files.push_back(root / side / ("d" + std::to_string(i / 50)) /
+                                ("f" + std::to_string(i)));
+                test_support::write_filled(files.back(), 1000);
+            }
+
+        task::Control control;
+        std::mutex mutex;
+        std::condition_variable counted_by_both;
+        std::set<std::thread::id> counting; // the threads seen reading
+        bool open_while_counting = false;
+        task::Control::set_observer([&](const task::Control &counted) {
+            if (&counted != &control || counted.snapshot().bytes == 0)
+                return;
+            std::unique_lock lock(mutex);
+            counting.insert(std::this_thread::get_id());
+            // The first to read waits here, mid-way, for the other to read too.
+            counted_by_both.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return counting.size() >= 2; });
+            counted_by_both.notify_all();
+            if (!control.stop_requested())
+                open_while_counting = std::any_of(files.begin(), files.end(), held_open);
+            control.stop();
+        });
+        QVERIFY_THROWS_EXCEPTION(
+            task::Stopped,
+            folder_compare::work(root / "A", root / "B", tree::native_walk(), &control));
+        QCOMPARE(counting.size(), std::size_t(2));
+        QVERIFY(open_while_counting); // the check below can fail
+        const task::Snapshot seen = control.snapshot();
+        QVERIFY2(seen.bytes < *seen.total_bytes / 2, qPrintable(QString::number(seen.bytes)));
+        for (const fs::path &file : files)
+            QVERIFY2(!held_open(file), file.string().c_str());
     }
 };
 

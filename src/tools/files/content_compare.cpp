@@ -18,7 +18,7 @@ namespace files {
 using blocks::BLOCK_SIZE;
 using blocks::Reader;
 
-ContentCompare::ContentCompare() : buffer_a_(BLOCK_SIZE), buffer_b_(BLOCK_SIZE)
+ContentCompare::ContentCompare() : buffer_a_(new char[BLOCK_SIZE]), buffer_b_(new char[BLOCK_SIZE])
 {
 }
 
@@ -76,13 +76,13 @@ ContentCompare::Result ContentCompare::compare(const fs::path::value_type *a,
         for (;;) {
             if (control)
                 control->check();
-            const std::size_t n_a = reader_a.read(buffer_a_);
-            const std::size_t n_b = reader_b.read(buffer_b_);
+            const std::size_t n_a = reader_a.read({buffer_a_.get(), BLOCK_SIZE});
+            const std::size_t n_b = reader_b.read({buffer_b_.get(), BLOCK_SIZE});
             if (control && n_a + n_b > 0)
                 control->add_bytes(n_a + n_b);
             // Both are read to their ends even past a difference: a file that fails further on
             // is unreadable, whatever came before.
-            if (same && (n_a != n_b || std::memcmp(buffer_a_.data(), buffer_b_.data(), n_a) != 0))
+            if (same && (n_a != n_b || std::memcmp(buffer_a_.get(), buffer_b_.get(), n_a) != 0))
                 same = false;
             if (n_a == 0 && n_b == 0)
                 break;

@@ -3,6 +3,7 @@
 #include "common/task_control.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace files {
 // digests would be), a byte comparison standing in for the comparison of two SHA-256 digests.
 // The first file is opened first: when it cannot be opened, the second is left alone. Only
 // regular files are read, each as far as its size when opened. The two buffers, and the folder
-// of the last file of each side, serve every pair of a task.
+// of the last file of each side, serve every pair given to one comparer: two comparisons at
+// once take two comparers.
 class ContentCompare
 {
 public:
@@ -41,8 +43,10 @@ private:
         locate(const std::filesystem::path::value_type *file);
     };
 
-    std::vector<char> buffer_a_;
-    std::vector<char> buffer_b_;
+    // Left uninitialised: a page of them takes memory only once a read reaches it, so the
+    // buffers of small files stay small.
+    std::unique_ptr<char[]> buffer_a_;
+    std::unique_ptr<char[]> buffer_b_;
     Folder folder_a_;
     Folder folder_b_;
 };

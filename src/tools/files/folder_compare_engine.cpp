@@ -7,12 +7,18 @@
 #include "tools/files/content_compare.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -53,15 +59,21 @@ QString rel_text(const NativeString &rel)
 }
 
 // The order of a side's files. The key of a relative path is its full lower-case form in
-// UTF-8; an ASCII name (nearly all of them) is lowered while comparing instead of being copied.
+// UTF-8; an ASCII name (nearly all of them) is lowered while comparing instead of being copied,
+// and only the other names get a key of their own.
 class Order
 {
 public:
-    explicit Order(const std::vector<ScannedFile> &files) : files_(files), keys_(files.size())
+    explicit Order(const std::vector<ScannedFile> &files) : files_(files)
     {
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (!is_ascii(files[i].rel) || sizeof(NativeString::value_type) != 1)
-                keys_[i] = sort_key(files[i].rel);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (is_ascii(files[i].rel) && sizeof(NativeString::value_type) == 1)
+                continue;
+            if (key_of_.empty())
+                key_of_.assign(files.size(), NO_KEY);
+            key_of_[i] = std::uint32_t(keys_.size());
+            keys_.push_back(sort_key(files[i].rel));
+        }
     }
 
     // Ascending keys; equal keys (Docs/a.txt and docs/a.txt) by their native text, so the
@@ -91,6 +103,8 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t NO_KEY = ~std::uint32_t(0);
+
     struct Key
     {
         const char *bytes;
@@ -113,13 +127,111 @@ private:
 
     Key key(std::uint32_t i) const
     {
-        if (!keys_[i].empty() || files_[i].rel.empty() || sizeof(NativeString::value_type) != 1)
-            return {keys_[i].data(), keys_[i].size(), false};
+        if (!key_of_.empty() && key_of_[i] != NO_KEY) {
+            const std::string &own = keys_[key_of_[i]];
+            return {own.data(), own.size(), false};
+        }
         return {reinterpret_cast<const char *>(files_[i].rel.data()), files_[i].rel.size(), true};
     }
 
     const std::vector<ScannedFile> &files_;
-    std::vector<std::string> keys_;
+    std::vector<std::string> keys_;     // the keys of the names that are not plain ASCII
+    std::vector<std::uint32_t> key_of_; // each file's place in keys_; empty while none has one
+};
+
+// Below this many entries scanned or pairs to read (and this many bytes), a comparison stays on
+// one thread, its contents read in the order of the rows: a thread and a sort would cost more
+// than they save.
+constexpr std::size_t MANY = 256;
+constexpr std::uint64_t MANY_BYTES = 64u * 1024 * 1024;
+
+// A task on a thread of its own, joined by wait() or else at destruction.
+class Helper
+{
+public:
+    Helper() = default;
+    ~Helper()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Helper(const Helper &) = delete;
+    Helper &operator=(const Helper &) = delete;
+
+    // False when no thread could be started: the caller then does the task itself.
+    bool start(std::function<void()> task)
+    {
+        try {
+            thread_ = std::thread([this, task = std::move(task)] {
+                try {
+                    task();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+            return true;
+        } catch (const std::system_error &) {
+            return false;
+        }
+    }
+    bool started() const { return thread_.joinable(); }
+
+    // Waits for the task to end, and throws again what it threw.
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
+// The scan of `root` into `table`; `many` is called once it has gone past MANY entries.
+void scan_into(FileTable &table, const fs::path &root, tree::WalkMethod method,
+               const task::Control *control, const std::function<void()> &many)
+{
+    table.root = root;
+    std::size_t seen = 0;
+    tree::walk_tree(
+        root,
+        [&](const tree::WalkEntry &entry) {
+            if (entry.error)
+                ++table.errors;
+            else
+                table.files.push_back(ScannedFile{entry.rel, entry.size, entry.modified,
+                                                  entry.file_id, entry.regular});
+            if (++seen == MANY && many)
+                many();
+        },
+        method, control);
+}
+
+// One side scanned and put in order.
+struct Side
+{
+    FileTable table;
+    std::optional<Order> order;
+    std::vector<std::uint32_t> sorted;
+
+    void scan(const fs::path &root, tree::WalkMethod method, const task::Control *control,
+              const std::function<void()> &many)
+    {
+        scan_into(table, root, method, control, many);
+        order.emplace(table.files);
+        sorted = order->sorted();
+    }
+};
+
+// A pair of files of equal sizes whose contents are still to compare: its row, and where the
+// file of A lies on disk.
+struct ContentJob
+{
+    std::uint64_t file_id;
+    std::uint32_t row;
 };
 
 void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &file, bool side_a)
@@ -129,15 +241,12 @@ void set_side(ComparisonRow &row, const FileTable &table, const ScannedFile &fil
     (side_a ? row.a_date : row.b_date) = file.modified;
 }
 
-// Both files exist with equal sizes. Comparing their bytes gives what comparing their SHA-256
-// digests would, without the cost of hashing: both are still read to their ends, and a file
-// that cannot be opened or read makes the pair unreadable.
-RowState content_state(const ComparisonRow &row, bool regular, files::ContentCompare &contents,
+// Both files exist with equal sizes and are regular. Comparing their bytes gives what comparing
+// their SHA-256 digests would, without the cost of hashing: both are still read to their ends,
+// and a file that cannot be opened or read makes the pair unreadable.
+RowState content_state(const ComparisonRow &row, files::ContentCompare &contents,
                        const task::Control *control)
 {
-    // A pipe, socket or device has no content to compare, and opening one may block or act.
-    if (!regular)
-        return RowState::ReadError;
     switch (contents.compare(row.a_path->c_str(), row.b_path->c_str(), control)) {
     case files::ContentCompare::Result::Same:
         return RowState::Identical;
@@ -147,6 +256,41 @@ RowState content_state(const ComparisonRow &row, bool regular, files::ContentCom
         break;
     }
     return RowState::ReadError;
+}
+
+// The contents of the pairs of `jobs`. Many of them are read two pairs at once, each comparison
+// taking the next pair when it is done with one, in the order of their files on disk where the
+// walk learnt it: with nothing in the cache, that order spares the disk most of its seeks. Each
+// comparison writes the state of its own rows only, so the rows come out the same whichever
+// ends first. A few are read one after the other, in the order of the rows.
+void compare_contents(std::vector<ContentJob> &jobs, std::uint64_t bytes,
+                      std::vector<ComparisonRow> &rows, const task::Control *control)
+{
+    const bool two = jobs.size() >= 2 && (jobs.size() >= MANY || bytes >= MANY_BYTES);
+    if (two)
+        std::stable_sort(jobs.begin(), jobs.end(), [](const ContentJob &x, const ContentJob &y) {
+            return x.file_id < y.file_id;
+        });
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false}; // the other comparison failed: this one ends too
+    auto compare = [&] {
+        try {
+            files::ContentCompare contents;
+            for (std::size_t k; !failed.load(std::memory_order_relaxed) &&
+                                (k = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+                ComparisonRow &row = rows[jobs[k].row];
+                row.state = content_state(row, contents, control);
+            }
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    };
+    Helper helper;
+    if (two)
+        helper.start(compare);
+    compare();
+    helper.wait();
 }
 
 } // namespace
@@ -184,28 +328,25 @@ NativeString FileTable::path_of(const ScannedFile &file) const
 FileTable scan(const fs::path &root, tree::WalkMethod method, const task::Control *control)
 {
     FileTable table;
-    table.root = root;
-    tree::walk_tree(
-        root,
-        [&table](const tree::WalkEntry &entry) {
-            if (entry.error)
-                ++table.errors;
-            else
-                table.files.push_back(
-                    ScannedFile{entry.rel, entry.size, entry.modified, entry.regular});
-        },
-        method, control);
+    scan_into(table, root, method, control, {});
     return table;
 }
 
 Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod method,
                 const task::Control *control)
 {
-    const FileTable a = scan(root_a, method, control);
-    const FileTable b = scan(root_b, method, control);
-    const Order keys_a(a.files), keys_b(b.files);
-    const std::vector<std::uint32_t> order_a = keys_a.sorted();
-    const std::vector<std::uint32_t> order_b = keys_b.sorted();
+    // B is scanned beside A once A turns out to be large.
+    Side side_a, side_b;
+    Helper helper;
+    const auto scan_b = [&] { side_b.scan(root_b, method, control, {}); };
+    side_a.scan(root_a, method, control, [&] { helper.start(scan_b); });
+    if (helper.started())
+        helper.wait();
+    else
+        scan_b();
+    const FileTable &a = side_a.table, &b = side_b.table;
+    const Order &keys_a = *side_a.order, &keys_b = *side_b.order;
+    const std::vector<std::uint32_t> &order_a = side_a.sorted, &order_b = side_b.sorted;
 
     // The merge of the two sorted sides: < 0 the next path is only in A, > 0 only in B.
     auto next = [&](std::size_t i, std::size_t j) {
@@ -215,17 +356,20 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod
             return -1;
         return Order::compare(keys_a, order_a[i], keys_b, order_b[j]);
     };
-    // Counted first, so the rows take exactly their room: 100,000 rows are 20 MB. The same pass
-    // adds up the bytes that the content test will read, the total of the progress.
-    std::size_t count = 0;
+    // Counted first, so the rows and the pairs to read take exactly their room: 100,000 rows
+    // are 20 MB. The same pass adds up the bytes that the content test will read, the total of
+    // the progress.
+    std::size_t count = 0, pairs = 0;
     std::uint64_t content_bytes = 0;
     for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size(); ++count) {
         const int side = next(i, j);
         if (side == 0) {
             const ScannedFile &file_a = a.files[order_a[i]];
             const ScannedFile &file_b = b.files[order_b[j]];
-            if (file_a.size == file_b.size && file_a.regular && file_b.regular)
+            if (file_a.size == file_b.size && file_a.regular && file_b.regular) {
                 content_bytes += 2 * file_a.size;
+                ++pairs;
+            }
         }
         i += side <= 0;
         j += side >= 0;
@@ -240,7 +384,8 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod
     result.errors_b = b.errors;
     result.rows.reserve(count);
     advise_large_pages(result.rows.data(), count * sizeof(ComparisonRow));
-    files::ContentCompare contents;
+    std::vector<ContentJob> jobs;
+    jobs.reserve(pairs);
     for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size();) {
         const int side = next(i, j);
         ComparisonRow &row = result.rows.emplace_back();
@@ -260,11 +405,16 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod
         }
         const ScannedFile &file_b = b.files[order_b[j++]];
         set_side(row, b, file_b, false);
-        // Sizes decide first: files of different sizes are never opened.
-        row.state = file_a.size != file_b.size
-                        ? RowState::Different
-                        : content_state(row, file_a.regular && file_b.regular, contents, control);
+        // Sizes decide first: files of different sizes are never opened. Neither is a pipe,
+        // socket or device, which has no content to compare and may block or act when opened.
+        if (file_a.size != file_b.size)
+            row.state = RowState::Different;
+        else if (!file_a.regular || !file_b.regular)
+            row.state = RowState::ReadError;
+        else
+            jobs.push_back({file_a.file_id, std::uint32_t(result.rows.size() - 1)});
     }
+    compare_contents(jobs, content_bytes, result.rows, control);
     return result;
 }
 

@@ -70,7 +70,8 @@ struct ScannedFile
     platform::NativeString rel; // native, '/'-joined
     std::uint64_t size = 0;
     double modified = 0;
-    bool regular = false; // pipes, sockets and devices are never opened
+    std::uint64_t file_id = 0; // see tree::WalkEntry::file_id
+    bool regular = false;      // pipes, sockets and devices are never opened
 };
 
 // What the scan of one folder yields: its files (each relative path once) and the number of
@@ -106,10 +107,12 @@ bool same_folder(const std::filesystem::path &a, const std::filesystem::path &b,
 FileTable scan(const std::filesystem::path &root, tree::WalkMethod method = tree::native_walk(),
                const task::Control *control = nullptr);
 
-// Scans A then B, and classifies every relative path, sorted by its lower-case form compared
+// Scans A and B, and classifies every relative path, sorted by its lower-case form compared
 // code point by code point. Never stops on a failure of the file system. With a `control`, the
 // entries of both scans are counted, then the bytes of the contents to compare with their total,
-// and a stop throws task::Stopped between two entries or two blocks.
+// and a stop throws task::Stopped between two entries or two blocks. The two scans run at the
+// same time, and so do two content comparisons, on the calling thread and one more; the
+// contents are read in the order of the files on disk where the walk learns it.
 Comparison work(const std::filesystem::path &root_a, const std::filesystem::path &root_b,
                 tree::WalkMethod method = tree::native_walk(),
                 const task::Control *control = nullptr);
