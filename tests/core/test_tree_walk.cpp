@@ -419,7 +419,9 @@ private slots:
     }
 
     // 1,000 nested folders, walked on a thread with a 128 KiB stack: the walk's own stack does
-    // not grow with the nesting.
+    // not grow with the nesting. Under Wine each call on a path costs in proportion to its depth,
+    // so the Windows leg goes 400 deep on a 64 KiB stack, still far more than a recursive walk
+    // holding a find record per level could fit.
     void deep_nesting_data()
     {
         test_support::add_walk_methods();
@@ -431,7 +433,13 @@ private slots:
         if (method == tree::WalkMethod::Portable)
             QSKIP("MinGW's std::filesystem lists no folder past 260 characters");
 #endif
+#ifdef _WIN32
+        constexpr int depth = 400;
+        constexpr std::size_t stack_size = 64 * 1024;
+#else
         constexpr int depth = 1000;
+        constexpr std::size_t stack_size = 128 * 1024;
+#endif
         std::string rel;
         for (int i = 0; i < depth; ++i)
             rel += "d/";
@@ -445,7 +453,7 @@ private slots:
         } run{root(), method, {}};
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, 128 * 1024);
+        pthread_attr_setstacksize(&attributes, stack_size);
         pthread_t thread;
         QCOMPARE(pthread_create(
                      &thread, &attributes,
