@@ -45,25 +45,6 @@ using bench::write_random;
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t SEARCH_MINIMUM = 100 * MIB; // the tool's default threshold
 
-// Runs a program without a shell, its output thrown away; false when it failed.
-bool run(const std::vector<std::string> &arguments)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char *> argv;
-        for (const auto &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 struct Pair
 {
     const char *name;
@@ -111,13 +92,13 @@ int main(int argc, char **argv)
     const std::string big_text = big.string();
     compare({"fingerprint 1 GiB (SHA-256 + MD5)", [&] { fingerprint::fingerprint(big); },
              [&] {
-                 run({"md5sum", big_text});
+                 bench::run_quiet({"md5sum", big_text});
              },
              "md5sum FILE"},
             runs);
     compare({"fingerprint 1 GiB (SHA-256 + MD5)", [&] { fingerprint::fingerprint(big); },
              [&] {
-                 run({"sha256sum", big_text});
+                 bench::run_quiet({"sha256sum", big_text});
              },
              "sha256sum FILE"},
             runs);
@@ -136,7 +117,7 @@ int main(int argc, char **argv)
                  EVP_DigestFinal_ex(context, digest, &length);
              },
              [&] {
-                 run({"md5sum", big_text});
+                 bench::run_quiet({"md5sum", big_text});
              },
              "md5sum FILE"},
             runs);
@@ -148,7 +129,7 @@ int main(int argc, char **argv)
                      std::abort();
              },
              [&] {
-                 run({"sha256sum", a.string(), b.string()});
+                 bench::run_quiet({"sha256sum", a.string(), b.string()});
              },
              "sha256sum A B"},
             runs);
@@ -162,7 +143,7 @@ int main(int argc, char **argv)
                  found = std::size_t(files::large_file_lines(search.found).size());
              },
              [&] {
-                 run({"sh", "-c", find_command});
+                 bench::run_quiet({"sh", "-c", find_command});
              },
              "find -size +Nc -printf | sort -rn"},
             runs);

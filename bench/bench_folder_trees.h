@@ -6,6 +6,8 @@
 //   small/C   small/A with 1% of its files changed (same size), resized, removed or added
 //   big/A     10 files of 200 MiB; big/B the same bytes
 
+#include "bench_support.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,21 +30,6 @@ inline constexpr int SUB_FOLDERS = 100;
 inline constexpr int FILES_PER_FOLDER = 20;
 inline constexpr std::size_t BIG_FILES = 10;
 inline constexpr std::size_t BIG_SIZE = 200u * 1024 * 1024;
-
-inline void write_bytes(const fs::path &file, const char *data, std::size_t size)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + file.string());
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            break;
-        data += n;
-        size -= std::size_t(n);
-    }
-    ::close(fd);
-}
 
 inline void generate(const fs::path &data)
 {
@@ -72,27 +59,27 @@ inline void generate(const fs::path &data)
                 const fs::path rel = fs::path(folder_name) / file_name;
                 const std::size_t size = size_of(random);
                 char *bytes = pool.data() + offset_of(random);
-                write_bytes(a / rel, bytes, size);
-                write_bytes(b / rel, bytes, size);
+                bench::write_bytes(a / rel, bytes, size);
+                bench::write_bytes(b / rel, bytes, size);
                 if (n % 100 != 0) {
-                    write_bytes(c / rel, bytes, size);
+                    bench::write_bytes(c / rel, bytes, size);
                     continue;
                 }
                 std::string changed(bytes, size);
                 switch ((n / 100) % 4) {
                 case 0: // same size, one byte changed
                     changed[size / 2] = char(~changed[size / 2]);
-                    write_bytes(c / rel, changed.data(), size);
+                    bench::write_bytes(c / rel, changed.data(), size);
                     break;
                 case 1: // resized
                     changed.push_back('x');
-                    write_bytes(c / rel, changed.data(), changed.size());
+                    bench::write_bytes(c / rel, changed.data(), changed.size());
                     break;
                 case 2: // removed
                     break;
                 case 3: // kept, and a new file beside it
-                    write_bytes(c / rel, bytes, size);
-                    write_bytes(c / folder_name / "nouveau.bin", bytes, size);
+                    bench::write_bytes(c / rel, bytes, size);
+                    bench::write_bytes(c / folder_name / "nouveau.bin", bytes, size);
                     break;
                 }
             }
@@ -105,11 +92,11 @@ inline void generate(const fs::path &data)
             for (std::size_t at = 0; at < BIG_SIZE; at += BIG_SIZE / 8)
                 std::memcpy(bytes.data() + at,
                             pool.data() + (i * 7919 + at / 8) % (pool.size() / 2), BIG_SIZE / 8);
-            write_bytes(data / side / ("gros" + std::to_string(i) + ".bin"), bytes.data(),
-                        bytes.size());
+            bench::write_bytes(data / side / ("gros" + std::to_string(i) + ".bin"), bytes.data(),
+                               bytes.size());
         }
     }
-    write_bytes(data / "ready", "", 0);
+    bench::write_bytes(data / "ready", "", 0);
 }
 
 } // namespace bench_trees

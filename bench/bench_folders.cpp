@@ -42,26 +42,6 @@ Timing measure(const std::function<void()> &action)
                           [] { return cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN); });
 }
 
-// Runs a program with its output thrown away, and waits for it.
-void run_quiet(std::vector<std::string> arguments)
-{
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 // Empties the page cache (root only).
 void drop_caches()
 {
@@ -85,7 +65,7 @@ int cold_runs(const fs::path &a, const fs::path &b, int rounds)
         };
         auto run_peer = [&] {
             drop_caches();
-            peer.push_back(measure([&] { run_quiet({"diff", "-rq", a, b}); }).wall);
+            peer.push_back(measure([&] { bench::run_quiet({"diff", "-rq", a, b}); }).wall);
         };
         if (round % 2 == 0) {
             run_ours();
@@ -166,10 +146,12 @@ int main(int argc, char **argv)
             auto run_ours = [&] {
                 ours[c.name].push_back(measure([&] { folder_compare::work(c.a, c.b); }));
             };
-            auto run_peer = [&] { peer[c.name].push_back(measure([&] { run_quiet(c.peer); })); };
+            auto run_peer = [&] {
+                peer[c.name].push_back(measure([&] { bench::run_quiet(c.peer); }));
+            };
             auto run_python = [&] {
                 python[c.name].push_back(measure([&] {
-                    run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()});
+                    bench::run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()});
                 }));
             };
             if (round % 2 == 0) {

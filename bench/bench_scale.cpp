@@ -39,23 +39,6 @@ constexpr std::uint64_t SEARCH_MINIMUM = 100 * bench::MIB;
 constexpr int FILES_PER_FOLDER = 20;
 constexpr int SUB_FOLDERS = 100;
 
-void write_file(const fs::path &file, const char *data, std::size_t size)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::perror(file.c_str());
-        std::exit(1);
-    }
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            break;
-        data += n;
-        size -= std::size_t(n);
-    }
-    ::close(fd);
-}
-
 // The two equal sides of `files` files under `root`, made once ("ready" marks a finished pair).
 void make_pair(const fs::path &root, int files)
 {
@@ -82,29 +65,10 @@ void make_pair(const fs::path &root, int files)
             const std::size_t size = size_of(random);
             const char *bytes = pool.data() + offset_of(random);
             for (const char *side : {"A", "B"})
-                write_file(root / side / folder / name, bytes, size);
+                bench::write_bytes(root / side / folder / name, bytes, size);
         }
     }
-    write_file(root / "ready", "", 0);
-}
-
-// Runs a program, its output thrown away, and waits for it.
-void run_program(const std::vector<std::string> &arguments)
-{
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char *> argv;
-        for (const auto &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    bench::write_bytes(root / "ready", "", 0);
 }
 
 double seconds_of(const std::function<void()> &action)
@@ -177,7 +141,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 10000; ++i)
             bench::write_sparse(one_folder / ("fichier" + std::to_string(i) + ".bin"),
                                 i % 10 == 0 ? SEARCH_MINIMUM + std::uint64_t(i) : std::uint64_t(i));
-        write_file(one_folder / "done", "", 0);
+        bench::write_bytes(one_folder / "done", "", 0);
     }
     if (make_only)
         return 0;
@@ -198,12 +162,13 @@ int main(int argc, char **argv)
                         r.peer > 0 ? r.wall / r.peer : 0.0);
             std::fflush(stdout);
         };
-        print("folder comparison", measure(
-                                       runs, [&] { folder_compare::work(a, b); },
-                                       peers ? std::function<void()>([&] {
-                                           run_program({"diff", "-rq", a.string(), b.string()});
-                                       })
-                                             : std::function<void()>()));
+        print("folder comparison",
+              measure(
+                  runs, [&] { folder_compare::work(a, b); },
+                  peers ? std::function<void()>([&] {
+                      bench::run_quiet({"diff", "-rq", a.string(), b.string()});
+                  })
+                        : std::function<void()>()));
         const std::string find = "find '" + large.string() + "' -type f -size +" +
                                  std::to_string(SEARCH_MINIMUM - 1) +
                                  "c -printf '%s %p\\n' | sort -rn";
@@ -215,7 +180,7 @@ int main(int argc, char **argv)
                                            files::large_file_lines(search.found);
                                        },
                                        peers ? std::function<void()>([&] {
-                                           run_program({"sh", "-c", find});
+                                           bench::run_quiet({"sh", "-c", find});
                                        })
                                              : std::function<void()>()));
     }
@@ -229,7 +194,7 @@ int main(int argc, char **argv)
             files::large_file_lines(search.found);
         },
         peers ? std::function<void()>([&] {
-            run_program({"sh", "-c", find_one});
+            bench::run_quiet({"sh", "-c", find_one});
         })
               : std::function<void()>());
     // The same search on one thread, as the shared walk was before it took a second one.

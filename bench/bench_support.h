@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +135,46 @@ inline void write_sparse(const fs::path &file, std::uint64_t size)
         return;
     std::ofstream(file, std::ios::binary).close();
     fs::resize_file(file, size);
+}
+
+// Writes `size` bytes to `file`, made or emptied first.
+inline void write_bytes(const fs::path &file, const char *data, std::size_t size)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + file.string());
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            break;
+        data += n;
+        size -= std::size_t(n);
+    }
+    ::close(fd);
+}
+
+// Runs a program without a shell, its standard output thrown away, and waits for it; false when
+// it could not start or did not end with status 0.
+inline bool run_quiet(std::vector<std::string> arguments)
+{
+    std::fflush(stdout);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        return false;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline std::string numbered(const char *prefix, int i, const char *suffix = "")
