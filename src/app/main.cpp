@@ -9,44 +9,12 @@
 #include "ui/worker.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLocale>
-#include <QTimer>
 #include <QTranslator>
 
-#include <functional>
 #include <mutex>
 
 namespace {
-
-// Runs `work` once the window's first paint is on screen: what the launcher does not need to
-// show itself waits until then.
-class AfterFirstPaint final : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> work)
-        : QObject(window), work_(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // After the whole window is painted and flushed, not within its paint.
-            QTimer::singleShot(0, this, [this] {
-                work_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> work_;
-};
 
 // Qt's own texts (the standard dialogs, a field's context menu) in French.
 void install_qt_translation(QApplication &application)
@@ -78,8 +46,8 @@ int main(int argc, char *argv[])
                                            "les favoris et l’historique ne seront pas enregistrés.")
                                 .arg(paths::display(DATA_DIR), *data_error),
                             App::Notice::Replace);
-    start_trace::watch_first_paint(window);
-    new AfterFirstPaint(window, [application] {
+    // What the launcher does not need to show itself waits until it is on screen.
+    start_trace::watch_first_paint(window, [application] {
         install_qt_translation(*application);
         app_icon::apply(*application);
         start_trace::mark("traductions et icône");

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -85,23 +87,39 @@ long resident_kib()
 class FirstPaint final : public QObject
 {
 public:
-    using QObject::QObject;
+    FirstPaint(QObject *parent, std::function<void()> later)
+        : QObject(parent), later_(std::move(later))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() != QEvent::Paint)
+            return false;
+        watched->removeEventFilter(this);
+        const bool traced = enabled();
+        if (traced) {
             // Handled first, so the line comes once the window's pixels are drawn.
-            watched->removeEventFilter(this);
             watched->event(event);
             mark("première peinture");
             std::fprintf(stderr, "[démarrage] mémoire résidente : %ld Kio\n", resident_kib());
             std::fflush(stderr);
-            deleteLater();
-            return true;
         }
-        return false;
+        if (later_) {
+            // After the whole window is flushed, not within its paint.
+            QTimer::singleShot(0, this, [this] {
+                later_();
+                deleteLater();
+            });
+        } else {
+            deleteLater();
+        }
+        return traced;
     }
+
+private:
+    std::function<void()> later_;
 };
 
 } // namespace
@@ -123,7 +141,12 @@ void mark(const char *step)
 void watch_first_paint(QWidget *window)
 {
     if (enabled())
-        window->installEventFilter(new FirstPaint(window));
+        window->installEventFilter(new FirstPaint(window, {}));
+}
+
+void watch_first_paint(QWidget *window, std::function<void()> later)
+{
+    window->installEventFilter(new FirstPaint(window, std::move(later)));
 }
 
 } // namespace start_trace
