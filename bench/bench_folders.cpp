@@ -67,13 +67,7 @@ int cold_runs(const fs::path &a, const fs::path &b, int rounds)
             drop_caches();
             peer.push_back(measure([&] { bench::run_quiet({"diff", "-rq", a, b}); }).wall);
         };
-        if (round % 2 == 0) {
-            run_ours();
-            run_peer();
-        } else {
-            run_peer();
-            run_ours();
-        }
+        bench::in_turn(round, {run_ours, run_peer});
     }
     const double o = median(ours), p = median(peer);
     std::printf("Médianes sur %d tours, cache vidé avant chaque passe, temps écoulé :\n"
@@ -154,15 +148,7 @@ int main(int argc, char **argv)
                     bench::run_quiet({"python3", BENCH_PYTHON_SCRIPT, c.a.string(), c.b.string()});
                 }));
             };
-            if (round % 2 == 0) {
-                run_ours();
-                run_peer();
-                run_python();
-            } else {
-                run_python();
-                run_peer();
-                run_ours();
-            }
+            bench::in_turn(round, {run_ours, run_peer, run_python});
         }
     }
 

@@ -146,14 +146,7 @@ int main(int argc, char **argv)
             if (code != 0)
                 std::fprintf(stderr, "the shell loop ended with %d\n", code);
         };
-        // Alternate which side goes first.
-        if (round % 2 == 0) {
-            run_ours();
-            run_peer();
-        } else {
-            run_peer();
-            run_ours();
-        }
+        bench::in_turn(round, {run_ours, run_peer});
         const auto a = names(mine);
         const auto b = names(theirs);
         const bool renamed = std::all_of(a.begin(), a.end(), [](const auto &entry) {

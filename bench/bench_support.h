@@ -39,6 +39,18 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The actions of one round, forwards in even rounds and backwards in odd ones, so that no side
+// always runs first (on a warmer cache or a cooler processor).
+inline void in_turn(int round, const std::vector<std::function<void()>> &actions)
+{
+    if (round % 2 == 0)
+        for (const auto &action : actions)
+            action();
+    else
+        for (auto action = actions.rbegin(); action != actions.rend(); ++action)
+            (*action)();
+}
+
 inline double milliseconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double, std::milli>(elapsed).count();

@@ -220,13 +220,7 @@ int main(int argc, char **argv)
             peer.push_back(python.readAllStandardOutput().trimmed().toDouble());
             peer_bytes = QFile(theirs).size();
         };
-        if (round % 2 == 0) {
-            run_ours();
-            run_peer();
-        } else {
-            run_peer();
-            run_ours();
-        }
+        bench::in_turn(round, {run_ours, run_peer});
         std::printf("round %d: export ours %.1f ms, python csv %.1f ms\n", round + 1, ours.back(),
                     peer.back());
     }
