@@ -41,20 +41,6 @@ protected:
     }
 };
 
-// The card's title: the look of make_label, eliding.
-QLabel *make_title(const QString &title, QWidget *parent, const LabelOptions &options)
-{
-    QLabel *look = make_label(title, nullptr, options);
-    auto *label = new ElidingLabel(title, parent);
-    label->setTextFormat(look->textFormat());
-    label->setPalette(look->palette());
-    label->setAutoFillBackground(look->autoFillBackground());
-    label->setFont(look->font());
-    label->setAlignment(look->alignment());
-    delete look;
-    return label;
-}
-
 // A description on a card of fixed size, which gives it its whole width up to the wrap length
 // and the height left over: its size is the text wrapped at that width, measured once, so that
 // no layout lays the text out again for each width it tries.
@@ -86,22 +72,6 @@ protected:
 private:
     mutable QSize measured_;
 };
-
-// The description's label: the look of make_label, wrapped at `options.wrap_length`.
-QLabel *make_description(const QString &description, QWidget *parent, const LabelOptions &options)
-{
-    QLabel *look = make_label(description, nullptr, options);
-    auto *label = new DescriptionLabel(description, parent);
-    label->setTextFormat(look->textFormat());
-    label->setPalette(look->palette());
-    label->setAutoFillBackground(look->autoFillBackground());
-    label->setFont(look->font());
-    label->setAlignment(look->alignment());
-    label->setWordWrap(look->wordWrap());
-    label->setMaximumWidth(look->maximumWidth());
-    delete look;
-    return label;
-}
 
 } // namespace
 
@@ -142,7 +112,8 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     title_row->setSpacing(0);
     LabelOptions title_look = on_panel;
     title_look.font = theme::font(theme::TITLE_FAMILY, 12);
-    QLabel *title_label = make_title(title, this, title_look);
+    auto *title_label = new ElidingLabel(title, this);
+    style_label(title_label, title_look);
     title_label->setObjectName(QStringLiteral("title"));
     title_row->addWidget(title_label, 1);
 
@@ -163,7 +134,8 @@ ToolCard::ToolCard(QWidget *master, const QString &tool_id, const QString &title
     description_look.font = theme::font(theme::UI_FAMILY, 9);
     description_look.alignment = Qt::AlignLeft | Qt::AlignTop;
     description_look.wrap_length = 215;
-    QLabel *description_label = make_description(description, this, description_look);
+    auto *description_label = new DescriptionLabel(description, this);
+    style_label(description_label, description_look);
     description_label->setObjectName(QStringLiteral("description"));
     body->addSpacing(5);
     body->addWidget(description_label, 1);

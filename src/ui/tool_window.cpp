@@ -209,6 +209,12 @@ QPlainTextEdit *ToolWindow::text_area(const QString &object_name, const QString 
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options)
 {
     auto *label = new QLabel(text, parent);
+    style_label(label, options);
+    return label;
+}
+
+void style_label(QLabel *label, const LabelOptions &options)
+{
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, options.background.value_or(theme::BG));
@@ -221,7 +227,6 @@ QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &opt
         label->setWordWrap(true);
         label->setMaximumWidth(options.wrap_length);
     }
-    return label;
 }
 
 void style_flat_button(QPushButton *button, const QColor &background, const QColor &color,

@@ -127,6 +127,8 @@ void run_guarded(const std::function<void()> &handler);
 
 // The factories, for windows that are not tool windows (the launcher).
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options = {});
+// The same look given to a label of another kind.
+void style_label(QLabel *label, const LabelOptions &options);
 QPushButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
                          const QColor &color = theme::ACCENT);
 // Gives a flat button its colours (normal, then pressed or hovered) and inner padding.
