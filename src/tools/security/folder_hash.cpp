@@ -299,13 +299,11 @@ Verification parse_list(const QByteArray &content, platform::Os os)
         QString name;
         QString digest;
         bool md5 = false;
-        if (read_gnu_line(line, digest, name)) {
-        } else if (read_bsd_line(line, digest, name, md5)) {
-            if (digest.size() != (md5 ? 32 : 64)) {
-                ++result.unreadable_lines;
-                continue;
-            }
-        } else {
+        // A BSD line names its algorithm, whose digest length it must have.
+        const bool readable =
+            read_gnu_line(line, digest, name) ||
+            (read_bsd_line(line, digest, name, md5) && digest.size() == (md5 ? 32 : 64));
+        if (!readable) {
             ++result.unreadable_lines;
             continue;
         }
