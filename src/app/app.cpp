@@ -243,9 +243,9 @@ void App::build_category_bar()
     row->setSpacing(0);
     for (const QString &category : categories()) {
         row->addSpacing(category == ALL_CATEGORY ? 8 : 3);
-        QPushButton *button = make_flat_button(category, category_bar, theme::PANEL2, theme::TEXT,
-                                               theme::PANEL2_PRESSED, theme::WHITE,
-                                               theme::font(theme::TITLE_FAMILY, 9), 11, 7);
+        FlatButton *button = make_flat_button(category, category_bar, theme::PANEL2, theme::TEXT,
+                                              theme::PANEL2_PRESSED, theme::WHITE,
+                                              theme::font(theme::TITLE_FAMILY, 9), 11, 7);
         button->setObjectName(QStringLiteral("category"));
         // Checked while selected; update_category_buttons keeps exactly one checked. An
         // exclusive button group would let Tab reach the checked category only.

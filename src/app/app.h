@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class FlatButton;
 class QFrame;
 class QGridLayout;
 class QKeyEvent;
@@ -76,7 +77,7 @@ public:
     int _last_columns = 0;
     std::vector<ToolDescriptor> tools;
     QFrame *category_bar = nullptr;
-    std::vector<std::pair<QString, QPushButton *>> category_buttons;
+    std::vector<std::pair<QString, FlatButton *>> category_buttons;
     CardArea *canvas = nullptr;
     QWidget *inner = nullptr;
     QLabel *notice = nullptr;

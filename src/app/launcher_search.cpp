@@ -3,6 +3,7 @@
 #include "app/tool_card.h"
 #include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
+#include "ui/flat_button.h"
 #include "ui/theme.h"
 
 #include <QAbstractSpinBox>

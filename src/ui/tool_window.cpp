@@ -119,8 +119,8 @@ QLabel *ToolWindow::label(const QString &text, QWidget *parent, const LabelOptio
     return make_label(text, parent ? parent : container, options);
 }
 
-QPushButton *ToolWindow::button(const QString &text, std::function<void()> command, QWidget *parent,
-                                const QColor &color)
+FlatButton *ToolWindow::button(const QString &text, std::function<void()> command, QWidget *parent,
+                               const QColor &color)
 {
     return make_button(text, std::move(command), parent ? parent : container, color);
 }
@@ -229,35 +229,25 @@ void style_label(QLabel *label, const LabelOptions &options)
     }
 }
 
-void style_flat_button(QPushButton *button, const QColor &background, const QColor &color,
+void style_flat_button(FlatButton *button, const QColor &background, const QColor &color,
                        const QColor &pressed_background, const QColor &pressed_color, int pad_x,
                        int pad_y)
 {
-    const QString sheet =
-        // A border in the button's own colour turns light with the keyboard focus; the padding
-        // gives back its width.
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: %9px solid %1;"
-                       " padding: %5px %6px; }"
-                       "QPushButton:hover, QPushButton:pressed { background-color: %3; color: %4;"
-                       " border-color: %3; }"
-                       "QPushButton:focus { border-color: %8; }"
-                       "QPushButton:disabled { color: %7; }")
-            .arg(theme::css(background), theme::css(color), theme::css(pressed_background),
-                 theme::css(pressed_color))
-            .arg(std::max(0, pad_y + 1 - theme::RING_WIDTH))
-            .arg(std::max(0, pad_x + 1 - theme::RING_WIDTH))
-            .arg(theme::css(theme::MUTED), theme::css(theme::TEXT))
-            .arg(theme::RING_WIDTH);
-    // The same sheet again would have the button's style rules parsed and applied anew.
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    FlatLook look = button->look();
+    look.background = background;
+    look.color = color;
+    look.pressed_background = pressed_background;
+    look.pressed_color = pressed_color;
+    look.pad_x = pad_x;
+    look.pad_y = pad_y;
+    button->set_look(look);
 }
 
-QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
-                              const QColor &color, const QColor &pressed_background,
-                              const QColor &pressed_color, const QFont &font, int pad_x, int pad_y)
+FlatButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
+                             const QColor &color, const QColor &pressed_background,
+                             const QColor &pressed_color, const QFont &font, int pad_x, int pad_y)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new FlatButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     // Reached with the keyboard; a click leaves the focus where the user was typing.
@@ -268,11 +258,11 @@ QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor
     return button;
 }
 
-QPushButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
-                         const QColor &color)
+FlatButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
+                        const QColor &color)
 {
-    QPushButton *button = make_flat_button(text, parent, color, theme::WHITE, color, theme::WHITE,
-                                           theme::font(theme::TITLE_FAMILY, 10), 14, 8);
+    FlatButton *button = make_flat_button(text, parent, color, theme::WHITE, color, theme::WHITE,
+                                          theme::font(theme::TITLE_FAMILY, 10), 14, 8);
     if (command)
         QObject::connect(button, &QPushButton::clicked, button,
                          [command] { run_guarded(command); });

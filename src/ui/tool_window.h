@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/flat_button.h"
 #include "ui/theme.h"
 
 #include <QMargins>
@@ -52,8 +53,8 @@ public:
     // "Segoe UI" 10, TEXT on BG unless told otherwise; parent `container` by default.
     QLabel *label(const QString &text, QWidget *parent = nullptr, const LabelOptions &options = {});
     // A flat button in `color` with white text, the same when pressed; hand cursor.
-    QPushButton *button(const QString &text, std::function<void()> command,
-                        QWidget *parent = nullptr, const QColor &color = theme::ACCENT);
+    FlatButton *button(const QString &text, std::function<void()> command,
+                       QWidget *parent = nullptr, const QColor &color = theme::ACCENT);
 
     // A flat entry field in PANEL2 with TEXT, `pad_y` pixels above and below its text; the
     // toolkit's default font unless one is given. Parent `container` by default.
@@ -129,13 +130,13 @@ void run_guarded(const std::function<void()> &handler);
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options = {});
 // The same look given to a label of another kind.
 void style_label(QLabel *label, const LabelOptions &options);
-QPushButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
-                         const QColor &color = theme::ACCENT);
+FlatButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,
+                        const QColor &color = theme::ACCENT);
 // Gives a flat button its colours (normal, then pressed or hovered) and inner padding.
-void style_flat_button(QPushButton *button, const QColor &background, const QColor &color,
+void style_flat_button(FlatButton *button, const QColor &background, const QColor &color,
                        const QColor &pressed_background, const QColor &pressed_color, int pad_x,
                        int pad_y);
 // A flat button of given colours and padding; the base of both button kinds.
-QPushButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
-                              const QColor &color, const QColor &pressed_background,
-                              const QColor &pressed_color, const QFont &font, int pad_x, int pad_y);
+FlatButton *make_flat_button(const QString &text, QWidget *parent, const QColor &background,
+                             const QColor &color, const QColor &pressed_background,
+                             const QColor &pressed_color, const QFont &font, int pad_x, int pad_y);

@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
+#include "ui/flat_button.h"
 #include "ui/history_record.h"
 #include "ui/long_work.h"
 #include "ui/number_field.h"
@@ -9,6 +10,7 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -246,6 +249,138 @@ private slots:
         QTest::mouseClick(failing, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(pressed, 2);
+    }
+
+    // The flat buttons draw themselves, as the style-sheet rules below would draw them: the
+    // same size and the same pixels at rest, pressed, under the pointer, checked, with the
+    // keyboard focus and disabled, with a menu or not.
+    void flat_button_draws_each_state_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("pad_x");
+        QTest::addColumn<int>("pad_y");
+        QTest::addColumn<bool>("with_menu");
+        QTest::addColumn<bool>("toggle");
+        const QFont title = theme::font(theme::TITLE_FAMILY, 10);
+        QTest::newRow("card button")
+            << QStringLiteral("Ouvrir") << theme::font(theme::TITLE_FAMILY, 9) << 12 << 5 << false
+            << false;
+        QTest::newRow("star") << QStringLiteral("★") << theme::font(theme::SYMBOL_FAMILY, 16) << 3
+                              << 0 << false << false;
+        QTest::newRow("mnemonic") << QStringLiteral("Fichiers & dossiers")
+                                  << theme::font(theme::TITLE_FAMILY, 9) << 11 << 7 << false
+                                  << false;
+        QTest::newRow("menu") << QStringLiteral("Plus…") << title << 14 << 8 << true << false;
+        QTest::newRow("toggle") << QStringLiteral("Carte") << title << 14 << 8 << false << true;
+        QTest::newRow("no text") << QString() << title << 14 << 8 << false << false;
+    }
+
+    void flat_button_draws_each_state()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(int, pad_x);
+        QFETCH(int, pad_y);
+        QFETCH(bool, with_menu);
+        QFETCH(bool, toggle);
+        FlatLook look{theme::PANEL2, theme::TEXT, theme::PANEL2_PRESSED, theme::WHITE,
+                      pad_x,         pad_y,       std::nullopt};
+        QString rules =
+            QStringLiteral(
+                "QPushButton { background-color: %1; color: %2; border: %9px solid %1;"
+                " padding: %5px %6px; }"
+                "QPushButton:hover, QPushButton:pressed { background-color: %3; color: %4;"
+                " border-color: %3; }"
+                "QPushButton:focus { border-color: %8; }QPushButton:disabled { color: %7; }")
+                .arg(theme::css(look.background), theme::css(look.color),
+                     theme::css(look.pressed_background), theme::css(look.pressed_color))
+                .arg(std::max(0, pad_y + 1 - theme::RING_WIDTH))
+                .arg(std::max(0, pad_x + 1 - theme::RING_WIDTH))
+                .arg(theme::css(theme::MUTED), theme::css(theme::TEXT))
+                .arg(theme::RING_WIDTH);
+        if (toggle) {
+            look.checked_background = theme::ACCENT.darker(140);
+            rules += QStringLiteral("QPushButton:checked { background-color: %1; }")
+                         .arg(theme::css(*look.checked_background));
+        }
+
+        // The program's own style and palette, for this test only.
+        const QString style_before = QApplication::style()->name();
+        const QPalette palette_before = QApplication::palette();
+        const QFont font_before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setStyle(QStyleFactory::create(style_before));
+            QApplication::setPalette(palette_before);
+            QApplication::setFont(font_before);
+        });
+        theme::apply(*qApp);
+
+        QCursor::setPos(5000, 5000); // away from the window
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *expected = new QPushButton(text, &window);
+        expected->setStyleSheet(rules);
+        auto *drawn = new FlatButton(text, &window);
+        drawn->set_look(look);
+        QMenu menus[2];
+        for (QPushButton *button : {expected, static_cast<QPushButton *>(drawn)}) {
+            button->setFlat(true);
+            button->setFont(font);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setCheckable(toggle);
+            if (with_menu)
+                button->setMenu(&menus[button == drawn]);
+            row->addWidget(button);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(drawn->sizeHint(), expected->sizeHint());
+        QCOMPARE(drawn->size(), expected->size());
+
+        const auto both = [&](const std::function<void(QPushButton *)> &change) {
+            change(expected);
+            change(drawn);
+        };
+        QStringList differing;
+        const auto compare = [&](const char *state) {
+            if (drawn->grab().toImage() != expected->grab().toImage())
+                differing.append(QLatin1String(state));
+        };
+        compare("at rest");
+        both([](QPushButton *button) { button->setDown(true); });
+        compare("pressed");
+        both([](QPushButton *button) { button->setDown(false); });
+        // The pointer goes over both; the first one it left counts as under it again.
+        both([](QPushButton *button) { QTest::mouseMove(button); });
+        both([](QPushButton *button) { button->setAttribute(Qt::WA_UnderMouse, true); });
+        compare("under the pointer");
+        if (toggle) {
+            both([](QPushButton *button) { button->setChecked(true); });
+            compare("checked, under the pointer");
+            both([](QPushButton *button) { button->setAttribute(Qt::WA_UnderMouse, false); });
+            compare("checked");
+            both([](QPushButton *button) { button->setChecked(false); });
+        }
+        both([](QPushButton *button) { button->setAttribute(Qt::WA_UnderMouse, false); });
+
+        // The keyboard focus: a Tab press marks the window as driven by the keyboard.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        both([](QPushButton *button) { button->setFocusPolicy(Qt::TabFocus); });
+        QTest::keyClick(&window, Qt::Key_Tab);
+        expected->setFocus(Qt::TabFocusReason);
+        QVERIFY(expected->hasFocus());
+        const QImage focused = expected->grab().toImage();
+        drawn->setFocus(Qt::TabFocusReason);
+        QVERIFY(drawn->hasFocus());
+        QCOMPARE(drawn->grab().toImage(), focused);
+        QVERIFY(focused != expected->grab().toImage()); // the focus shows
+
+        drawn->clearFocus();
+        both([](QPushButton *button) { button->setEnabled(false); });
+        compare("disabled");
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral(", "))));
     }
 
     void number_field_reads_what_is_typed()

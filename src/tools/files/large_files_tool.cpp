@@ -180,14 +180,15 @@ void LargeFilesTool::build_map(QPushButton *after)
 {
     auto *row = static_cast<QHBoxLayout *>(after->parentWidget()->layout());
     row->insertSpacing(row->indexOf(after) + 1, 8);
-    map_button = button(
+    FlatButton *toggle = button(
         QStringLiteral("Carte"), [] {}, after->parentWidget());
-    map_button->setObjectName(QStringLiteral("map_toggle"));
-    map_button->setCheckable(true);
-    // Checked, the button keeps the colour it has while pressed.
-    map_button->setStyleSheet(map_button->styleSheet() +
-                              QStringLiteral("QPushButton:checked { background-color: %1; }")
-                                  .arg(theme::css(theme::ACCENT.darker(140))));
+    toggle->setObjectName(QStringLiteral("map_toggle"));
+    toggle->setCheckable(true);
+    // Checked, the button keeps a darker colour.
+    FlatLook look = toggle->look();
+    look.checked_background = theme::ACCENT.darker(140);
+    toggle->set_look(look);
+    map_button = toggle;
     row->insertWidget(row->indexOf(after) + 2, map_button);
 
     map = new DiskMap(area);
