@@ -29,6 +29,7 @@ void install_qt_translation(QApplication &application)
 int main(int argc, char *argv[])
 {
     start_trace::mark("main");
+    theme::prepare_fonts();
     auto *application = new QApplication(argc, argv);
     start_trace::mark("QApplication");
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

@@ -11,6 +11,12 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <thread>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 namespace theme {
 
 QFont font(const QString &family, int points)
@@ -27,6 +33,24 @@ QString css(const QColor &color)
 }
 
 namespace {
+
+// The system's font configuration read ahead on a thread of its own; joined before the fonts
+// are first asked for, and at the latest when the program ends.
+struct FontReader
+{
+    std::thread thread;
+    ~FontReader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FontReader &font_reader()
+{
+    static FontReader reader;
+    return reader;
+}
 
 // Where the Windows fonts are missing (other systems, Wine), the system's first fallback is
 // often wider or a serif face: names of the same width class or narrower stand in for them,
@@ -111,8 +135,24 @@ QPalette palette()
     return palette;
 }
 
+void prepare_fonts()
+{
+#ifndef _WIN32
+    // Where Qt takes its fonts from fontconfig, its library is already loaded with Qt's own.
+    // Reading its configuration and its font caches is most of the cost of the first text
+    // measured: done here while the application connects to the display, it is ready by then.
+    // Nothing else asks fontconfig for anything until apply() has joined the thread.
+    using Init = int (*)();
+    auto *init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (init && !font_reader().thread.joinable())
+        font_reader().thread = std::thread(init);
+#endif
+}
+
 void apply(QApplication &app)
 {
+    if (font_reader().thread.joinable())
+        font_reader().thread.join();
     install_fallbacks();
     app.setStyle(new FocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     app.setPalette(palette());

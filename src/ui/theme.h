@@ -55,6 +55,10 @@ QFont font(const QString &family, int points);
 // included: their bevels and etched disabled texts use the shading colours, kept dark here.
 QPalette palette();
 
+// Starts reading the system's font configuration on a second thread, before the application
+// exists; apply() waits for it. Does nothing where the system has none to read.
+void prepare_fonts();
+
 // Installs the palette, the style it is made for and the fonts.
 void apply(QApplication &app);
 
