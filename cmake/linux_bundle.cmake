@@ -12,6 +12,7 @@ function(tavrendo_add_linux_bundle)
     set(name tavrendo-${PROJECT_VERSION}-linux-x64)
     add_custom_target(linux_bundle
         COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:tavrendo> -D PLUGIN=$<TARGET_FILE:Qt6::QXcbIntegrationPlugin>
+            "-D LOADED=${TAVRENDO_CRYPTO_FILE}"
             -D OUT=${CMAKE_BINARY_DIR} -D NAME=${name} -D PATCHELF=${TAVRENDO_PATCHELF}
             -D STRIP=${CMAKE_STRIP} -D ICON=${PROJECT_SOURCE_DIR}/src/ui/icons/tavrendo-256.png
             -D DESKTOP=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tavrendo.desktop

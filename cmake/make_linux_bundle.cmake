@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # desktop system does not already carry (Qt, ICU, OpenSSL's libcrypto and what they bring),
 # the xcb platform plugin, a desktop entry and the icon, packed as NAME.tar.gz. The copies find
 # each other through their run paths ($ORIGIN/lib for the executable). Run by the linux_bundle
-# target with -D EXE= PLUGIN= (the xcb plugin) OUT= NAME= PATCHELF= STRIP= ICON= DESKTOP=.
+# target with -D EXE= PLUGIN= (the xcb plugin) LOADED= (the libraries the program loads itself
+# when it needs them, which no import names: libcrypto) OUT= NAME= PATCHELF= STRIP= ICON=
+# DESKTOP=.
 set(stage_root "${OUT}/bundle")
 set(stage "${stage_root}/${NAME}")
 file(REMOVE_RECURSE "${stage_root}")
@@ -27,9 +29,14 @@ set(system_libraries
     "^libcap\\.so" "^libpcre2-8\\.so" "^libbsd\\.so" "^libmd\\.so" "^libuuid\\.so")
 
 set(plugin "${PLUGIN}")
+foreach(library IN LISTS LOADED)
+    if(NOT EXISTS "${library}")
+        message(FATAL_ERROR "Not found on this machine: ${library}")
+    endif()
+endforeach()
 file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES "${EXE}"
-    LIBRARIES "${plugin}"
+    LIBRARIES "${plugin}" ${LOADED}
     PRE_EXCLUDE_REGEXES ${system_libraries}
     RESOLVED_DEPENDENCIES_VAR found
     UNRESOLVED_DEPENDENCIES_VAR missing)
@@ -56,7 +63,8 @@ endfunction()
 
 copy_with_run_path("${EXE}" "${stage}" "$ORIGIN/lib")
 copy_with_run_path("${plugin}" "${stage}/platforms" "$ORIGIN/../lib")
-foreach(library IN LISTS found)
+# Under the name the program asks for (the soname), which LOADED gives.
+foreach(library IN LISTS found LOADED)
     copy_with_run_path("${library}" "${stage}/lib" "$ORIGIN")
 endforeach()
 file(COPY_FILE "${ICON}" "${stage}/tavrendo.png")

@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the portable zip: the executable, the DLLs it loads (found by reading the imports of
 # the executable and of the plugins), the `windows` platform plugin and one style, nothing
-# else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= OUT= NAME= [OBJDUMP=]
-# [STRIP=] (the compiler's runtime comes with its symbols) [ICU_STUB=] (the empty ICU data
-# library that stands in for the real one).
+# else. Run by the portable_zip target with -D EXE= PLUGINS= DIRS= LOADED= (the DLLs the
+# program loads itself when it needs them, which no import names: libcrypto) OUT= NAME=
+# [OBJDUMP=] [STRIP=] (the compiler's runtime comes with its symbols) [ICU_STUB=] (the empty
+# ICU data library that stands in for the real one).
 set(stage_root "${OUT}/zip")
 set(stage "${stage_root}/${NAME}")
 file(REMOVE_RECURSE "${stage_root}")
@@ -36,8 +37,13 @@ foreach(dir IN LISTS DIRS)
     endforeach()
 endforeach()
 set(plugins "${PLUGINS}/platforms/qwindows.dll" "${PLUGINS}/styles/qwindowsvistastyle.dll")
-set(libraries ${plugins})
-set(extra)
+foreach(dll IN LISTS LOADED)
+    if(NOT EXISTS "${dll}")
+        message(FATAL_ERROR "Not found: ${dll}")
+    endif()
+endforeach()
+set(libraries ${plugins} ${LOADED})
+set(extra ${LOADED})
 foreach(round RANGE 8)
     file(GET_RUNTIME_DEPENDENCIES
         EXECUTABLES "${EXE}"
@@ -66,7 +72,9 @@ foreach(round RANGE 8)
         break()
     endif()
 endforeach()
-foreach(dll IN LISTS found extra)
+set(packed_dlls ${found} ${extra})
+list(REMOVE_DUPLICATES packed_dlls)
+foreach(dll IN LISTS packed_dlls)
     get_filename_component(name "${dll}" NAME)
     if(ICU_STUB AND name MATCHES "^icudt[0-9]+\\.dll$")
         file(COPY_FILE "${ICU_STUB}" "${stage}/${name}")

@@ -89,7 +89,8 @@ function(tavrendo_add_portable_zip)
     set(name tavrendo-${PROJECT_VERSION}-windows-x64)
     add_custom_target(portable_zip
         COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:tavrendo> -D PLUGINS=${TAVRENDO_QT_PLUGINS}
-            "-D DIRS=${TAVRENDO_RUNTIME_DIRS}" -D OUT=${CMAKE_BINARY_DIR} -D NAME=${name}
+            "-D DIRS=${TAVRENDO_RUNTIME_DIRS}" "-D LOADED=${TAVRENDO_CRYPTO_FILE}"
+            -D OUT=${CMAKE_BINARY_DIR} -D NAME=${name}
             -D OBJDUMP=${objdump} -D STRIP=${strip} -D ICU_STUB=${stub}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make_zip.cmake
         DEPENDS ${depends}

@@ -1,9 +1,7 @@
 #include "common/digest.h"
 
 #include "common/block_reader.h"
-
-#include <openssl/err.h>
-#include <openssl/evp.h>
+#include "common/crypto_library.h"
 
 #include <stdexcept>
 #include <vector>
@@ -14,17 +12,18 @@ namespace digest {
 
 namespace {
 
-[[noreturn]] void fail(const char *what)
+[[noreturn]] void fail(const crypto::Functions &library, const char *what)
 {
-    const char *reason = ERR_reason_error_string(ERR_get_error());
+    const char *reason = library.ERR_reason_error_string(library.ERR_get_error());
     throw std::runtime_error(std::string(what) + (reason ? std::string(": ") + reason : ""));
 }
 
 const EVP_MD *fetch(const char *name)
 {
-    const EVP_MD *md = EVP_MD_fetch(nullptr, name, nullptr);
+    const crypto::Functions &library = crypto::functions();
+    const EVP_MD *md = library.EVP_MD_fetch(nullptr, name, nullptr);
     if (!md)
-        fail(name);
+        fail(library, name);
     return md;
 }
 
@@ -41,46 +40,48 @@ const EVP_MD *algorithm(Algorithm algorithm)
         return md;
     }
     }
-    fail("unknown digest");
+    throw std::invalid_argument("unknown digest");
 }
 
 } // namespace
 
 struct Digest::State
 {
+    // Loaded before anything else of the digest: a library that cannot be loaded fails here.
+    const crypto::Functions &library = crypto::functions();
     const EVP_MD *md = nullptr;
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    EVP_MD_CTX *context = library.EVP_MD_CTX_new();
 
-    ~State() { EVP_MD_CTX_free(context); }
+    ~State() { library.EVP_MD_CTX_free(context); }
 };
 
 Digest::Digest(Algorithm which) : state_(std::make_unique<State>())
 {
-    state_->md = algorithm(which);
     if (!state_->context)
-        fail("digest context");
+        fail(state_->library, "digest context");
+    state_->md = algorithm(which);
 }
 
 Digest::~Digest() = default;
 
 void Digest::start()
 {
-    if (EVP_DigestInit_ex2(state_->context, state_->md, nullptr) != 1)
-        fail("digest start");
+    if (state_->library.EVP_DigestInit_ex2(state_->context, state_->md, nullptr) != 1)
+        fail(state_->library, "digest start");
 }
 
 void Digest::update(const char *data, std::size_t size)
 {
-    if (EVP_DigestUpdate(state_->context, data, size) != 1)
-        fail("digest update");
+    if (state_->library.EVP_DigestUpdate(state_->context, data, size) != 1)
+        fail(state_->library, "digest update");
 }
 
 std::string Digest::finish()
 {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(state_->context, bytes, &length) != 1)
-        fail("digest finish");
+    if (state_->library.EVP_DigestFinal_ex(state_->context, bytes, &length) != 1)
+        fail(state_->library, "digest finish");
     return hex(bytes, length);
 }
 

@@ -1,7 +1,6 @@
 #include "common/secure_random.h"
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include "common/crypto_library.h"
 
 #include <array>
 #include <climits>
@@ -11,10 +10,11 @@ namespace secure {
 
 void random_bytes(std::span<std::uint8_t> bytes)
 {
+    const crypto::Functions &library = crypto::functions();
     while (!bytes.empty()) {
         const std::size_t part = std::min<std::size_t>(bytes.size(), INT_MAX);
-        if (RAND_bytes(bytes.data(), int(part)) != 1) {
-            const char *reason = ERR_reason_error_string(ERR_get_error());
+        if (library.RAND_bytes(bytes.data(), int(part)) != 1) {
+            const char *reason = library.ERR_reason_error_string(library.ERR_get_error());
             throw std::runtime_error(reason ? reason : "secure random source unavailable");
         }
         bytes = bytes.subspan(part);

@@ -1,6 +1,7 @@
 // The hash window on one file: what it refuses, its result, an unreadable file, the chooser.
 #include "test_support.h"
 
+#include "common/crypto_library.h"
 #include "tools/security/hash_tool.h"
 #include "ui/worker.h"
 
@@ -36,6 +37,7 @@ private slots:
     void hash_refuses();
     void hash_result();
     void hash_unreadable_ends_visibly();
+    void hash_without_the_digest_library();
     void hash_choose();
 };
 
@@ -115,6 +117,29 @@ void TestHashTool::hash_unreadable_ends_visibly()
     QCOMPARE(tool->output->toPlainText(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("calculate"))->text(),
              QStringLiteral("Calculer"));
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
+    QVERIFY(history().isEmpty());
+}
+
+// The digests' library is loaded by the first digest: when it cannot be, the error names it.
+void TestHashTool::hash_without_the_digest_library()
+{
+    struct BackToTheBuildsLibrary
+    {
+        ~BackToTheBuildsLibrary() { crypto::testing::load_from({}); }
+    } back;
+    crypto::testing::load_from("libcrypto-absente.so.0");
+    auto *tool = open<HashTool>();
+    write_file(bed_->dir / "notes.txt", QByteArray("abc"));
+    tool->path->setText(path_text(bed_->dir / "notes.txt"));
+    test_support::click(tool, "calculate");
+    QTRY_COMPARE_WITH_TIMEOUT(bed_->dialogs.calls.size(), std::size_t(1),
+                              test_support::WORKER_WAIT);
+    QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
+    QCOMPARE(bed_->dialogs.texts().front(),
+             QStringLiteral("Erreur : la bibliothèque de chiffrement libcrypto-absente.so.0 est "
+                            "introuvable ou ne peut pas être chargée"));
+    QCOMPARE(tool->output->toPlainText(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "common/crypto_library.h"
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "test_support.h"
@@ -356,6 +357,25 @@ private slots:
             tool->close();
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("autre chose"));
         }
+    }
+
+    // Opening generates at once: without the random source's library, an error names it, the
+    // field stays empty and nothing is recorded; "Générer" draws once the library is there.
+    void missing_random_library_shows_an_error()
+    {
+        crypto::testing::load_from("libcrypto-absente.so.0");
+        PasswordTool tool(master.get());
+        crypto::testing::load_from({});
+        QCOMPARE(dialogs->calls.size(), size_t(1));
+        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Error);
+        QCOMPARE(dialogs->calls[0].text,
+                 QStringLiteral("Erreur : la bibliothèque de chiffrement libcrypto-absente.so.0 "
+                                "est introuvable ou ne peut pas être chargée"));
+        QCOMPARE(tool.result->text(), QString());
+        QVERIFY(load_history().empty());
+        test_support::click(&tool, "generate");
+        QCOMPARE(tool.result->text().size(), 20);
+        QCOMPARE(last_detail(), QStringLiteral("Mot de passe de 20 caractères généré"));
     }
 
     void failed_history_write_keeps_the_password()

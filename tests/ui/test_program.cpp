@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "common/crypto_library.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -99,6 +101,28 @@ private slots:
         QVERIFY2(trace.indexOf("première peinture") < trace.indexOf("traductions et icône"),
                  trace.constData());
     }
+
+#ifdef Q_OS_LINUX
+    // The launcher shows itself, and does what waits for its first paint, without the digests'
+    // library: only a digest or a random draw brings it into memory.
+    void start_leaves_the_crypto_library_out()
+    {
+        qputenv("TAVRENDO_START_TRACE", "1");
+        start();
+        qunsetenv("TAVRENDO_START_TRACE");
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray trace;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (trace += program.readAllStandardError()).contains("traductions et icône"), 20000);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Widgets")); // the listing is the program's
+        QVERIFY2(!mapped.contains(QByteArray::fromStdString(crypto::library_file())),
+                 crypto::library_file().c_str());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,5 +1,6 @@
 #include "tools/security/password_tool.h"
 
+#include "common/failure.h"
 #include "tools/security/password.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
@@ -182,7 +183,15 @@ void PasswordTool::generate()
         int(std::clamp<std::int64_t>(*typed, password::MIN_LENGTH, password::MAX_LENGTH));
     if (count != *typed)
         length->set_value(count);
-    const QString password = password::generate(alphabet, count);
+    QString password;
+    try {
+        password = password::generate(alphabet, count);
+    } catch (...) {
+        // The random source could not deliver (its library missing, say): the field and the
+        // history stay as they were.
+        dialogs::error(this, failure::error_text(failure::describe(std::current_exception())));
+        return;
+    }
     result->setText(password);
     show_entropy();
     record_history(QStringLiteral("Mot de passe"),

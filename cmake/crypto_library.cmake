@@ -1,0 +1,36 @@
+# The program loads OpenSSL's libcrypto when a digest or a random draw first needs it, by the
+# file name the system's loader knows it by: TAVRENDO_CRYPTO_LIBRARY, read here from the
+# library found. TAVRENDO_CRYPTO_FILE is that file, for the packages that must carry it.
+string(REGEX MATCH "^[0-9]+" openssl_major "${OPENSSL_VERSION}")
+if(WIN32)
+    # The DLL beside the SDK's headers; the import library does not say its name plainly.
+    get_filename_component(openssl_bin "${OPENSSL_INCLUDE_DIR}/../bin" ABSOLUTE)
+    file(GLOB crypto_dlls "${openssl_bin}/libcrypto-*.dll")
+    if(crypto_dlls)
+        list(GET crypto_dlls 0 TAVRENDO_CRYPTO_FILE)
+        get_filename_component(TAVRENDO_CRYPTO_LIBRARY "${TAVRENDO_CRYPTO_FILE}" NAME)
+    else()
+        set(TAVRENDO_CRYPTO_LIBRARY "libcrypto-${openssl_major}-x64.dll")
+        set(TAVRENDO_CRYPTO_FILE)
+    endif()
+elseif(APPLE)
+    set(TAVRENDO_CRYPTO_LIBRARY "libcrypto.${openssl_major}.dylib")
+    get_filename_component(crypto_dir "${OPENSSL_CRYPTO_LIBRARY}" DIRECTORY)
+    set(TAVRENDO_CRYPTO_FILE "${crypto_dir}/${TAVRENDO_CRYPTO_LIBRARY}")
+else()
+    # The soname, which the library's own dynamic section gives.
+    set(soname)
+    if(CMAKE_OBJDUMP)
+        execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${OPENSSL_CRYPTO_LIBRARY}"
+            OUTPUT_VARIABLE dynamic ERROR_QUIET)
+        string(REGEX MATCH "SONAME +([^ \n]+)" found "${dynamic}")
+        set(soname "${CMAKE_MATCH_1}")
+    endif()
+    if(NOT soname)
+        set(soname "libcrypto.so.${openssl_major}")
+    endif()
+    set(TAVRENDO_CRYPTO_LIBRARY "${soname}")
+    get_filename_component(crypto_dir "${OPENSSL_CRYPTO_LIBRARY}" DIRECTORY)
+    set(TAVRENDO_CRYPTO_FILE "${crypto_dir}/${soname}")
+endif()
+message(STATUS "libcrypto, loaded when first needed: ${TAVRENDO_CRYPTO_LIBRARY}")
