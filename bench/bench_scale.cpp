@@ -209,7 +209,7 @@ int main(int argc, char **argv)
                     std::vector<files::LargeFile> found;
                     tree::walk_tree(one_folder, [&](const tree::WalkEntry &entry) {
                         if (!entry.error && entry.size >= SEARCH_MINIMUM)
-                            found.push_back({entry.size, entry.path});
+                            found.push_back({entry.size, entry.path()});
                     });
                     files::sort_large_files(found);
                     files::large_file_lines(found);

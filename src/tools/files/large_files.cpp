@@ -62,8 +62,9 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
             if (sizes)
                 sizes->add(entry.rel, entry.size);
             if (entry.size >= minimum) {
+                LargeFile file{entry.size, entry.path()};
                 std::lock_guard lock(found_mutex);
-                search.found.push_back({entry.size, entry.path});
+                search.found.push_back(std::move(file));
             }
         },
         WALK_THREADS, method, control);
