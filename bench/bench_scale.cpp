@@ -3,11 +3,13 @@
 // `find | sort`, and prints the time per file and the peak memory per file at each size.
 //
 //   bench_scale [--runs N] [--dir FOLDER] [--make] [--sizes 10000,100000,1000000] [--no-peers]
+//               [--search-only]
 //
 // The trees are made once under FOLDER (default /tmp/tavrendo-scale) and kept between runs:
 // pair-N/A and pair-N/B, N files of 32 B to 4 KiB (one page each, so that both sides of the
 // largest pair fit in the page cache) in folders of 20, the same bytes on both sides; large-N,
-// N sparse files in folders of 100, one in ten of at least 100 MiB. --make only makes them.
+// N sparse files in folders of 100, one in ten of at least 100 MiB. --make only makes them;
+// --search-only leaves out the folder comparison.
 // Each measured run is a child process of its own, whose peak resident size past its size at the
 // start is its memory.
 #include "bench_large_tree.h"
@@ -106,7 +108,7 @@ Result measure(int runs, const std::function<void()> &ours, const std::function<
 
 int main(int argc, char **argv)
 {
-    bool make_only = false, peers = true;
+    bool make_only = false, peers = true, compare = true;
     std::vector<int> sizes = {10000, 100000, 1000000};
     const auto options =
         bench::folder_run(argc, argv, "/tmp/tavrendo-scale", [&](const std::string &arg, int &i) {
@@ -114,6 +116,8 @@ int main(int argc, char **argv)
                 make_only = true;
             else if (arg == "--no-peers")
                 peers = false;
+            else if (arg == "--search-only")
+                compare = false;
             else if (arg == "--sizes" && i + 1 < argc) {
                 sizes.clear();
                 std::stringstream list(argv[++i]);
@@ -162,13 +166,14 @@ int main(int argc, char **argv)
                         r.peer > 0 ? r.wall / r.peer : 0.0);
             std::fflush(stdout);
         };
-        print("folder comparison",
-              measure(
-                  runs, [&] { folder_compare::work(a, b); },
-                  peers ? std::function<void()>([&] {
-                      bench::run_quiet({"diff", "-rq", a.string(), b.string()});
-                  })
-                        : std::function<void()>()));
+        if (compare)
+            print("folder comparison",
+                  measure(
+                      runs, [&] { folder_compare::work(a, b); },
+                      peers ? std::function<void()>([&] {
+                          bench::run_quiet({"diff", "-rq", a.string(), b.string()});
+                      })
+                            : std::function<void()>()));
         const std::string find = "find '" + large.string() + "' -type f -size +" +
                                  std::to_string(SEARCH_MINIMUM - 1) +
                                  "c -printf '%s %p\\n' | sort -rn";
@@ -204,7 +209,7 @@ int main(int argc, char **argv)
                     std::vector<files::LargeFile> found;
                     tree::walk_tree(one_folder, [&](const tree::WalkEntry &entry) {
                         if (!entry.error && entry.size >= SEARCH_MINIMUM)
-                            found.push_back({entry.size, entry.path});
+                            found.push_back({entry.size, entry.path()});
                     });
                     files::sort_large_files(found);
                     files::large_file_lines(found);

@@ -107,7 +107,6 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
     const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, &::closedir);
     Counter counter(control);
     Subfolders subfolders;
-    fs::path path;
     NativeString rel;
     while (const dirent *item = ::readdir(dir)) {
         const char *name = item->d_name;
@@ -128,8 +127,7 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
         if (ok && S_ISDIR(status.st_mode))
             continue; // a link to a folder
         rel.assign(rel_prefix).append(name);
-        path = folder / name;
-        WalkEntry entry{path, rel, {}, 0, 0, false};
+        WalkEntry entry{folder, name, rel, {}, 0, 0, false};
         if (ok) {
             entry.size = std::uint64_t(status.st_size);
             entry.modified = seconds(status.st_mtim);
@@ -213,14 +211,12 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
     const std::unique_ptr<void, BOOL(WINAPI *)(HANDLE)> closer(find, &FindClose);
     Counter counter(control);
     Subfolders subfolders;
-    fs::path path;
     NativeString rel;
     do {
         const wchar_t *name = data.cFileName;
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
             continue;
         counter.check();
-        path = folder / name;
         const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
         // Outside a reparse point, the tag field holds nothing meaningful.
         switch (windows_entry(data.dwFileAttributes, reparse ? data.dwReserved0 : 0)) {
@@ -232,11 +228,11 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
         case WindowsEntry::List:
             break;
         }
-        WalkEntry entry{path, rel, {}, 0, 0, false};
+        WalkEntry entry{folder, name, rel, {}, 0, 0, false};
         paths::Status status;
         if (reparse) {
             // A link: its target's kind, size and time, as stat(2) would give them.
-            status = paths::status(path);
+            status = paths::status(entry.path());
             if (!status.error && status.folder)
                 continue; // a link to a folder
         } else {
@@ -303,7 +299,7 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         counter.check();
         const NativeString name = it->path().filename().native();
         const fs::path path = folder / name;
-        WalkEntry entry{path, rel, {}, 0, 0, false};
+        WalkEntry entry{folder, name.c_str(), rel, {}, 0, 0, false};
         const paths::Status status = paths::status(path); // follows links
         if (!status.error && status.folder) {
 #ifdef _WIN32

@@ -15,9 +15,11 @@ namespace tree {
 // One entry of a listed folder that is not a folder (nor a link to one).
 struct WalkEntry
 {
-    // The folder as given to the walk, joined with the sub-folder names and the entry's name.
-    const std::filesystem::path &path;
-    // The same path relative to the walked folder, components joined by '/' on every system.
+    // The folder being listed: the folder as given to the walk, joined with the sub-folder names.
+    const std::filesystem::path &folder;
+    // The entry's name in it.
+    const std::filesystem::path::value_type *name;
+    // The entry's path relative to the walked folder, components joined by '/' on every system.
     const std::filesystem::path::string_type &rel;
     // Status read following links; `error` is set when it could not be read (a broken link,
     // no permission, the entry removed meanwhile), and the fields below are then meaningless.
@@ -29,6 +31,10 @@ struct WalkEntry
     // inode number on POSIX systems, whose order is roughly that of the file's blocks. 0 when
     // unknown (the portable and the Windows walks).
     std::uint64_t file_id = 0;
+
+    // The folder joined with the name. Made at each call, not by the walk: a path costs more than
+    // the status read, and most walks keep few of the paths they go through.
+    std::filesystem::path path() const { return folder / name; }
 };
 
 enum class WalkMethod {

@@ -54,7 +54,7 @@ std::vector<Seen> walk(const fs::path &root, tree::WalkMethod method)
     tree::walk_tree(
         root,
         [&seen](const tree::WalkEntry &entry) {
-            seen.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
+            seen.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path(),
                             bool(entry.error), entry.size, entry.modified, entry.regular});
         },
         method);
@@ -205,7 +205,7 @@ private slots:
             root(),
             [&](const tree::WalkEntry &entry) {
                 std::lock_guard lock(mutex);
-                shared.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path,
+                shared.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path(),
                                   bool(entry.error), entry.size, entry.modified, entry.regular});
             },
             3, method);

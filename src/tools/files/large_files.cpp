@@ -62,8 +62,12 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
             if (sizes)
                 sizes->add(entry.rel, entry.size);
             if (entry.size >= minimum) {
+                // Copied, not moved: the copy's list of components is sized to fit, where a
+                // joined path keeps room to spare, a fifth of what each kept file costs.
+                const fs::path path = entry.path();
+                LargeFile file{entry.size, path};
                 std::lock_guard lock(found_mutex);
-                search.found.push_back({entry.size, entry.path});
+                search.found.push_back(std::move(file));
             }
         },
         WALK_THREADS, method, control);

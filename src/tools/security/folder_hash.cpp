@@ -137,9 +137,9 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         root,
         [&found](const tree::WalkEntry &entry) {
             if (entry.error)
-                found.push_back({entry.path, entry.rel, 0, true});
+                found.push_back({entry.path(), entry.rel, 0, true});
             else if (entry.regular)
-                found.push_back({entry.path, entry.rel, entry.size, false});
+                found.push_back({entry.path(), entry.rel, entry.size, false});
         },
         tree::native_walk(), control);
     std::vector<std::pair<platform::NativeString, std::size_t>> order;
