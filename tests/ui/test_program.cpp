@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The executable itself, copied into a fresh folder as a user would unpack it.
@@ -39,6 +40,23 @@ class TestProgram : public QObject
         program.setProcessEnvironment(environment);
         program.start(copy, QStringList());
         QVERIFY(program.waitForStarted());
+    }
+
+    // The program started with its start's timeline on, its standard error read into `trace`
+    // until every one of `marks` has come.
+    void start_traced(const QByteArrayList &marks, QByteArray &trace)
+    {
+        qputenv("TAVRENDO_START_TRACE", "1");
+        start();
+        qunsetenv("TAVRENDO_START_TRACE");
+        if (QTest::currentTestFailed())
+            return;
+        const auto read = [&] {
+            trace += program.readAllStandardError();
+            return std::all_of(marks.begin(), marks.end(),
+                               [&](const QByteArray &mark) { return trace.contains(mark); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 20000);
     }
 
 private slots:
@@ -87,17 +105,10 @@ private slots:
     // icon) waits for its first paint, and then comes: the start's timeline shows the order.
     void deferred_start_work_follows_the_first_paint()
     {
-        qputenv("TAVRENDO_START_TRACE", "1");
-        start();
-        qunsetenv("TAVRENDO_START_TRACE");
+        QByteArray trace;
+        start_traced({"première peinture", "traductions et icône"}, trace);
         if (QTest::currentTestFailed())
             return;
-        QByteArray trace;
-        const auto read = [&] {
-            trace += program.readAllStandardError();
-            return trace.contains("première peinture") && trace.contains("traductions et icône");
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(read(), 20000);
         QVERIFY2(trace.indexOf("première peinture") < trace.indexOf("traductions et icône"),
                  trace.constData());
     }
@@ -107,14 +118,10 @@ private slots:
     // library: only a digest or a random draw brings it into memory.
     void start_leaves_the_crypto_library_out()
     {
-        qputenv("TAVRENDO_START_TRACE", "1");
-        start();
-        qunsetenv("TAVRENDO_START_TRACE");
+        QByteArray trace;
+        start_traced({"traductions et icône"}, trace);
         if (QTest::currentTestFailed())
             return;
-        QByteArray trace;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (trace += program.readAllStandardError()).contains("traductions et icône"), 20000);
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
