@@ -58,7 +58,7 @@ struct Loader
 {
     std::mutex mutex;
     std::atomic<const Functions *> loaded{nullptr};
-    std::string file = TAVRENDO_CRYPTO_LIBRARY;
+    std::string file = library_file();
     // Every table ever loaded, kept: a caller may hold one while a test loads another.
     std::forward_list<Functions> tables;
 };

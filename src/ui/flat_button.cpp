@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -15,6 +16,8 @@ int inner_padding(int pad)
 {
     return std::max(0, pad + 1 - theme::RING_WIDTH);
 }
+
+const QMargins RING(theme::RING_WIDTH, theme::RING_WIDTH, theme::RING_WIDTH, theme::RING_WIDTH);
 
 } // namespace
 
@@ -30,30 +33,45 @@ void FlatButton::set_look(const FlatLook &look)
         return;
     const bool resized = look.pad_x != look_.pad_x || look.pad_y != look_.pad_y;
     look_ = look;
-    if (resized)
+    if (resized) {
+        hint_ = QSize();
         updateGeometry();
+    }
     update();
 }
 
-QRect FlatButton::text_rect() const
+QMargins FlatButton::insets() const
 {
     const int x = theme::RING_WIDTH + inner_padding(look_.pad_x);
     const int y = theme::RING_WIDTH + inner_padding(look_.pad_y);
-    return rect().adjusted(x, y, -x, -y);
+    return {x, y, x, y};
 }
 
 QSize FlatButton::sizeHint() const
 {
     ensurePolished();
-    QStyleOptionButton option;
-    initStyleOption(&option);
+    const bool has_menu = menu() != nullptr;
+    if (hint_.isValid() && hint_text_ == text() && hint_menu_ == has_menu)
+        return hint_;
     const QString shown = text().isEmpty() ? QStringLiteral("XXXX") : text();
     QSize size = fontMetrics().size(Qt::TextShowMnemonic, shown);
-    if (menu())
+    if (has_menu) {
+        QStyleOptionButton option;
+        initStyleOption(&option);
         size.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
-    const int x = theme::RING_WIDTH + inner_padding(look_.pad_x);
-    const int y = theme::RING_WIDTH + inner_padding(look_.pad_y);
-    return size + QSize(2 * x, 2 * y);
+    }
+    const QMargins around = insets();
+    hint_ = size.grownBy(around);
+    hint_text_ = text();
+    hint_menu_ = has_menu;
+    return hint_;
+}
+
+void FlatButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        hint_ = QSize();
+    QPushButton::changeEvent(event);
 }
 
 void FlatButton::paintEvent(QPaintEvent *)
@@ -73,23 +91,17 @@ void FlatButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         color = theme::MUTED;
 
+    // The ring, then the fill inside it.
     QPainter painter(this);
-    painter.fillRect(rect(), fill);
-    if (ring != fill) {
-        const int w = theme::RING_WIDTH;
-        const QRect r = rect();
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), w), ring);
-        painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), ring);
-        painter.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), ring);
-        painter.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), ring);
-    }
+    const QRect inside = rect().marginsRemoved(RING);
+    painter.fillRect(rect(), ring);
+    painter.fillRect(inside, fill);
 
-    QRect room = text_rect();
+    const QRect text_rect = rect().marginsRemoved(insets());
+    QRect room = text_rect;
     if (menu()) {
         // The arrow in the bottom right corner inside the ring; the text centres on what is left.
         const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
-        const QRect inside = rect().marginsRemoved(
-            QMargins(theme::RING_WIDTH, theme::RING_WIDTH, theme::RING_WIDTH, theme::RING_WIDTH));
         QStyleOptionButton arrow = option;
         arrow.rect = QRect(inside.right() - indicator + 1, inside.bottom() - indicator + 1,
                            indicator, indicator);
@@ -110,7 +122,7 @@ void FlatButton::paintEvent(QPaintEvent *)
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect frame;
         frame.QStyleOption::operator=(option);
-        frame.rect = text_rect();
+        frame.rect = text_rect;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
     }
 }
