@@ -9,6 +9,7 @@
 #include "ui/tool_window.h"
 #include "ui/worker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -381,6 +382,45 @@ private slots:
         both([](QPushButton *button) { button->setEnabled(false); });
         compare("disabled");
         QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral(", "))));
+    }
+
+    // Drawn by hand, a flat button is still a push button to a screen reader and to the
+    // keyboard: its text (or the name it is given) is what is heard, a toggle says whether it is
+    // checked, and Space and Enter press it.
+    void flat_button_is_heard_and_pressed_as_a_button()
+    {
+        QWidget window;
+        int pressed = 0;
+        FlatButton *plain = make_button(
+            QStringLiteral("Générer"), [&] { ++pressed; }, &window);
+        FlatButton *star =
+            make_flat_button(QStringLiteral("☆"), &window, theme::PANEL, theme::MUTED, theme::PANEL,
+                             theme::TEXT, theme::font(theme::SYMBOL_FAMILY, 16), 3, 0);
+        star->setAccessibleName(QStringLiteral("Ajouter aux favoris : Mot de passe"));
+        star->setCheckable(true);
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(plain);
+        row->addWidget(star);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(plain);
+        QCOMPARE(heard->role(), QAccessible::Button);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Générer"));
+        QAccessibleInterface *heard_star = QAccessible::queryAccessibleInterface(star);
+        QCOMPARE(heard_star->text(QAccessible::Name),
+                 QStringLiteral("Ajouter aux favoris : Mot de passe"));
+        QVERIFY(heard_star->state().checkable);
+        QVERIFY(!heard_star->state().checked);
+
+        QCOMPARE(plain->focusPolicy(), Qt::TabFocus);
+        plain->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(plain, Qt::Key_Space);
+        QTest::keyClick(plain, Qt::Key_Return);
+        QCOMPARE(pressed, 2);
+        star->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(star, Qt::Key_Space);
+        QVERIFY(heard_star->state().checked);
     }
 
     void number_field_reads_what_is_typed()
