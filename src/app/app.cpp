@@ -170,8 +170,12 @@ void App::build_footer(QVBoxLayout *root)
                         footer_look);
     footer->setObjectName(QStringLiteral("footer"));
     footer->setContentsMargins(18, 8, 18, 8);
-    footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(footer);
+}
+
+void App::finish_start()
+{
+    footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 App::~App()

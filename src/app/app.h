@@ -72,6 +72,11 @@ public:
     enum class Notice { KeepFirst, Replace };
     void show_notice(const QString &text, Notice mode = Notice::KeepFirst);
 
+    // What the launcher adds once it is on screen: the footer's folder becomes selectable (a
+    // selectable label draws through a text document, code and memory its first paint does
+    // without; it looks the same either way).
+    void finish_start();
+
     QStringList favorites;
     QString active_category;
     int _last_columns = 0;

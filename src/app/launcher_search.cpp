@@ -4,6 +4,7 @@
 #include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
 #include "ui/flat_button.h"
+#include "ui/ring_line_edit.h"
 #include "ui/theme.h"
 
 #include <QAbstractSpinBox>
@@ -71,15 +72,13 @@ QString App::empty_cards_text() const
 void App::add_search_field()
 {
     if (!search) {
-        search = new QLineEdit(category_bar);
+        auto *field = new RingLineEdit(category_bar);
+        field->set_padding(6, 4);
+        search = field;
         search->setObjectName(QStringLiteral("search"));
         search->setPlaceholderText(QStringLiteral("Rechercher un outil…"));
         search->setAccessibleName(QStringLiteral("Rechercher un outil"));
         search->setFont(theme::font(theme::UI_FAMILY, 10));
-        search->setFrame(false);
-        search->setTextMargins(6 - theme::RING_WIDTH, 4 - theme::RING_WIDTH, 6 - theme::RING_WIDTH,
-                               4 - theme::RING_WIDTH);
-        theme::style_field(search);
         connect(search, &QLineEdit::textChanged, this, [this] {
             place_search_field();
             canvas->verticalScrollBar()->setValue(0);

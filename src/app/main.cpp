@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
                                 .arg(paths::display(DATA_DIR), *data_error),
                             App::Notice::Replace);
     // What the launcher does not need to show itself waits until it is on screen.
-    start_trace::watch_first_paint(window, [application] {
+    start_trace::watch_first_paint(window, [application, window] {
+        window->finish_start();
         install_qt_translation(*application);
         app_icon::apply(*application);
         start_trace::mark("traductions et icône");

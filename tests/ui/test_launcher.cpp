@@ -6,6 +6,7 @@
 #include "store/history.h"
 #include "test_support.h"
 #include "tools/security/password_tool.h"
+#include "ui/theme.h"
 #include "ui/worker.h"
 
 #include <QAccessible>
@@ -16,8 +17,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -155,6 +159,32 @@ private slots:
         QVERIFY(DATA_DIR.is_absolute());
         QCOMPARE(app.minimumSize(), QSize(850, 600));
         QVERIFY(app.notice->isHidden());
+    }
+
+    // Once the launcher is on screen, the footer's folder can be selected and copied; it looks
+    // the same before and after.
+    void footer_becomes_selectable_unchanged()
+    {
+        // In the program's own style, palette and fonts, for this test only.
+        const QString style_before = QApplication::style()->name();
+        const QPalette palette_before = QApplication::palette();
+        const QFont font_before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setStyle(QStyleFactory::create(style_before));
+            QApplication::setPalette(palette_before);
+            QApplication::setFont(font_before);
+        });
+        theme::apply(*qApp);
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        const QImage before = app.footer->grab().toImage();
+        app.finish_start();
+        QCOMPARE(app.footer->textInteractionFlags(), Qt::TextSelectableByMouse);
+        QCOMPARE(app.footer->grab().toImage(), before);
+        QTest::mouseDClick(app.footer, Qt::LeftButton, {},
+                           QPoint(app.footer->width() / 4, app.footer->height() / 2));
+        QVERIFY(app.footer->hasSelectedText());
     }
 
     // Run again on a 1920×1080 screen at 150 %, where 1120×760 does not fit.

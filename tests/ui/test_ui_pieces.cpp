@@ -6,6 +6,7 @@
 #include "ui/history_record.h"
 #include "ui/long_work.h"
 #include "ui/number_field.h"
+#include "ui/ring_line_edit.h"
 #include "ui/tool_window.h"
 #include "ui/worker.h"
 
@@ -387,6 +388,76 @@ private slots:
     // Drawn by hand, a flat button is still a push button to a screen reader and to the
     // keyboard: its text (or the name it is given) is what is heard, a toggle says whether it is
     // checked, and Space and Enter press it.
+    void ring_field_draws_as_a_styled_field_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pad_x");
+        QTest::addColumn<int>("pad_y");
+        QTest::newRow("placeholder, launcher's padding") << QString() << 6 << 4;
+        QTest::newRow("text, launcher's padding") << QStringLiteral("mot de passe") << 6 << 4;
+        QTest::newRow("text, no padding") << QStringLiteral("Fichier") << 2 << 2;
+    }
+
+    // The self-drawn ring against a field styled by theme::style_field, its style sheet's border
+    // in the padding: the same size and the same pixels, with and without the focus.
+    void ring_field_draws_as_a_styled_field()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pad_x);
+        QFETCH(int, pad_y);
+        const QString style_before = QApplication::style()->name();
+        const QPalette palette_before = QApplication::palette();
+        const QFont font_before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setStyle(QStyleFactory::create(style_before));
+            QApplication::setPalette(palette_before);
+            QApplication::setFont(font_before);
+        });
+        theme::apply(*qApp);
+
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *expected = new QLineEdit(&window);
+        expected->setFrame(false);
+        const int ring = theme::RING_WIDTH;
+        expected->setTextMargins(pad_x - ring, pad_y - ring, pad_x - ring, pad_y - ring);
+        theme::style_field(expected);
+        auto *drawn = new RingLineEdit(&window);
+        drawn->set_padding(pad_x, pad_y);
+        for (QLineEdit *field : {expected, static_cast<QLineEdit *>(drawn)}) {
+            field->setFont(theme::font(theme::UI_FAMILY, 10));
+            field->setPlaceholderText(QStringLiteral("Rechercher un outil…"));
+            field->setText(text);
+            field->setCursorPosition(0);
+            field->setFixedWidth(220);
+            field->setFocusPolicy(Qt::NoFocus);
+            row->addWidget(field);
+        }
+        // The styled field is grabbed with an alpha channel, though all its pixels are opaque.
+        const auto pixels = [](QLineEdit *field) {
+            return field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(drawn->sizeHint(), expected->sizeHint());
+        QCOMPARE(drawn->size(), expected->size());
+        QCOMPARE(pixels(drawn), pixels(expected));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage at_rest = pixels(drawn);
+        for (QLineEdit *field : {expected, static_cast<QLineEdit *>(drawn)})
+            field->setFocusPolicy(Qt::StrongFocus);
+        // Each grabbed as it takes the focus, its caret just shown.
+        expected->setFocus(Qt::TabFocusReason);
+        QVERIFY(expected->hasFocus());
+        const QImage focused = pixels(expected);
+        drawn->setFocus(Qt::TabFocusReason);
+        QVERIFY(drawn->hasFocus());
+        QCOMPARE(pixels(drawn), focused);
+        QVERIFY(focused != at_rest); // the focus shows
+    }
+
     void flat_button_is_heard_and_pressed_as_a_button()
     {
         QWidget window;
