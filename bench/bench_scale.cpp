@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -219,5 +220,26 @@ int main(int argc, char **argv)
                 "%.2fx); the walk of one thread %.4f s (%.2fx)\n",
                 one.wall, one.peer, one.peer > 0 ? one.wall / one.peer : 0.0, one_thread.wall,
                 one.wall / one_thread.wall);
+
+    // What the machine's second core gives such a walk at all: the one-thread walk of the largest
+    // tree measured, alone and then twice at once on two threads. The shared walk cannot go
+    // faster than the pair does per walk.
+    const fs::path widest = dir / ("large-" + std::to_string(sizes.back()));
+    const auto one_walk = [&] {
+        std::uint64_t total = 0;
+        tree::walk_tree(widest, [&](const tree::WalkEntry &entry) { total += entry.size; });
+        return total;
+    };
+    const Result alone = measure(runs, [&] { one_walk(); }, {});
+    const Result pair = measure(runs,
+                                [&] {
+                                    std::thread other(one_walk);
+                                    one_walk();
+                                    other.join();
+                                },
+                                {});
+    std::printf("the walk of one thread, %d files: %.4f s alone, %.4f s for two at once on two "
+                "threads: two cores do %.2fx the work of one\n",
+                sizes.back(), alone.wall, pair.wall, 2 * alone.wall / pair.wall);
     return 0;
 }

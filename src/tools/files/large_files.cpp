@@ -98,11 +98,21 @@ QString large_file_line(const LargeFile &file, platform::Os os)
         std::to_chars(number, number + sizeof number, double(file.size) / double(MEBIBYTE),
                       std::chars_format::fixed, 1)
             .ptr;
-    const QString size = QString::fromLatin1(number, end - number);
-    QString path = paths::display(file.path);
+    const qsizetype digits = end - number;
+    const QString path = paths::display(file.path);
+    constexpr qsizetype size_width = 10;
+    static const QLatin1StringView UNIT(" Mo   ");
+    // Made in one piece: a search lists thousands of lines.
+    QString line;
+    line.reserve(std::max(size_width, digits) + UNIT.size() + path.size());
+    if (digits < size_width)
+        line.fill(u' ', size_width - digits);
+    line.append(QLatin1StringView(number, digits)).append(UNIT);
+    const qsizetype path_start = line.size();
+    line.append(path);
     if (os == platform::Os::Windows)
-        path.replace(u'/', u'\\');
-    return size.rightJustified(10) + QStringLiteral(" Mo   ") + path;
+        std::replace(line.begin() + path_start, line.end(), u'/', u'\\');
+    return line;
 }
 
 QStringList large_file_lines(const std::vector<LargeFile> &files, platform::Os os)
