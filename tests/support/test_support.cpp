@@ -5,13 +5,17 @@
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "ui/taskbar.h"
+#include "ui/theme.h"
 #include "ui/worker.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <fstream>
@@ -216,6 +220,20 @@ void click(QWidget *window, const char *name)
     auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
     QVERIFY2(button, name);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+ProgramTheme::ProgramTheme()
+    : style_(QApplication::style()->name()), palette_(QApplication::palette()),
+      font_(QApplication::font())
+{
+    theme::apply(*qApp);
+}
+
+ProgramTheme::~ProgramTheme()
+{
+    QApplication::setStyle(QStyleFactory::create(style_));
+    QApplication::setPalette(palette_);
+    QApplication::setFont(font_);
 }
 
 } // namespace test_support

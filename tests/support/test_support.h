@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -179,5 +181,21 @@ QStringList cut_texts(QWidget *window);
 
 // Clicks the push button of that object name in `window`; the test fails when there is none.
 void click(QWidget *window, const char *name);
+
+// The program's own style, palette and fonts (theme::apply) while it lives; the test
+// application's own again after.
+class ProgramTheme
+{
+public:
+    ProgramTheme();
+    ~ProgramTheme();
+    ProgramTheme(const ProgramTheme &) = delete;
+    ProgramTheme &operator=(const ProgramTheme &) = delete;
+
+private:
+    QString style_;
+    QPalette palette_;
+    QFont font_;
+};
 
 } // namespace test_support

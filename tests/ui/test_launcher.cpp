@@ -17,11 +17,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -165,16 +162,7 @@ private slots:
     // the same before and after.
     void footer_becomes_selectable_unchanged()
     {
-        // In the program's own style, palette and fonts, for this test only.
-        const QString style_before = QApplication::style()->name();
-        const QPalette palette_before = QApplication::palette();
-        const QFont font_before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setStyle(QStyleFactory::create(style_before));
-            QApplication::setPalette(palette_before);
-            QApplication::setFont(font_before);
-        });
-        theme::apply(*qApp);
+        const test_support::ProgramTheme program_theme; // for this test only
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));

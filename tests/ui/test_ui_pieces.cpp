@@ -307,16 +307,7 @@ private slots:
                          .arg(theme::css(*look.checked_background));
         }
 
-        // The program's own style and palette, for this test only.
-        const QString style_before = QApplication::style()->name();
-        const QPalette palette_before = QApplication::palette();
-        const QFont font_before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setStyle(QStyleFactory::create(style_before));
-            QApplication::setPalette(palette_before);
-            QApplication::setFont(font_before);
-        });
-        theme::apply(*qApp);
+        const test_support::ProgramTheme program_theme; // for this test only
 
         QCursor::setPos(5000, 5000); // away from the window
         QWidget window;
@@ -405,15 +396,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, pad_x);
         QFETCH(int, pad_y);
-        const QString style_before = QApplication::style()->name();
-        const QPalette palette_before = QApplication::palette();
-        const QFont font_before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setStyle(QStyleFactory::create(style_before));
-            QApplication::setPalette(palette_before);
-            QApplication::setFont(font_before);
-        });
-        theme::apply(*qApp);
+        const test_support::ProgramTheme program_theme; // for this test only
 
         QWidget window;
         auto *row = new QHBoxLayout(&window);
