@@ -8,14 +8,7 @@
 
 RingLineEdit::RingLineEdit(QWidget *parent) : QLineEdit(parent)
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, theme::PANEL2);
-    palette.setColor(QPalette::Window, theme::PANEL2);
-    palette.setColor(QPalette::Text, theme::TEXT);
-    palette.setColor(QPalette::Button, theme::PANEL2);
-    palette.setColor(QPalette::ButtonText, theme::TEXT);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    theme::field_colours(this);
     setFrame(false);
     set_padding(0, 0);
 }

@@ -159,7 +159,7 @@ void apply(QApplication &app)
     app.setFont(font(UI_FAMILY, 10));
 }
 
-void style_field(QWidget *field)
+void field_colours(QWidget *field)
 {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, PANEL2);
@@ -169,6 +169,11 @@ void style_field(QWidget *field)
     palette.setColor(QPalette::ButtonText, TEXT);
     field->setPalette(palette);
     field->setAutoFillBackground(true);
+}
+
+void style_field(QWidget *field)
+{
+    field_colours(field);
     focus_ring(field);
 }
 

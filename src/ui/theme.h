@@ -66,6 +66,9 @@ void apply(QApplication &app);
 // of RING_WIDTH pixels in PANEL2 that turns ACCENT with the focus.
 void style_field(QWidget *field);
 
+// The colours alone, for a field that draws its ring itself.
+void field_colours(QWidget *field);
+
 // The focus ring alone: RING_WIDTH pixels in PANEL2, ACCENT with the focus.
 void focus_ring(QWidget *widget);
 

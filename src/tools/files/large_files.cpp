@@ -100,13 +100,13 @@ QString large_file_line(const LargeFile &file, platform::Os os)
             .ptr;
     const qsizetype digits = end - number;
     const QString path = paths::display(file.path);
-    constexpr qsizetype size_width = 10;
-    static const QLatin1StringView UNIT(" Mo   ");
+    constexpr qsizetype SIZE_COLUMN = 10;
+    constexpr QLatin1StringView UNIT(" Mo   ");
     // Made in one piece: a search lists thousands of lines.
     QString line;
-    line.reserve(std::max(size_width, digits) + UNIT.size() + path.size());
-    if (digits < size_width)
-        line.fill(u' ', size_width - digits);
+    line.reserve(std::max(SIZE_COLUMN, digits) + UNIT.size() + path.size());
+    if (digits < SIZE_COLUMN)
+        line.fill(u' ', SIZE_COLUMN - digits);
     line.append(QLatin1StringView(number, digits)).append(UNIT);
     const qsizetype path_start = line.size();
     line.append(path);
