@@ -10,7 +10,6 @@ RingLineEdit::RingLineEdit(QWidget *parent) : QLineEdit(parent)
 {
     theme::field_colours(this);
     setFrame(false);
-    set_padding(0, 0);
 }
 
 void RingLineEdit::set_padding(int x, int y)

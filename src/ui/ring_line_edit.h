@@ -12,7 +12,7 @@ public:
     explicit RingLineEdit(QWidget *parent);
 
     // The room from the field's edges to its text, the ring's included: `x` on the left and
-    // right, `y` above and below.
+    // right, `y` above and below. None until it is set.
     void set_padding(int x, int y);
 
     QSize sizeHint() const override;

@@ -477,6 +477,45 @@ private slots:
         QVERIFY(heard_star->state().checked);
     }
 
+    // It stays a QLineEdit for everything but its ring: a screen reader hears an editable text
+    // with the name it is given and what it holds; Tab reaches it, the ring shows the focus,
+    // keys type into it and Tab leaves it.
+    void ring_field_is_heard_and_typed_in()
+    {
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        FlatButton *before = make_button(
+            QStringLiteral("Avant"), [] {}, &window);
+        auto *field = new RingLineEdit(&window);
+        field->set_padding(6, 4);
+        field->setAccessibleName(QStringLiteral("Rechercher un outil"));
+        FlatButton *after = make_button(
+            QStringLiteral("Après"), [] {}, &window);
+        row->addWidget(before);
+        row->addWidget(field);
+        row->addWidget(after);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(field);
+        QCOMPARE(heard->role(), QAccessible::EditableText);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Rechercher un outil"));
+
+        const auto corner = [field] { return field->grab().toImage().pixelColor(0, 0); };
+        QCOMPARE(corner(), theme::PANEL2);
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(corner(), theme::ACCENT);
+        QTest::keyClicks(field, QStringLiteral("mot"));
+        QCOMPARE(field->text(), QStringLiteral("mot"));
+        QCOMPARE(heard->text(QAccessible::Value), QStringLiteral("mot"));
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QCOMPARE(corner(), theme::PANEL2);
+    }
+
     void number_field_reads_what_is_typed()
     {
         WholeNumberField field(1, 100000, 100);
