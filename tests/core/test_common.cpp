@@ -1,6 +1,7 @@
 #include "common/failure.h"
 #include "common/long_paths.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
 #include "fixtures.h"
@@ -247,6 +248,63 @@ private slots:
             caught = std::current_exception();
         }
         QCOMPARE(failure::describe(caught, os, french), text);
+    }
+
+    // What a name shows: every byte and character accounted for, nothing that can break a line
+    // or turn the text around.
+    void shown_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("plain") << QByteArray("photo.jpg") << QStringLiteral("photo.jpg");
+        QTest::addRow("accented UTF-8") << QByteArray("caf\xc3\xa9") << QStringLiteral("café");
+        QTest::addRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\\xE9");
+        QTest::addRow("stray continuation") << QByteArray("a\x80z") << QStringLiteral("a\\x80z");
+        QTest::addRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xC0\\xAF");
+        QTest::addRow("encoded surrogate")
+            << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80");
+        QTest::addRow("cut short") << QByteArray("x\xe2\x82") << QStringLiteral("x\\xE2\\x82");
+        QTest::addRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
+        QTest::addRow("line feed") << QByteArray("a\nb") << QStringLiteral("a\\nb");
+        QTest::addRow("carriage return") << QByteArray("a\r") << QStringLiteral("a\\r");
+        QTest::addRow("tab") << QByteArray("a\tb") << QStringLiteral("a⟨U+0009⟩b");
+        QTest::addRow("escape and delete")
+            << QByteArray("\x1b\x7f") << QStringLiteral("⟨U+001B⟩⟨U+007F⟩");
+        QTest::addRow("C1 control") << QByteArray("\xc2\x85") << QStringLiteral("⟨U+0085⟩");
+        QTest::addRow("right-to-left override")
+            << QByteArray("facture\xe2\x80\xae" "fdp.exe") << QStringLiteral("facture⟨U+202E⟩fdp.exe");
+        QTest::addRow("isolates") << QByteArray("\xe2\x81\xa6\xe2\x81\xa9")
+                                  << QStringLiteral("⟨U+2066⟩⟨U+2069⟩");
+        QTest::addRow("marks") << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
+                               << QStringLiteral("⟨U+200E⟩⟨U+200F⟩⟨U+061C⟩");
+        QTest::addRow("Hebrew stays") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")
+                                      << QStringLiteral("שלום");
+        QTest::addRow("backslash stays") << QByteArray("a\\n") << QStringLiteral("a\\n");
+    }
+    void shown_bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(shown::name(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+                 shown);
+    }
+
+    void shown_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("unpaired high") << QString(QChar(0xD800)) + u"x" << QStringLiteral("⟨U+D800⟩x");
+        QTest::addRow("unpaired low at end") << u"x" + QString(QChar(0xDC01)) << QStringLiteral("x⟨U+DC01⟩");
+        QTest::addRow("pair kept") << QStringLiteral("😀") << QStringLiteral("😀");
+        QTest::addRow("line break") << QStringLiteral("a\nb\r") << QStringLiteral("a\\nb\\r");
+        QTest::addRow("override") << QStringLiteral("x\u202Ey") << QStringLiteral("x⟨U+202E⟩y");
+    }
+    void shown_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(shown::name(text), shown);
+        QCOMPARE(shown::isolated(shown), QChar(0x2068) + shown + QChar(0x2069));
     }
 
 #ifdef _WIN32
