@@ -271,14 +271,15 @@ private slots:
         QTest::addRow("escape and delete")
             << QByteArray("\x1b\x7f") << QStringLiteral("⟨U+001B⟩⟨U+007F⟩");
         QTest::addRow("C1 control") << QByteArray("\xc2\x85") << QStringLiteral("⟨U+0085⟩");
-        QTest::addRow("right-to-left override")
-            << QByteArray("facture\xe2\x80\xae" "fdp.exe") << QStringLiteral("facture⟨U+202E⟩fdp.exe");
+        QTest::addRow("right-to-left override") << QByteArray("facture\xe2\x80\xae"
+                                                              "fdp.exe")
+                                                << QStringLiteral("facture⟨U+202E⟩fdp.exe");
         QTest::addRow("isolates") << QByteArray("\xe2\x81\xa6\xe2\x81\xa9")
                                   << QStringLiteral("⟨U+2066⟩⟨U+2069⟩");
         QTest::addRow("marks") << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
                                << QStringLiteral("⟨U+200E⟩⟨U+200F⟩⟨U+061C⟩");
-        QTest::addRow("Hebrew stays") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")
-                                      << QStringLiteral("שלום");
+        QTest::addRow("Hebrew stays")
+            << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d") << QStringLiteral("שלום");
         QTest::addRow("backslash stays") << QByteArray("a\\n") << QStringLiteral("a\\n");
     }
     void shown_bytes()
@@ -293,8 +294,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::addRow("unpaired high") << QString(QChar(0xD800)) + u"x" << QStringLiteral("⟨U+D800⟩x");
-        QTest::addRow("unpaired low at end") << u"x" + QString(QChar(0xDC01)) << QStringLiteral("x⟨U+DC01⟩");
+        QTest::addRow("unpaired high")
+            << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("⟨U+D800⟩x");
+        QTest::addRow("unpaired low at end")
+            << QStringLiteral("x") + QString(QChar(0xDC01)) << QStringLiteral("x⟨U+DC01⟩");
         QTest::addRow("pair kept") << QStringLiteral("😀") << QStringLiteral("😀");
         QTest::addRow("line break") << QStringLiteral("a\nb\r") << QStringLiteral("a\\nb\\r");
         QTest::addRow("override") << QStringLiteral("x\u202Ey") << QStringLiteral("x⟨U+202E⟩y");
