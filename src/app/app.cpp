@@ -2,6 +2,7 @@
 
 #include "app/history_tool.h"
 #include "app/tool_card.h"
+#include "common/shown_name.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/favorites.h"
@@ -159,14 +160,14 @@ void App::build_notice()
     notice->hide();
     set_store_failure_sink([this](const QString &message) {
         show_notice(QStringLiteral("Impossible d’enregistrer les données dans %1 : %2")
-                        .arg(paths::display(DATA_DIR), message));
+                        .arg(shown::name(DATA_DIR), message));
     });
 }
 
 void App::build_footer(QVBoxLayout *root)
 {
     LabelOptions footer_look{theme::PANEL, theme::MUTED, theme::font(theme::UI_FAMILY, 9), {}, 0};
-    footer = make_label(QStringLiteral("Données locales : %1").arg(paths::display(DATA_DIR)), this,
+    footer = make_label(QStringLiteral("Données locales : %1").arg(shown::name(DATA_DIR)), this,
                         footer_look);
     footer->setObjectName(QStringLiteral("footer"));
     footer->setContentsMargins(18, 8, 18, 8);
@@ -290,7 +291,7 @@ QStringList App::tool_ids() const
 void App::notify_favorites_failure(const store::StoreError &failure)
 {
     show_notice(QStringLiteral("Impossible d’enregistrer les favoris dans %1 : %2")
-                    .arg(paths::display(DATA_DIR), failure.message()));
+                    .arg(shown::name(DATA_DIR), failure.message()));
 }
 
 void App::keep_favorites_file()

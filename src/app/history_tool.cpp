@@ -1,5 +1,6 @@
 #include "app/history_tool.h"
 
+#include "common/shown_name.h"
 #include "store/history.h"
 #include "ui/dialogs.h"
 
@@ -52,8 +53,8 @@ HistoryTool::HistoryTool(QWidget *master)
         if (!element.is_object()) // not an entry at all: show what it holds
             detail = QString::fromStdString(
                 element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        rows.append(new QTreeWidgetItem(
-            QStringList{cell_text(element, "date"), cell_text(element, "outil"), detail}));
+        rows.append(new QTreeWidgetItem(QStringList{
+            cell_text(element, "date"), cell_text(element, "outil"), shown::name(detail)}));
     }
     tree->addTopLevelItems(rows);
 

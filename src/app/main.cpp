@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/start_trace.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "platform/exit.h"
 #include "store/app_paths.h"
 #include "store/history.h"
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
     if (data_error)
         window->show_notice(QStringLiteral("Le dossier de données %1 n’a pas pu être créé (%2) : "
                                            "les favoris et l’historique ne seront pas enregistrés.")
-                                .arg(paths::display(DATA_DIR), *data_error),
+                                .arg(shown::name(DATA_DIR), *data_error),
                             App::Notice::Replace);
     // What the launcher does not need to show itself waits until it is on screen.
     start_trace::watch_first_paint(window, [application, window] {

@@ -1,6 +1,7 @@
 #include "common/failure.h"
 
 #include "common/paths.h"
+#include "common/shown_name.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -38,7 +39,7 @@ QString system_error_text(const std::system_error &error, const SystemMessages &
     if (const auto *fs_error = dynamic_cast<const std::filesystem::filesystem_error *>(&error)) {
         for (const std::filesystem::path &path : {fs_error->path1(), fs_error->path2()})
             if (!path.empty())
-                text += QStringLiteral(" [%1]").arg(paths::display(path));
+                text += QStringLiteral(" [%1]").arg(shown::name(path));
     }
     return text;
 }

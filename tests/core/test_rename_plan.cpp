@@ -284,7 +284,11 @@ void TestRenamePlan::new_names_data()
 #ifndef _WIN32 // a Windows name is UTF-16: no byte of it can be invalid
     QTest::addRow("not UTF-8") << fichier << QByteArray("\xff\xfe.TXT")
                                << QByteArray("Fichier_001.txt")
-                               << QStringLiteral("\uFFFD\uFFFD.TXT  →  Fichier_001.txt");
+                               << QStringLiteral("\\xFF\\xFE.TXT  →  Fichier_001.txt");
+    // A name's line break cannot start a preview line of its own.
+    QTest::addRow("line break") << fichier << QByteArray("a\n✔ b.txt")
+                                << QByteArray("Fichier_001.txt")
+                                << QStringLiteral("a\\n✔ b.txt  →  Fichier_001.txt");
 #endif
 }
 

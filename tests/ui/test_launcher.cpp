@@ -947,6 +947,19 @@ private slots:
         QCOMPARE(tree_of(again)->topLevelItem(0)->text(2), QStringLiteral("later"));
     }
 
+    // A name recorded with a line break or a direction control cannot add a line of its own or
+    // turn the row around.
+    void history_window_shows_names_escaped()
+    {
+        add_history(QStringLiteral("Empreinte"), QStringLiteral("a\n✔ ok\rfacture\u202Efdp.exe"));
+        App app;
+        HistoryTool history(&app);
+        QCOMPARE(tree_of(history)->topLevelItem(0)->text(2),
+                 QStringLiteral("a\\n✔ ok\\rfacture⟨U+202E⟩fdp.exe"));
+        QCOMPARE(load_history()[0]["detail"].get<std::string>(),
+                 std::string("a\n✔ ok\rfacture\u202Efdp.exe")); // the file keeps the name whole
+    }
+
     // 200,000 nested arrays (400 KB) used to exhaust the stack as the window opened; a
     // member nested as deep as a readable file may be shows as its JSON text.
     void history_window_with_deep_nesting_data()

@@ -166,7 +166,7 @@ void TestRenameTool::preview_lists_the_plan()
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("photo.JPG  →  Fichier_003.jpg"),
-                                   QStringLiteral("\uFFFD.TXT  →  Fichier_004.txt")}));
+                                   QStringLiteral("\\xFF.TXT  →  Fichier_004.txt")}));
     QCOMPARE(tool->mapping.size(), std::size_t(4));
     QVERIFY(dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing

@@ -3,6 +3,7 @@
 #include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/secure_random.h"
+#include "common/shown_name.h"
 
 #include <algorithm>
 #include <numeric>
@@ -58,7 +59,7 @@ fs::path beside(const fs::path &source, const platform::NativeString &name)
 
 std::string path_text(const fs::path &path)
 {
-    return paths::display(path).toStdString();
+    return shown::name(path).toStdString();
 }
 
 } // namespace
@@ -185,8 +186,8 @@ Preview make_preview(const fs::path &folder, const QString &prefix,
 
 QString preview_line(const Pair &pair)
 {
-    return paths::display(pair.source.filename()) + QStringLiteral("  →  ") +
-           paths::display(pair.target.filename());
+    return shown::name(pair.source.filename()) + QStringLiteral("  →  ") +
+           shown::name(pair.target.filename());
 }
 
 bool has_conflict(const Mapping &mapping, platform::Os os)

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "store/history.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
@@ -217,8 +218,8 @@ bool RenameTool::carry_out_all_or_nothing(const rename_plan::Mapping &plan)
                                "sous un autre nom :");
             for (const auto &stray : failure.strays)
                 text += QStringLiteral("\n%1 (nom d’origine : %2)")
-                            .arg(paths::display(stray.present.filename()),
-                                 paths::display(stray.original.filename()));
+                            .arg(shown::name(stray.present.filename()),
+                                 shown::name(stray.original.filename()));
         }
         dialogs::error(this, text);
         return false;
@@ -289,7 +290,7 @@ QString RenameTool::unable_to_undo(const Batch &batch, std::optional<std::size_t
         return QString();
     const auto &pair = batch.done[missing.value_or(0)];
     return QStringLiteral("Annulation impossible : %1 n’est plus là où le renommage l’a laissé.")
-        .arg(paths::display(pair.target.filename()));
+        .arg(shown::name(pair.target.filename()));
 }
 
 bool RenameTool::confirmed_and_clear(const rename_plan::Mapping &plan, const QString &question)

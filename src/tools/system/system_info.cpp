@@ -1,6 +1,7 @@
 #include "tools/system/system_info.h"
 
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "platform/process.h"
 #include "platform/system_programs.h"
 
@@ -162,7 +163,7 @@ std::optional<QString> memory_line(platform::Os os, std::optional<std::uint64_t>
 QString compose(platform::Os os, const platform::HostFacts &facts,
                 const std::filesystem::path &root, std::optional<std::uint64_t> physical_memory)
 {
-    QStringList lines = base_lines(facts, runtime_line(), paths::display(root));
+    QStringList lines = base_lines(facts, runtime_line(), shown::name(root));
     if (os == platform::Os::Windows) {
         if (const auto memory = memory_line(os, physical_memory))
             lines.append(*memory);
