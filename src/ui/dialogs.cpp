@@ -2,7 +2,9 @@
 
 #include "store/app_paths.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,6 +19,12 @@ namespace {
 Handler &handler()
 {
     static Handler installed;
+    return installed;
+}
+
+ChooserExec &chooser_exec()
+{
+    static ChooserExec installed;
     return installed;
 }
 
@@ -90,14 +98,42 @@ QFileDialog &session_chooser()
     return *dialog;
 }
 
-std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &suggested_name,
-                                   const QString &title)
+// Puts `name` alone in the name field; nothing for an empty name. selectFile("") changes
+// nothing, so what the last chooser held (a suggested or typed name, a file picked in the list)
+// would stay there: in Qt's own dialog, the name field and the list's selection; in the
+// system's dialog on Windows, the file Qt holds as selected, which that dialog shows as it opens.
+void offer_name(QFileDialog &dialog, const QString &name)
 {
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (field && name.isEmpty()) {
+        if (auto *list = dialog.findChild<QAbstractItemView *>(QStringLiteral("listView")))
+            list->clearSelection();
+        field->clear();
+        return;
+    }
+#ifdef _WIN32
+    // A folder held as selected names no file there: the system's dialog opens with an empty name.
+    if (!field && name.isEmpty()) {
+        dialog.selectFile(QDir::rootPath());
+        return;
+    }
+#endif
+    dialog.selectFile(name);
+}
+
+std::optional<QString> run_chooser(const Call &call)
+{
+    const Kind kind = call.kind;
+    QWidget *owner = call.owner;
+    const QString &suggested_name = call.text;
+    const QString &title = call.title;
     QFileDialog &dialog = session_chooser();
     const Qt::WindowFlags flags = dialog.windowFlags();
     dialog.setParent(owner, flags);
     dialog.setWindowTitle(title); // empty: the dialog's own title for its mode
     dialog.setOptions({});
+    // The file type list that a folder chooser puts in goes again; its own mode sets its own.
+    dialog.setNameFilters({});
     dialog.setAcceptMode(kind == Kind::SaveFile ? QFileDialog::AcceptSave
                                                 : QFileDialog::AcceptOpen);
     switch (kind) {
@@ -112,9 +148,12 @@ std::optional<QString> run_chooser(Kind kind, QWidget *owner, const QString &sug
         dialog.setFileMode(QFileDialog::ExistingFile);
         break;
     }
-    // The save chooser offers the suggested name in the folder the dialog was last in.
-    dialog.selectFile(suggested_name);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The folder the dialog was last in, unless the save chooser names its own.
+    if (!call.folder.isEmpty())
+        dialog.setDirectory(call.folder);
+    offer_name(dialog, suggested_name);
+    const bool accepted =
+        (chooser_exec() ? chooser_exec()(dialog) : dialog.exec()) == QDialog::Accepted;
     // Off the owner again, so that closing the tool window never destroys the dialog.
     dialog.setParent(nullptr, flags);
     if (!accepted)
@@ -149,7 +188,7 @@ Answer ask(const Call &call)
     case Kind::OpenFile:
     case Kind::SaveFile:
     case Kind::ChooseFolder:
-        answer.path = run_chooser(kind, owner, text, call.title);
+        answer.path = run_chooser(call);
         break;
     }
     return answer;
@@ -187,16 +226,20 @@ std::optional<QString> choose_folder(QWidget *owner)
     return ask(Call{Kind::ChooseFolder, owner, QString()}).path;
 }
 
-std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name)
+std::optional<QString> choose_save_file(QWidget *owner, const QString &suggested_name,
+                                        const QString &title, const QString &folder)
 {
-    return ask(Call{Kind::SaveFile, owner, suggested_name, Default::Yes,
-                    QStringLiteral("Enregistrer le rapport CSV")})
-        .path;
+    return ask(Call{Kind::SaveFile, owner, suggested_name, Default::Yes, title, folder}).path;
 }
 
 void set_handler(Handler installed)
 {
     handler() = std::move(installed);
+}
+
+void set_chooser_exec(ChooserExec exec)
+{
+    chooser_exec() = std::move(exec);
 }
 
 } // namespace dialogs

@@ -26,9 +26,9 @@ namespace {
 class PathFront
 {
 public:
-    explicit PathFront(const QString &folder, bool alone = false) : saved_(qgetenv("PATH"))
+    explicit PathFront(const QString &folder) : saved_(qgetenv("PATH"))
     {
-        qputenv("PATH", alone ? folder.toLocal8Bit() : folder.toLocal8Bit() + ':' + saved_);
+        qputenv("PATH", folder.toLocal8Bit() + ':' + saved_);
     }
     ~PathFront() { qputenv("PATH", saved_); }
 
@@ -55,10 +55,10 @@ private slots:
     void result_text_data();
     void result_text();
 #ifndef _WIN32
-    // A ping of the test's own, found through PATH: Windows looks in its system folder first,
-    // so there the runner's limit and start failure are tested on a program of the tests.
+    // Programs of the test's own in the system ping's place, as shell scripts.
     void real_runner_stops_a_slow_ping();
     void real_runner_reports_a_missing_ping();
+    void real_runner_ignores_a_ping_in_path();
 #endif
 
 #ifdef _WIN32
@@ -70,21 +70,34 @@ void TestPing::ping_arguments_data()
 {
     QTest::addColumn<Os>("os");
     QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("installed"); // the system folders' programs named ping
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("windows") << Os::Windows << "1.1.1.1"
+    QTest::addRow("windows") << Os::Windows << "1.1.1.1" << QStringList()
                              << QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"),
                                             QStringLiteral("-n"), QStringLiteral("4"),
                                             QStringLiteral("1.1.1.1")};
     QTest::addRow("linux") << Os::Other << "example.org"
-                           << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
+                           << QStringList{QStringLiteral("/usr/bin/ping"),
+                                          QStringLiteral("/bin/ping")}
+                           << QStringList{QStringLiteral("/usr/bin/ping"), QStringLiteral("-c"),
                                           QStringLiteral("4"), QStringLiteral("example.org")};
+    QTest::addRow("linux, /bin") << Os::Other << "example.org"
+                                 << QStringList{QStringLiteral("/bin/ping")}
+                                 << QStringList{QStringLiteral("/bin/ping"), QStringLiteral("-c"),
+                                                QStringLiteral("4"), QStringLiteral("example.org")};
     QTest::addRow("macos") << Os::MacOS << QStringLiteral("::1")
-                           << QStringList{QStringLiteral("ping"), QStringLiteral("-c"),
+                           << QStringList{QStringLiteral("/sbin/ping")}
+                           << QStringList{QStringLiteral("/sbin/ping"), QStringLiteral("-c"),
                                           QStringLiteral("4"), QStringLiteral("::1")};
+    // Never PATH's search: the start then fails with the system's message.
+    QTest::addRow("none installed")
+        << Os::Other << "example.org" << QStringList()
+        << QStringList{QStringLiteral("/usr/bin/ping"), QStringLiteral("-c"), QStringLiteral("4"),
+                       QStringLiteral("example.org")};
     // No shell: spaces and shell characters stay inside the one host argument.
     QTest::addRow("shell characters")
-        << Os::Other << "a b; rm -rf ~ $(x)"
-        << QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
+        << Os::Other << "a b; rm -rf ~ $(x)" << QStringList{QStringLiteral("/usr/bin/ping")}
+        << QStringList{QStringLiteral("/usr/bin/ping"), QStringLiteral("-c"), QStringLiteral("4"),
                        QStringLiteral("a b; rm -rf ~ $(x)")};
 }
 
@@ -92,8 +105,13 @@ void TestPing::ping_arguments()
 {
     QFETCH(Os, os);
     QFETCH(QString, host);
+    QFETCH(QStringList, installed);
     QFETCH(QStringList, expected);
-    QCOMPARE(texts_of(ping::arguments(host, os, FOLDERS)), expected);
+    const auto program = platform::full_program_path(
+        platform::Program::Ping, os, FOLDERS, [&installed](const platform::NativeString &path) {
+            return installed.contains(texts_of({path}).front());
+        });
+    QCOMPARE(texts_of(ping::arguments(host, os, program)), expected);
 }
 
 void TestPing::option_prefix_data()
@@ -226,29 +244,51 @@ void TestPing::result_text()
 }
 
 #ifndef _WIN32
+namespace {
+
+// A shell script named ping in `folder`.
+QString script_ping(const QTemporaryDir &folder, const QByteArray &body)
+{
+    QFile script(folder.filePath(QStringLiteral("ping")));
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script.fileName();
+}
+
+} // namespace
+
 void TestPing::real_runner_stops_a_slow_ping()
 {
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
-    QFile script(bin.filePath(QStringLiteral("ping")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"PING $4\"\nexec sleep 60\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    PathFront front(bin.path());
-
-    QCOMPARE(
-        ping::test_host(QStringLiteral("192.0.2.1"), Os::Other, std::chrono::milliseconds(300)),
-        ping::timeout_text());
+    const QString ping = script_ping(bin, "echo \"PING $4\"\nexec sleep 60\n");
+    QCOMPARE(ping::test_host(QStringLiteral("192.0.2.1"), Os::Other, std::chrono::milliseconds(300),
+                             platform::native_arg(ping)),
+             ping::timeout_text());
 }
 
 void TestPing::real_runner_reports_a_missing_ping()
 {
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
-    PathFront alone(empty.path(), true);
-    QCOMPARE(ping::test_host(QStringLiteral("127.0.0.1"), Os::Other),
+    QCOMPARE(ping::test_host(QStringLiteral("127.0.0.1"), Os::Other, ping::LIMIT,
+                             platform::native_arg(empty.filePath(QStringLiteral("ping")))),
              ping::start_failure_text(QString::fromLocal8Bit(std::strerror(ENOENT))));
+}
+
+void TestPing::real_runner_ignores_a_ping_in_path()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QVERIFY(!script_ping(bin, "echo faux ping\n").isEmpty());
+    PathFront front(bin.path());
+    // The system's ping, stopped early, or its failure: never the script.
+    const QString result =
+        ping::test_host(QStringLiteral("127.0.0.1"), Os::Other, std::chrono::milliseconds(300));
+    QVERIFY2(!result.contains(QStringLiteral("faux ping")), qPrintable(result));
 }
 #endif
 

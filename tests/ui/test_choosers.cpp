@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +19,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+Q_DECLARE_METATYPE(dialogs::Kind)
 
 namespace {
 
@@ -44,6 +47,43 @@ bool qt_registry_key_exists()
     return true;
 }
 #endif
+
+// What a chooser shows as it opens.
+struct Shown
+{
+    QString title;
+    QString name;        // its name field
+    QStringList filters; // its file-type list
+    QString folder;
+};
+
+Shown shown_by(const QFileDialog &dialog)
+{
+    Shown shown{dialog.windowTitle(), {}, {}, dialog.directory().absolutePath()};
+    if (const auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        shown.name = name->text();
+    if (const auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i)
+            shown.filters << types->itemText(i);
+    return shown;
+}
+
+// Runs one chooser through the dialog's exec seam: `user` acts on the dialog as it opens, and
+// the chooser is cancelled.
+Shown cancelled(const std::function<void()> &open,
+                const std::function<void(QFileDialog &)> &user = {})
+{
+    Shown shown;
+    dialogs::set_chooser_exec([&shown, &user](QFileDialog &dialog) {
+        shown = shown_by(dialog);
+        if (user)
+            user(dialog);
+        return int(QDialog::Rejected);
+    });
+    open();
+    dialogs::set_chooser_exec({});
+    return shown;
+}
 
 } // namespace
 
@@ -131,6 +171,72 @@ private slots:
 
         when_chooser_opens([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         QCOMPARE(dialogs::choose_file(&owner), std::nullopt);
+        check_nothing_left_behind();
+    }
+
+    void no_chooser_carries_an_earlier_name_data()
+    {
+        QTest::addColumn<dialogs::Kind>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addRow("open") << dialogs::Kind::OpenFile << QString() << QStringList();
+        QTest::addRow("folder") << dialogs::Kind::ChooseFolder << QString()
+                                << QStringList{QFileDialog::tr("Directories")};
+        QTest::addRow("save") << dialogs::Kind::SaveFile << QStringLiteral("export.csv")
+                              << QStringList();
+    }
+
+    // The session's one dialog, after a folder chooser, a save cancelled with its suggested name
+    // and an open chooser cancelled with a typed one.
+    void no_chooser_carries_an_earlier_name()
+    {
+        QFETCH(dialogs::Kind, kind);
+        QFETCH(QString, name);
+        QFETCH(QStringList, filters);
+        QWidget owner;
+        cancelled([&owner] { dialogs::choose_folder(&owner); });
+        QCOMPARE(cancelled([&owner] {
+                     dialogs::choose_save_file(&owner, QStringLiteral("ping.csv"));
+                 }).name,
+                 QStringLiteral("ping.csv"));
+        cancelled([&owner] { dialogs::choose_file(&owner); },
+                  [](QFileDialog &dialog) {
+                      dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                          ->setText(QStringLiteral("tapé.txt"));
+                  });
+
+        const Shown shown = cancelled([&owner, kind] {
+            if (kind == dialogs::Kind::OpenFile)
+                dialogs::choose_file(&owner);
+            else if (kind == dialogs::Kind::ChooseFolder)
+                dialogs::choose_folder(&owner);
+            else
+                dialogs::choose_save_file(&owner, QStringLiteral("export.csv"));
+        });
+        QCOMPARE(shown.name, name);
+        QCOMPARE(shown.filters, filters);
+        check_nothing_left_behind();
+    }
+
+    void save_chooser_opens_in_the_given_folder()
+    {
+        QWidget owner;
+        const QString folder = work_.filePath(QStringLiteral("sous-dossier"));
+        const Shown list = cancelled([&owner, &folder] {
+            dialogs::choose_save_file(&owner, QStringLiteral("SHA256SUMS"),
+                                      QStringLiteral("Enregistrer la liste d’empreintes"),
+                                      QDir::toNativeSeparators(folder));
+        });
+        QCOMPARE(list.title, QStringLiteral("Enregistrer la liste d’empreintes"));
+        QCOMPARE(list.name, QStringLiteral("SHA256SUMS"));
+        QCOMPARE(list.folder, QDir(folder).absolutePath());
+
+        // A report keeps its title, and the folder the dialog was last in.
+        const Shown report =
+            cancelled([&owner] { dialogs::choose_save_file(&owner, QStringLiteral("ping.csv")); });
+        QCOMPARE(report.title, QStringLiteral("Enregistrer le rapport CSV"));
+        QCOMPARE(report.name, QStringLiteral("ping.csv"));
+        QCOMPARE(report.folder, QDir(folder).absolutePath());
         check_nothing_left_behind();
     }
 

@@ -129,8 +129,11 @@ void TestFolderHashes::folder_hashes_and_their_list()
     QVERIFY(save->isEnabled());
     dialogs_->paths = {paths::display(root / "SHA256SUMS")};
     click("save_sums");
+    // Offered in the hashed folder, under its usual name.
     QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::SaveFile);
-    QCOMPARE(dialogs_->calls.back().text, paths::display(root / "SHA256SUMS"));
+    QCOMPARE(dialogs_->calls.back().title, u"Enregistrer la liste d’empreintes"_qs);
+    QCOMPARE(dialogs_->calls.back().text, u"SHA256SUMS"_qs);
+    QCOMPARE(dialogs_->calls.back().folder, paths::display(root));
     QStringList saved{sha("zed") + u"  ./Z.txt\n"_qs, sha("abc") + u"  ./a.txt\n"_qs,
                       sha("hello") + u"  ./sub/b c.txt\n"_qs};
 #ifdef _WIN32

@@ -150,8 +150,10 @@ private slots:
     void monitor_exports_the_probes();
     void monitor_bad_input_data();
     void monitor_bad_input();
+    void monitor_asks_for_a_host();
     void monitor_stops_when_the_window_closes();
-    void monitor_leaves_tester_working();
+    void tester_stops_the_monitor_first();
+    void monitor_keeps_its_lines_from_an_earlier_test();
 };
 
 void TestNetworkTool::ping_runs_the_trimmed_host()
@@ -179,9 +181,14 @@ void TestNetworkTool::ping_runs_the_trimmed_host()
         history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("127.0.0.1")}}),
         test_support::WORKER_WAIT);
     QCOMPARE(bed_->fake->runs().size(), 1u);
-    QCOMPARE(texts_of(bed_->fake->runs().front()),
-             (QStringList{QStringLiteral("ping"), QStringLiteral("-c"), QStringLiteral("4"),
-                          QStringLiteral("127.0.0.1")}));
+    const QStringList run = texts_of(bed_->fake->runs().front());
+    // The system's ping by its full path, never the first "ping" in PATH.
+    QVERIFY2((QStringList{QStringLiteral("/usr/bin/ping"), QStringLiteral("/bin/ping"),
+                          QStringLiteral("/usr/sbin/ping"), QStringLiteral("/sbin/ping")})
+                 .contains(run.front()),
+             qPrintable(run.front()));
+    QCOMPARE(run.mid(1),
+             (QStringList{QStringLiteral("-c"), QStringLiteral("4"), QStringLiteral("127.0.0.1")}));
     QCOMPARE(bed_->fake->limits().front(), std::chrono::milliseconds(20000));
 }
 
@@ -495,7 +502,6 @@ void TestNetworkTool::monitor_bad_input_data()
     QTest::addColumn<QString>("resolve_error");
     QTest::addColumn<QString>("start_failure");
     QTest::addColumn<QStringList>("log");
-    QTest::addRow("empty host") << QStringLiteral("   ") << QString() << QString() << QStringList{};
     QTest::addRow("unknown host")
         << QStringLiteral("nulle.part") << QStringLiteral("Name or service not known") << QString()
         << QStringList{QStringLiteral(
@@ -526,7 +532,7 @@ void TestNetworkTool::monitor_bad_input()
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), log.join(u'\n'),
                               test_support::WORKER_WAIT);
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
-    QCOMPARE(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible(), !log.isEmpty());
+    QVERIFY(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
     QCOMPARE(script->stopped, script->started);
     QVERIFY(history().isEmpty());
@@ -550,7 +556,7 @@ void TestNetworkTool::monitor_stops_when_the_window_closes()
                                                             "0.0 % de perte")}}));
 }
 
-void TestNetworkTool::monitor_leaves_tester_working()
+void TestNetworkTool::tester_stops_the_monitor_first()
 {
     // Plain ASCII: the Windows ping's output is read in the console's code page.
     bed_->fake->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
@@ -559,14 +565,87 @@ void TestNetworkTool::monitor_leaves_tester_working()
     tool->seam = script->seam();
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tool->output->toPlainText().contains(QStringLiteral("quatre paquets")),
-                             test_support::WORKER_WAIT);
-    QVERIFY(tool->following());
     script->answer(7);
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
-    QVERIFY(lines_of(tool->output).last().endsWith(QStringLiteral("  7.0 ms")));
+    const QString statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"))->text();
+
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    // Stopped as "Arrêter" stops it: its statistics stay, its entry is written.
+    QVERIFY(!tool->following());
+    QCOMPARE(script->stopped, 1);
+    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("statistics"))->text(), statistics);
+    QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
+                                             QStringLiteral("Suivi de 1.1.1.1 : 1 envoi(s), "
+                                                            "0.0 % de perte")}}));
+    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
+    script->answer(8); // already on its way: shown nowhere
+    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"),
+                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, test_support::WORKER_WAIT);
+    QCOMPARE(history().front(), (QStringList{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}));
+    QCOMPARE(tool->probes().size(), std::size_t(1));
+    QCOMPARE(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"));
+}
+
+void TestNetworkTool::monitor_keeps_its_lines_from_an_earlier_test()
+{
+    auto gate = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([gate] { gate->open(); });
+    bed_->fake->respond = [gate](const platform::Arguments &) {
+        gate->wait();
+        return finished("quatre paquets\n");
+    };
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open<NetworkTool>();
+    tool->seam = script->seam();
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    gate->open();
+    // The test that ends while the monitor follows is recorded but not shown over its lines.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        history(), (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}}),
+        test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
+    QCoreApplication::processEvents();
+    script->answer(7);
+    QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
+    const QStringList lines = lines_of(tool->output);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.front(), QStringLiteral("Suivi de 1.1.1.1 (10.0.0.7)"));
+    QVERIFY(lines.back().endsWith(QStringLiteral("  7.0 ms")));
     tool->follow();
+}
+
+void TestNetworkTool::monitor_asks_for_a_host()
+{
+    auto script = std::make_shared<ScriptedProbes>();
+    script->resolved.error = QStringLiteral("Name or service not known");
+    auto *tool = open<NetworkTool>();
+    tool->seam = script->seam();
+    auto *statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"));
+    tool->host->setText(QStringLiteral("nulle.part"));
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
+    const QString log = tool->output->toPlainText();
+
+    tool->host->setText(QStringLiteral(" \u3000 "));
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QVERIFY(!tool->following());
+    QVERIFY(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
+    QCOMPARE(statistics->text(), QStringLiteral("Saisissez une adresse ou un nom d’hôte."));
+    QCOMPARE(tool->output->toPlainText(), log);
+    QCOMPARE(worker::live_workers(), 0);
+    QCOMPARE(script->resolved_hosts, QStringList{QStringLiteral("nulle.part")});
+    QVERIFY(bed_->dialogs.calls.empty());
+    QVERIFY(history().isEmpty());
+
+    // "Tester" stays silent about it.
+    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QCOMPARE(statistics->text(), QStringLiteral("Saisissez une adresse ou un nom d’hôte."));
+    QCOMPARE(tool->output->toPlainText(), log);
+    QVERIFY(bed_->fake->runs().empty());
 }
 
 QTEST_MAIN(TestNetworkTool)

@@ -120,8 +120,9 @@ void HashTool::save_sums()
 {
     if (!folder_hashes || folder_hashes->files == 0)
         return;
-    const auto picked =
-        dialogs::choose_save_file(this, paths::display(hashed_folder / "SHA256SUMS"));
+    const auto picked = dialogs::choose_save_file(
+        this, QStringLiteral("SHA256SUMS"), QStringLiteral("Enregistrer la liste d’empreintes"),
+        paths::display(hashed_folder));
     if (!picked)
         return;
     QSaveFile file(*picked);

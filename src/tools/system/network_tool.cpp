@@ -113,6 +113,12 @@ void NetworkTool::follow()
         end_following();
         return;
     }
+    if (host->text().trimmed().isEmpty()) {
+        // Said on the monitor's own line; "Tester" stays silent about an empty host.
+        statistics_label->setText(QStringLiteral("Saisissez une adresse ou un nom d’hôte."));
+        monitor_panel->show();
+        return;
+    }
     const auto checked = checked_host();
     if (!checked)
         return;
@@ -238,6 +244,12 @@ void NetworkTool::run()
     if (!checked)
         return;
     const QString target = *checked;
+    // The output area is the test's from here: a following under way ends first, as "Arrêter"
+    // ends it, and one started before the result comes keeps its lines (the test is still
+    // recorded).
+    if (is_following)
+        end_following();
+    const int current = generation;
     output->setPlainText(QStringLiteral("Test en cours…"));
     const bool from_keyboard = keyboard::key_started(test_button);
     run_worker(
@@ -245,7 +257,9 @@ void NetworkTool::run()
                   .work = [target, os = os, limit = limit](
                               const task::Control &) { return work(target, os, limit); },
                   .done =
-                      [this, from_keyboard](const QString &result) {
+                      [this, from_keyboard, current](const QString &result) {
+                          if (current != generation)
+                              return;
                           output->setPlainText(result);
                           keyboard::announce(output);
                           if (from_keyboard)
@@ -253,7 +267,11 @@ void NetworkTool::run()
                       },
                   .after_post =
                       [target](const QString &) { record_history(QStringLiteral("Ping"), target); },
-                  .failed = [this](const QString &) { output->clear(); },
+                  .failed =
+                      [this, current](const QString &) {
+                          if (current == generation)
+                              output->clear();
+                      },
               });
 }
 

@@ -67,7 +67,9 @@ private:
     void append_log(const QString &line);
 
     bool is_following = false;
-    int generation = 0; // ties each resolution and probe to the following that asked for it
+    // Counts the starts and ends of followings: ties each resolution and probe to the following
+    // that asked for it, and a test's result to an output area no following has taken since.
+    int generation = 0;
     QString followed_host;
     std::vector<ping_monitor::Probe> followed;
     std::unique_ptr<ping_monitor::Probes> running;

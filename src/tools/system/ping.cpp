@@ -31,9 +31,9 @@ constexpr std::array<char16_t, 128> CP850_HIGH{
 } // namespace
 
 platform::Arguments arguments(const QString &host, platform::Os os,
-                              const platform::SystemFolders &folders)
+                              const platform::NativeString &program)
 {
-    return {platform::program_path(platform::Program::Ping, os, folders),
+    return {program,
             platform::native_arg(os == platform::Os::Windows ? QStringLiteral("-n")
                                                              : QStringLiteral("-c")),
             platform::native_arg(QString::number(COUNT)), platform::native_arg(host)};
@@ -118,11 +118,19 @@ QString result_text(const platform::RunResult &run, platform::Os os)
 
 QString test_host(const QString &host, platform::Os os, std::chrono::milliseconds limit)
 {
+    return test_host(
+        host, os, limit,
+        platform::full_program_path(platform::Program::Ping, os, platform::system_folders()));
+}
+
+QString test_host(const QString &host, platform::Os os, std::chrono::milliseconds limit,
+                  const platform::NativeString &program)
+{
     // Checked again here so no path through the program hands an option to ping.
     if (const auto prefix = option_prefix(host, os))
         return refused_text(*prefix);
     try {
-        return result_text(platform::processes().run(arguments(host, os), limit), os);
+        return result_text(platform::processes().run(arguments(host, os, program), limit), os);
     } catch (const std::exception &failure) {
         return start_failure_text(QString::fromLocal8Bit(failure.what()));
     }

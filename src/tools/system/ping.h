@@ -16,10 +16,10 @@ namespace ping {
 inline constexpr std::chrono::milliseconds LIMIT{20000};
 inline constexpr int COUNT = 4;
 
-// "{system folder}\PING.EXE" "-n" "4" host on Windows, "ping" "-c" "4" host elsewhere; the host
-// is one argument.
+// `program` "-n" "4" host on Windows, `program` "-c" "4" host elsewhere; the host is one
+// argument.
 platform::Arguments arguments(const QString &host, platform::Os os,
-                              const platform::SystemFolders &folders = platform::system_folders());
+                              const platform::NativeString &program);
 
 // The character that makes `ping` read the host as an option ('-' everywhere, '/' too on
 // Windows), or a Unicode dash or slash that may reach it as one, when the host begins with it.
@@ -43,8 +43,12 @@ QString timeout_text();
 // the standard error when the output is empty, or the failure's description.
 QString result_text(const platform::RunResult &run, platform::Os os);
 
-// The worker's body: runs the test through the process seam and returns the result text.
-// The limit is a parameter so tests can stop a slow program early.
+// The worker's body: runs the system's ping by its full path ("{system folder}\PING.EXE",
+// "/usr/bin/ping"), never the first "ping" in PATH, through the process seam, and returns the
+// result text. The limit is a parameter so tests can stop a slow program early.
 QString test_host(const QString &host, platform::Os os, std::chrono::milliseconds limit = LIMIT);
+// The same with another program in the system's place (tests).
+QString test_host(const QString &host, platform::Os os, std::chrono::milliseconds limit,
+                  const platform::NativeString &program);
 
 } // namespace ping
