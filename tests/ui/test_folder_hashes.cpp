@@ -427,8 +427,9 @@ void TestFolderHashes::own_list_passes_own_check_data()
     QTest::addColumn<QByteArray>("name"); // its bytes (UTF-8 on Windows)
     QTest::addColumn<QString>("shown");
     QTest::addRow("accented") << QByteArray("caf\xC3\xA9.txt") << u"café.txt"_qs;
-    QTest::addRow("space and star") << QByteArray("a *b") << u"a *b"_qs;
+    QTest::addRow("spaces") << QByteArray("a  b .txt") << u"a  b .txt"_qs;
 #ifndef _WIN32
+    QTest::addRow("star") << QByteArray("a *b") << u"a *b"_qs;
     QTest::addRow("not UTF-8") << QByteArray("caf\xE9") << u"caf\\xE9"_qs;
     QTest::addRow("in a folder that is not UTF-8")
         << QByteArray("d\xE9/x.txt") << u"d\\xE9/x.txt"_qs;

@@ -130,6 +130,23 @@ bool same_rel(const fs::path::string_type &a, const fs::path::string_type &b)
 #endif
 }
 
+bool same_folder(const fs::path &a, const fs::path &b)
+{
+#ifdef _WIN32
+    // Compared as text: the C runtime's file status gives no file index to compare.
+    const auto text = [](const fs::path &path) {
+        fs::path normal = path.lexically_normal();
+        if (!normal.has_filename() && normal.has_relative_path())
+            normal = normal.parent_path();
+        return QString::fromStdWString(normal.native());
+    };
+    return paths::same_path_text(text(a), text(b), platform::Os::Windows);
+#else
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+#endif
+}
+
 // The list file's path relative to `folder`, '/' between components, when it lies in it.
 std::optional<fs::path::string_type> rel_inside(const fs::path &folder, const fs::path &file)
 {
@@ -137,8 +154,7 @@ std::optional<fs::path::string_type> rel_inside(const fs::path &folder, const fs
         return std::nullopt;
     std::vector<fs::path::string_type> names{file.filename().native()};
     for (fs::path at = file.parent_path();; at = at.parent_path()) {
-        std::error_code error;
-        if (fs::equivalent(at, folder, error) && !error) {
+        if (same_folder(at, folder)) {
             fs::path::string_type rel;
             for (auto name = names.rbegin(); name != names.rend(); ++name) {
                 if (!rel.empty())
