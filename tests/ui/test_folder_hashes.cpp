@@ -61,6 +61,7 @@ private slots:
     void own_list_passes_own_check_data();
     void own_list_passes_own_check();
     void list_names_in_utf8();
+    void unpaired_surrogate_is_left_out();
     void damaged_list_is_never_green();
     void signed_list_data();
     void signed_list();
@@ -479,19 +480,37 @@ void TestFolderHashes::list_names_in_utf8()
     for (const char *bytes : {"caf\xE9", "\xED\xA0\x80", "\xC0\xAF", "\xF0\x9F\x98"})
         QCOMPARE(folder_hash::utf16_of(bytes), std::optional<std::u16string>());
 #ifdef _WIN32
+    const std::wstring lone = {L'x', wchar_t(0xD800), L'y'};
+    folder_hash::Hashes hashes;
+    hashes.lines = {{L"plain.txt", sha("plain").toStdString()}, {lone, sha("lone").toStdString()}};
+    hashes.files = 2;
+    hashes.unwritable = 1;
+    QCOMPARE(folder_hash::hashes_text(hashes),
+             sha("plain") + u"  plain.txt\n"_qs + sha("lone") +
+                 u"  x\u27E8U+D800\u27E9y\n\nnom impossible à écrire dans la liste : "
+                 u"x\u27E8U+D800\u27E9y\n2 fichier(s) — 0 erreur(s) de lecture"_qs);
+    QCOMPARE(folder_hash::sums_file(hashes), (sha("plain") + u"  ./plain.txt\n"_qs).toUtf8());
+#endif
+}
+
+// The same, from a file of the folder through the window, where the system allows the name.
+void TestFolderHashes::unpaired_surrogate_is_left_out()
+{
+#ifndef _WIN32
+    QSKIP("names are bytes here, which a list holds whatever they are");
+#else
     test_support::Scratch scratch;
     const fs::path root = scratch.root;
     const std::wstring lone = {L'x', wchar_t(0xD800), L'y'};
     write_file(root / lone, "lone");
     if (!fs::exists(root / lone))
-        QSKIP("this system refuses a name with an unpaired surrogate");
+        QSKIP("this system refuses a name with an unpaired surrogate (Wine)");
     write_file(root / "plain.txt", "plain");
     open();
     hash_and_save(root, root / "SHA256SUMS");
-    QCOMPARE(tool_->output->toPlainText(),
-             sha("plain") + u"  plain.txt\n"_qs + sha("lone") +
-                 u"  x\u27E8U+D800\u27E9y\n\nnom impossible à écrire dans la liste : "
-                 u"x\u27E8U+D800\u27E9y\n2 fichier(s) — 0 erreur(s) de lecture"_qs);
+    QVERIFY(tool_->output->toPlainText().endsWith(
+        u"nom impossible à écrire dans la liste : x\u27E8U+D800\u27E9y\n"
+        u"2 fichier(s) — 0 erreur(s) de lecture"_qs));
     QCOMPARE(test_support::read_file(root / "SHA256SUMS"),
              (sha("plain") + u"  ./plain.txt\n"_qs).toUtf8());
     QCOMPARE(check_list(root / "SHA256SUMS"),
