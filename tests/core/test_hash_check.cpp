@@ -144,6 +144,13 @@ void TestHashCheck::find_entry_data()
         << SHA + "  mon image.iso" << QByteArray("mon image.iso") << s << false << other << SHA;
     QTest::addRow("escaped name") << "\\" + SHA + "  a\\\\b\\nc" << QByteArray("a\\b\nc") << s
                                   << false << other << SHA;
+    QTest::addRow("escaped CR") << "\\" + SHA + "  fin\\r" << QByteArray("fin\r") << s << false
+                                << other << SHA;
+    QTest::addRow("escaped name, not UTF-8")
+        << "\\" + SHA + "  caf\xE9\\n"
+        << QByteArray("caf\xE9\n") << s << false << other << SHA;
+    QTest::addRow("an escape GNU does not know")
+        << "\\" + SHA + "  a\\tb" << QByteArray("atb") << s << false << other << QByteArray();
     QTest::addRow("BSD SHA256") << "SHA256 (image.iso) = " + SHA + "\n"
                                 << QByteArray("image.iso") << s << false << other << SHA;
     QTest::addRow("BSD MD5") << "MD5 (image (1).iso) = " + MD5 << QByteArray("image (1).iso") << m

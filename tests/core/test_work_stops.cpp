@@ -7,6 +7,7 @@
 #include "tools/files/file_compare.h"
 #include "tools/files/folder_compare_engine.h"
 #include "tools/files/large_files.h"
+#include "tools/security/folder_hash.h"
 #include "walk_methods.h"
 
 #include <QTemporaryDir>
@@ -31,6 +32,12 @@ using test_support::held_open;
 namespace {
 
 constexpr std::uint64_t MIB = 1024 * 1024;
+// A list of 4 MiB of empty lines, which a list check reads LIST_BLOCK bytes at a time.
+constexpr std::uint64_t LIST_BLOCK = 64 * 1024;
+constexpr std::uint64_t LIST_SIZE = 4 * MIB;
+// A list naming the two big files (its hashes are wrong: the check reads the files all the same).
+const QByteArray BIG_LIST =
+    QByteArray(64, '0') + "  A/big.bin\n" + QByteArray(64, '0') + "  B/big.bin\n";
 
 // Each entry of the test's tree, and which work runs over it.
 using Work = std::function<void(const fs::path &root, const task::Control &control)>;
@@ -72,33 +79,66 @@ private slots:
     {
         QTest::addColumn<Work>("work");
         QTest::addColumn<bool>("reads");
+        // For works that read: the bytes they count before the stop, and those they may count
+        // at most (0: two blocks); the files they hold open while reading (empty: the two
+        // big.bin).
+        QTest::addColumn<quint64>("after");
+        QTest::addColumn<quint64>("most");
+        QTest::addColumn<QStringList>("read");
         QTest::addRow("two-file comparison")
             << Work([](const fs::path &root, const task::Control &c) {
                    files::compare_files(root / "A" / "big.bin", root / "B" / "big.bin", {}, &c);
                })
-            << true;
+            << true << quint64(0) << quint64(0) << QStringList();
         QTest::addRow("folder contents") << Work([](const fs::path &root, const task::Control &c) {
             files::ContentCompare contents;
             contents.compare(root / "A" / "big.bin", root / "B" / "big.bin", &c);
-        }) << true;
+        }) << true << quint64(0) << quint64(0)
+                                         << QStringList();
+        QTest::addRow("folder hashes, walking")
+            << Work([](const fs::path &root, const task::Control &c) {
+                   folder_hash::hash_folder(root / "A", &c);
+               })
+            << false << quint64(0) << quint64(0) << QStringList();
+        QTest::addRow("folder hashes, reading")
+            << Work([](const fs::path &root, const task::Control &c) {
+                   folder_hash::hash_folder(root / "A", &c);
+               })
+            << true << quint64(0) << quint64(0) << QStringList();
+        // A list is read 64 KiB at a time, and each block's lines are read before the next.
+        const auto check = Work([](const fs::path &root, const task::Control &c) {
+            folder_hash::verify_list(root / "lines.sha256", &c);
+        });
+        QTest::addRow("list check, its first block")
+            << check << true << quint64(0) << quint64(2 * LIST_BLOCK)
+            << QStringList{u"lines.sha256"_qs};
+        QTest::addRow("list check, its last block")
+            << check << true << quint64(LIST_SIZE - 1) << quint64(LIST_SIZE)
+            << QStringList{u"lines.sha256"_qs};
+        QTest::addRow("list check, the files it names")
+            << Work([](const fs::path &root, const task::Control &c) {
+                   folder_hash::verify_list(root / "big.sha256", &c);
+               })
+            << true << quint64(BIG_LIST.size()) << quint64(BIG_LIST.size() + 2 * blocks::BLOCK_SIZE)
+            << QStringList();
         for (const auto &[name, method] : test_support::WALK_METHODS) {
             QTest::addRow("walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
                        tree::walk_tree(
                            root, [](const tree::WalkEntry &) {}, method, &c);
                    })
-                << false;
+                << false << quint64(0) << quint64(0) << QStringList();
             QTest::addRow("shared walk, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
                        tree::walk_tree_shared(
                            root, [](const tree::WalkEntry &) {}, 2, method, &c);
                    })
-                << false;
+                << false << quint64(0) << quint64(0) << QStringList();
             QTest::addRow("folder comparison, %s", name)
                 << Work([method](const fs::path &root, const task::Control &c) {
                        folder_compare::work(root / "A", root / "B", method, &c);
                    })
-                << false;
+                << false << quint64(0) << quint64(0) << QStringList();
         }
     }
 
@@ -108,6 +148,9 @@ private slots:
     {
         QFETCH(Work, work);
         QFETCH(bool, reads);
+        QFETCH(quint64, after);
+        QFETCH(quint64, most);
+        QFETCH(QStringList, read);
         QTemporaryDir dir;
         const fs::path root = folder_path(dir);
         test_support::write_filled(root / "A" / "big.bin", 16 * MIB);
@@ -121,11 +164,15 @@ private slots:
         for (const fs::path &folder : {root, root / "A", root / "B"})
             for (int i = 0; i < 100; ++i)
                 test_support::write_filled(folder / ("g" + std::to_string(i)), 0);
+        test_support::write_filled(root / "lines.sha256", LIST_SIZE, '\n');
+        test_support::write_file(root / "big.sha256", BIG_LIST);
 
         // What the work holds open while it counts: the files it reads, or the folders it lists.
         std::vector<fs::path> watched;
         if (reads) {
             watched = {root / "A" / "big.bin", root / "B" / "big.bin"};
+            if (!read.isEmpty())
+                watched = {root / read.front().toStdString()};
         } else {
             watched = {root, root / "A", root / "B"};
             for (const auto &item : fs::directory_iterator(root / "A"))
@@ -140,7 +187,8 @@ private slots:
         task::Control control;
         bool open_while_counting = false;
         task::Control::set_observer([&](const task::Control &counted) {
-            if (&counted != &control || control.stop_requested())
+            if (&counted != &control || control.stop_requested() ||
+                (reads && counted.snapshot().bytes <= after))
                 return;
             open_while_counting = any_open();
             control.stop();
@@ -149,14 +197,36 @@ private slots:
         const task::Snapshot seen = control.snapshot();
         QVERIFY(open_while_counting); // the check below can fail
         if (reads) {
-            QVERIFY2(seen.bytes <= 2 * blocks::BLOCK_SIZE, qPrintable(QString::number(seen.bytes)));
-            QVERIFY(seen.bytes > 0);
+            QVERIFY2(seen.bytes <= (most ? most : 2 * blocks::BLOCK_SIZE),
+                     qPrintable(QString::number(seen.bytes)));
+            QVERIFY(seen.bytes > after);
         } else {
             // One batch per walking thread at most.
             QVERIFY2(seen.files > 0 && seen.files <= 128, qPrintable(QString::number(seen.files)));
         }
         for (const fs::path &path : watched)
             QVERIFY2(!held_open(path), path.string().c_str());
+    }
+
+    // A list check stops between the names it judges, also when none of them is there to read.
+    void list_check_stops_between_names()
+    {
+        QTemporaryDir dir;
+        const fs::path root = folder_path(dir);
+        QByteArray list;
+        for (int i = 0; i < 5000; ++i)
+            list += QByteArray(64, '0') + "  absent" + QByteArray::number(i) + "\n";
+        test_support::write_file(root / "SHA256SUMS", list);
+        task::Control control;
+        task::Control::set_observer([&](const task::Control &counted) {
+            if (&counted == &control && counted.snapshot().files > 0)
+                control.stop();
+        });
+        QVERIFY_THROWS_EXCEPTION(task::Stopped,
+                                 folder_hash::verify_list(root / "SHA256SUMS", &control));
+        // The names each thread had begun when the stop came, at most.
+        QVERIFY2(control.snapshot().files <= std::uint64_t(folder_hash::THREADS),
+                 qPrintable(QString::number(control.snapshot().files)));
     }
 
     // A folder comparison reading many contents two pairs at once, stopped while both are at

@@ -14,8 +14,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QStandardPaths>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 using test_support::history;
@@ -52,9 +56,28 @@ private slots:
     void parsing_data();
     void parsing();
 
+    void list_never_holds_itself_data();
+    void list_never_holds_itself();
+    void own_list_passes_own_check_data();
+    void own_list_passes_own_check();
+    void list_names_in_utf8();
+    void unpaired_surrogate_is_left_out();
+    void damaged_list_is_never_green();
+    void signed_list_data();
+    void signed_list();
+    void unreadable_lines_data();
+    void unreadable_lines();
+    void list_of_any_size_is_read();
+    void links_lead_outside_data();
+    void links_lead_outside();
+
 private:
     void open();
     void click(const char *name);
+    // Hashes the folder through the window and saves its list as `list`.
+    void hash_and_save(const fs::path &folder, const fs::path &list);
+    // Checks the list through the window; the output.
+    QString check_list(const fs::path &list);
 
     std::unique_ptr<test_support::TempData> data_;
     std::unique_ptr<test_support::DialogRecorder> dialogs_;
@@ -90,6 +113,52 @@ void TestFolderHashes::click(const char *name)
 {
     QTest::mouseClick(tool_->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
 }
+
+void TestFolderHashes::hash_and_save(const fs::path &folder, const fs::path &list)
+{
+    dialogs_->paths = {paths::display(folder)};
+    click("hash_folder");
+    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().contains(u"erreur(s) de lecture"_qs),
+                             test_support::WORKER_WAIT);
+    dialogs_->paths = {paths::display(list)};
+    click("save_sums");
+}
+
+QString TestFolderHashes::check_list(const fs::path &list)
+{
+    dialogs_->paths = {paths::display(list)};
+    click("verify_list");
+    const auto done = [this] {
+        const QString text = tool_->output->toPlainText();
+        return text.contains(u"manquant(s)"_qs) || text.startsWith(u"Erreur"_qs);
+    };
+    if (!QTest::qWaitFor(done, test_support::WORKER_WAIT))
+        return u"(no verdict) "_qs + tool_->output->toPlainText();
+    return tool_->output->toPlainText();
+}
+
+namespace {
+
+// `sha256sum -c` run in `folder` on `list`: its exit code and output. It is on every Linux
+// machine the tests run on; Windows has none, and there the program's own check is the round
+// trip.
+std::optional<std::pair<int, QByteArray>> gnu_check(const fs::path &folder, const QString &list)
+{
+    const QString program = QStandardPaths::findExecutable(u"sha256sum"_qs);
+#ifdef _WIN32
+    if (program.isEmpty())
+        return std::nullopt;
+#endif
+    QProcess check;
+    check.setWorkingDirectory(paths::display(folder));
+    check.start(program.isEmpty() ? u"sha256sum"_qs : program, {u"-c"_qs, list});
+    if (!check.waitForFinished(test_support::WORKER_WAIT))
+        return std::pair{-1, QByteArray("sha256sum did not finish")};
+    return std::pair{check.exitCode(),
+                     check.readAllStandardOutput() + check.readAllStandardError()};
+}
+
+} // namespace
 
 void TestFolderHashes::folder_hashes_and_their_list()
 {
@@ -191,7 +260,9 @@ void TestFolderHashes::unreadable_file_gets_no_hash()
 #endif
     lines << QString() << u"2 fichier(s) — 1 erreur(s) de lecture"_qs;
     QCOMPARE(folder_hash::hashes_text(hashes), lines.join(u'\n'));
-    QVERIFY(folder_hash::sums_file(hashes).indexOf("locked.txt") < 0);
+    // Saved over the list it read, the list holds neither the file it could not read nor itself.
+    QCOMPARE(folder_hash::sums_file(hashes, root, root / "SHA256SUMS"),
+             (sha("abc") + u"  ./a.txt\n"_qs).toUtf8());
     QCOMPARE(folder_hash::verification_text(verification),
              u"✘ locked.txt\n✔ a.txt\n\n1 correct(s), 1 différent(s), 0 manquant(s)"_qs);
 }
@@ -217,7 +288,8 @@ void TestFolderHashes::list_verdicts_failures_first()
     QCOMPARE(tool_->output->toPlainText(),
              QStringList({u"✘ changed.txt"_qs, u"manquant : missing.txt"_qs,
                           u"ignoré (hors du dossier) : ../outside.txt"_qs,
-                          u"ignoré (hors du dossier) : /etc/passwd"_qs, u"✔ good.txt"_qs,
+                          u"ignoré (hors du dossier) : /etc/passwd"_qs,
+                          u"ligne 7 illisible : not a checksum line"_qs, u"✔ good.txt"_qs,
                           u"✔ sub/deep.txt"_qs, QString(), summary})
                  .join(u'\n'));
     QCOMPARE(tool_->list_summary->text(), summary);
@@ -230,7 +302,7 @@ void TestFolderHashes::list_verdicts_failures_first()
 #endif
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front(),
-             (QStringList{u"Empreinte"_qs, u"Vérification de SHA256SUMS : 2/6 correct(s)"_qs}));
+             (QStringList{u"Empreinte"_qs, u"Vérification de SHA256SUMS : 2/7 correct(s)"_qs}));
 }
 
 void TestFolderHashes::correct_md5_list_in_success()
@@ -269,42 +341,374 @@ void TestFolderHashes::parsing_data()
 {
     QTest::addColumn<platform::Os>("os");
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("name"); // its bytes
     QTest::addColumn<bool>("outside");
-    const QByteArray hash(64, 'A');
-    QTest::addRow("GNU text") << platform::Os::Other << hash + "  a b.txt" << u"a b.txt"_qs
-                              << false;
-    QTest::addRow("GNU binary") << platform::Os::Other << hash + " *dir/x" << u"dir/x"_qs << false;
-    QTest::addRow("escaped") << platform::Os::Other << "\\" + hash + "  a\\\\b\\nc" << u"a\\b\nc"_qs
-                             << false;
-    QTest::addRow("BSD MD5") << platform::Os::Other << "MD5 (x) = " + QByteArray(32, 'f') << u"x"_qs
-                             << false;
-    QTest::addRow("CRLF") << platform::Os::Other << hash + "  crlf\r" << u"crlf"_qs << false;
+    QTest::addColumn<QString>("digest");
+    const QString abc = sha("abc");
+    const QByteArray hash = abc.toUpper().toLatin1();
+    const QString md5_x = md5("x");
+    QTest::addRow("GNU text") << platform::Os::Other << hash + "  a b.txt" << QByteArray("a b.txt")
+                              << false << abc;
+    QTest::addRow("GNU binary") << platform::Os::Other << hash + " *dir/x" << QByteArray("dir/x")
+                                << false << abc;
+    QTest::addRow("escaped") << platform::Os::Other << "\\" + hash + "  a\\\\b\\nc"
+                             << QByteArray("a\\b\nc") << false << abc;
+    QTest::addRow("escaped CR") << platform::Os::Other << "\\" + hash + "  ./fin\\r"
+                                << QByteArray("fin\r") << false << abc;
+    QTest::addRow("escaped BSD") << platform::Os::Other << "\\SHA256 (a\\nb) = " + hash
+                                 << QByteArray("a\nb") << false << abc;
+    QTest::addRow("not UTF-8") << platform::Os::Other << hash + "  caf\xE9" << QByteArray("caf\xE9")
+                               << false << abc;
+    QTest::addRow("BSD MD5") << platform::Os::Other << "MD5 (x) = " + md5_x.toLatin1()
+                             << QByteArray("x") << false << md5_x;
+    QTest::addRow("CRLF") << platform::Os::Other << hash + "  crlf\r" << QByteArray("crlf") << false
+                          << abc;
     QTest::addRow("dot dot inside")
-        << platform::Os::Other << hash + "  a/../../b" << u"a/../../b"_qs << true;
+        << platform::Os::Other << hash + "  a/../../b" << QByteArray("a/../../b") << true << abc;
     QTest::addRow("dots in a name")
-        << platform::Os::Other << hash + "  a..b" << u"a..b"_qs << false;
+        << platform::Os::Other << hash + "  a..b" << QByteArray("a..b") << false << abc;
     QTest::addRow("drive on Windows")
-        << platform::Os::Windows << hash + "  C:\\x" << u"C:\\x"_qs << true;
-    QTest::addRow("backslash climb on Windows")
-        << platform::Os::Windows << hash + "  a\\..\\..\\b" << u"a\\..\\..\\b"_qs << true;
+        << platform::Os::Windows << hash + "  C:\\x" << QByteArray("C:\\x") << true << abc;
+    QTest::addRow("backslash climb on Windows") << platform::Os::Windows << hash + "  a\\..\\..\\b"
+                                                << QByteArray("a\\..\\..\\b") << true << abc;
     QTest::addRow("backslash is a name on Linux")
-        << platform::Os::Other << hash + "  a\\..\\b" << u"a\\..\\b"_qs << false;
+        << platform::Os::Other << hash + "  a\\..\\b" << QByteArray("a\\..\\b") << false << abc;
 }
 
 void TestFolderHashes::parsing()
 {
     QFETCH(platform::Os, os);
     QFETCH(QByteArray, line);
-    QFETCH(QString, name);
+    QFETCH(QByteArray, name);
     QFETCH(bool, outside);
+    QFETCH(QString, digest);
     const auto parsed = folder_hash::parse_list(line + "\n", os);
     QVERIFY(parsed.recognised);
+    QCOMPARE(parsed.unreadable_lines, std::size_t(0));
     QCOMPARE(parsed.entries.size(), std::size_t(1));
-    QCOMPARE(parsed.entries[0].path, name);
+    QCOMPARE(QByteArray::fromStdString(parsed.entries[0].name), name);
     QCOMPARE(parsed.entries[0].state == folder_hash::State::Outside, outside);
-    QCOMPARE(parsed.entries[0].expected.size() == 32 || parsed.entries[0].expected.size() == 64,
-             true);
+    QCOMPARE(QString::fromStdString(parsed.entries[0].expected_hex()), digest);
+}
+
+// The list saved in the folder it lists, hashed again and saved over: it never holds a line for
+// itself, which would be its previous content's hash and so wrong by the time it is read.
+void TestFolderHashes::list_never_holds_itself_data()
+{
+    QTest::addColumn<QString>("list"); // where the list is saved, in the hashed folder
+    QTest::addRow("SHA256SUMS") << u"SHA256SUMS"_qs;
+    QTest::addRow("in a sub-folder") << u"sub/liste.sha256"_qs;
+}
+
+void TestFolderHashes::list_never_holds_itself()
+{
+    QFETCH(QString, list);
+    const fs::path root = dir_ / "tree";
+    write_file(root / "a.txt", "abc");
+    write_file(root / "sub" / "b.txt", "b");
+    const fs::path saved = root / paths::from_text(list);
+    open();
+    hash_and_save(root, saved);
+    hash_and_save(root, saved);
+    QVERIFY(tool_->output->toPlainText().endsWith(u"3 fichier(s) — 0 erreur(s) de lecture"_qs));
+    QCOMPARE(test_support::read_file(saved),
+             (sha("abc") + u"  ./a.txt\n"_qs + sha("b") + u"  ./sub/b.txt\n"_qs).toUtf8());
+    // GNU's tool reads the names from the folder it runs in, the program from the list's.
+    const auto gnu = gnu_check(root, list);
+    if (gnu)
+        QVERIFY2(gnu->first == 0, gnu->second.constData());
+    if (saved.parent_path() == root) {
+        QCOMPARE(check_list(saved),
+                 u"✔ a.txt\n✔ sub/b.txt\n\n2 correct(s), 0 différent(s), 0 manquant(s)"_qs);
+        QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    }
+}
+
+// Every name the system allows, saved in the program's list, passes the program's own check
+// and GNU's, and shows as the name it is.
+void TestFolderHashes::own_list_passes_own_check_data()
+{
+    QTest::addColumn<QByteArray>("name"); // its bytes (UTF-8 on Windows)
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("accented") << QByteArray("caf\xC3\xA9.txt") << u"café.txt"_qs;
+    QTest::addRow("spaces") << QByteArray("a  b .txt") << u"a  b .txt"_qs;
+#ifndef _WIN32
+    QTest::addRow("star") << QByteArray("a *b") << u"a *b"_qs;
+    QTest::addRow("not UTF-8") << QByteArray("caf\xE9") << u"caf\\xE9"_qs;
+    QTest::addRow("in a folder that is not UTF-8")
+        << QByteArray("d\xE9/x.txt") << u"d\\xE9/x.txt"_qs;
+    QTest::addRow("ending in CR") << QByteArray("fin\r") << u"fin\\r"_qs;
+    QTest::addRow("CR inside") << QByteArray("a\rb") << u"a\\rb"_qs;
+    QTest::addRow("line feed") << QByteArray("a\nb") << u"a\\nb"_qs;
+    QTest::addRow("backslash") << QByteArray("a\\b") << u"a\\b"_qs;
+    QTest::addRow("backslash and n") << QByteArray("a\\nb") << u"a\\nb"_qs;
+    QTest::addRow("backslash and CR at the end") << QByteArray("b\\\r") << u"b\\\\r"_qs;
+#endif
+}
+
+void TestFolderHashes::own_list_passes_own_check()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    test_support::Scratch scratch;
+    const fs::path root = scratch.root;
+    write_file(root / test_support::name_path(name), "named");
+    write_file(root / "plain.txt", "plain");
+    open();
+    hash_and_save(root, root / "SHA256SUMS");
+    const QString hashed = tool_->output->toPlainText();
+    QCOMPARE(check_list(root / "SHA256SUMS"),
+             u"✔ %1\n✔ plain.txt\n\n2 correct(s), 0 différent(s), 0 manquant(s)"_qs.arg(shown));
+    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    const auto gnu = gnu_check(root, u"SHA256SUMS"_qs);
+    if (gnu) {
+        QVERIFY2(gnu->first == 0, gnu->second.constData());
+        QCOMPARE(gnu->second.count(": OK\n"), 2);
+    }
+    QVERIFY2(hashed.contains(sha("named") + u"  "_qs + shown), qPrintable(hashed));
+}
+
+// A Windows name is UTF-16 and the list UTF-8: a name with an unpaired surrogate cannot be
+// written, and is named instead of being written wrong.
+void TestFolderHashes::list_names_in_utf8()
+{
+    QCOMPARE(folder_hash::utf8_of(u"caf\u00E9 \U0001F600"),
+             std::optional<std::string>("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    const char16_t lone_high[] = {u'x', 0xD800, u'y', 0};
+    const char16_t lone_low[] = {0xDC00, 0};
+    const char16_t swapped[] = {0xDE00, 0xD83D, 0};
+    for (const char16_t *name : {lone_high, lone_low, swapped})
+        QCOMPARE(folder_hash::utf8_of(name), std::optional<std::string>());
+    QCOMPARE(folder_hash::utf16_of("caf\xC3\xA9"), std::optional<std::u16string>(u"café"));
+    for (const char *bytes : {"caf\xE9", "\xED\xA0\x80", "\xC0\xAF", "\xF0\x9F\x98"})
+        QCOMPARE(folder_hash::utf16_of(bytes), std::optional<std::u16string>());
+#ifdef _WIN32
+    const std::wstring lone = {L'x', wchar_t(0xD800), L'y'};
+    folder_hash::Hashes hashes;
+    hashes.lines = {{L"plain.txt", sha("plain").toStdString()}, {lone, sha("lone").toStdString()}};
+    hashes.files = 2;
+    hashes.unwritable = 1;
+    QCOMPARE(folder_hash::hashes_text(hashes),
+             sha("plain") + u"  plain.txt\n"_qs + sha("lone") +
+                 u"  x\u27E8U+D800\u27E9y\n\nnom impossible à écrire dans la liste : "
+                 u"x\u27E8U+D800\u27E9y\n2 fichier(s) — 0 erreur(s) de lecture"_qs);
+    QCOMPARE(folder_hash::sums_file(hashes), (sha("plain") + u"  ./plain.txt\n"_qs).toUtf8());
+#endif
+}
+
+// The same, from a file of the folder through the window, where the system allows the name.
+void TestFolderHashes::unpaired_surrogate_is_left_out()
+{
+#ifndef _WIN32
+    QSKIP("names are bytes here, which a list holds whatever they are");
+#else
+    test_support::Scratch scratch;
+    const fs::path root = scratch.root;
+    const std::wstring lone = {L'x', wchar_t(0xD800), L'y'};
+    write_file(root / lone, "lone");
+    if (!fs::exists(root / lone))
+        QSKIP("this system refuses a name with an unpaired surrogate (Wine)");
+    write_file(root / "plain.txt", "plain");
+    open();
+    hash_and_save(root, root / "SHA256SUMS");
+    QVERIFY(tool_->output->toPlainText().endsWith(
+        u"nom impossible à écrire dans la liste : x\u27E8U+D800\u27E9y\n"
+        u"2 fichier(s) — 0 erreur(s) de lecture"_qs));
+    QCOMPARE(test_support::read_file(root / "SHA256SUMS"),
+             (sha("plain") + u"  ./plain.txt\n"_qs).toUtf8());
+    QCOMPARE(check_list(root / "SHA256SUMS"),
+             u"✔ plain.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
+#endif
+}
+
+// A list with an unreadable line is not a list that checked out: the verdict is in DANGER, the
+// line is named, and the history counts it.
+void TestFolderHashes::damaged_list_is_never_green()
+{
+    write_file(dir_ / "a.txt", "abc");
+    write_file(
+        dir_ / "SHA256SUMS",
+        (u"# made by hand\n\n"_qs + sha("abc") + u"  a.txt\r\nnot a checksum line\n"_qs).toUtf8());
+    open();
+    const QString summary =
+        u"1 correct(s), 0 différent(s), 0 manquant(s), 1 ligne(s) illisible(s)"_qs;
+    QCOMPARE(check_list(dir_ / "SHA256SUMS"),
+             u"ligne 4 illisible : not a checksum line\n✔ a.txt\n\n"_qs + summary);
+    QCOMPARE(tool_->list_summary->text(), summary);
+    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::DANGER);
+    QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
+    QCOMPARE(history().front().at(1), u"Vérification de SHA256SUMS : 1/2 correct(s)"_qs);
+}
+
+namespace {
+
+const QByteArray SIGNED_HEAD = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n";
+const QByteArray SIGNATURE = "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n=AbCd\n"
+                             "-----END PGP SIGNATURE-----\n";
+
+} // namespace
+
+// The armour of a clear-signed list is no line of it; the signature is left to a signature tool.
+void TestFolderHashes::signed_list_data()
+{
+    QTest::addColumn<QByteArray>("armour_head");
+    QTest::addColumn<QByteArray>("armour_tail");
+    QTest::addColumn<bool>("signed_list");
+    QTest::addRow("clear-signed") << SIGNED_HEAD << SIGNATURE << true;
+    QTest::addRow("clear-signed, CR LF") << QByteArray(SIGNED_HEAD).replace("\n", "\r\n")
+                                         << QByteArray(SIGNATURE).replace("\n", "\r\n") << true;
+    QTest::addRow("not signed") << QByteArray() << QByteArray() << false;
+}
+
+void TestFolderHashes::signed_list()
+{
+    QFETCH(QByteArray, armour_head);
+    QFETCH(QByteArray, armour_tail);
+    QFETCH(bool, signed_list);
+    write_file(dir_ / "a.txt", "abc");
+    write_file(dir_ / "SHA256SUMS", armour_head + sha("abc").toUtf8() + "  a.txt\n" + armour_tail);
+    open();
+    QCOMPARE(check_list(dir_ / "SHA256SUMS"),
+             u"✔ a.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
+    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    auto *note = tool_->findChild<QLabel *>(u"list_signature"_qs);
+    QVERIFY(note);
+    QCOMPARE(note->isVisible(), signed_list);
+    QCOMPARE(note->text(), signed_list ? u"Signature de la liste non vérifiée."_qs : QString());
+    QCOMPARE(note->palette().color(QPalette::WindowText), theme::MUTED);
+    // The next list, not signed, says nothing of a signature.
+    write_file(dir_ / "plain.sha256", sha("abc").toUtf8() + "  a.txt\n");
+    check_list(dir_ / "plain.sha256");
+    QVERIFY(!note->isVisible());
+}
+
+// What a list's unreadable lines show: each with its number in the file, its text cut to 80
+// characters and shown as it is; the lines that are no entries but are not damage either are
+// left out.
+void TestFolderHashes::unreadable_lines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("named"); // the output's lines about unreadable lines
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("signed_list");
+    const QByteArray good = sha("abc").toLatin1() + "  a.txt\n";
+    QTest::addRow("comments, blank lines, CR LF, byte-order mark")
+        << "\xEF\xBB\xBF# made by hand\r\n\r\n  \t\r\n" + good + "#" << QStringList() << 1 << false;
+    QTest::addRow("numbered from the file's start")
+        << good + "\nnot a line\n" + good << QStringList{u"ligne 3 illisible : not a line"_qs} << 2
+        << false;
+    QTest::addRow("cut to 80 characters")
+        << QByteArray(100, 'x') + "\n" + good
+        << QStringList{u"ligne 1 illisible : "_qs + QString(80, u'x')} << 1 << false;
+    QTest::addRow("cut by characters, not bytes")
+        << QByteArray("\xC3\xA9").repeated(100) + "\n" + good
+        << QStringList{u"ligne 1 illisible : "_qs + QString(80, u'é')} << 1 << false;
+    QTest::addRow("shown as it is")
+        << "bad \xE9\x1B line\n" + good
+        << QStringList{u"ligne 1 illisible : bad \\xE9\u27E8U+001B\u27E9 line"_qs} << 1 << false;
+    QTest::addRow("an escape GNU does not know")
+        << "\\" + sha("abc").toLatin1() + "  a\\tb\n" + good
+        << QStringList{u"ligne 1 illisible : \\"_qs + sha("abc") + u"  a\\tb"_qs} << 1 << false;
+    QTest::addRow("a backslash ending an escaped name")
+        << "\\" + sha("abc").toLatin1() + "  a\\\n" + good
+        << QStringList{u"ligne 1 illisible : \\"_qs + sha("abc") + u"  a\\"_qs} << 1 << false;
+    QTest::addRow("63 digits") << sha("abc").toLatin1().left(63) + "  a\n" + good
+                               << QStringList{u"ligne 1 illisible : "_qs + sha("abc").left(63) +
+                                              u"  a"_qs}
+                               << 1 << false;
+    QTest::addRow("a line of 3 MiB")
+        << QByteArray(3 * 1024 * 1024, 'y') + "\n" + good
+        << QStringList{u"ligne 1 illisible : "_qs + QString(80, u'y')} << 1 << false;
+    QTest::addRow("clear-signed") << SIGNED_HEAD + good + "not a line\n" + SIGNATURE
+                                  << QStringList{u"ligne 5 illisible : not a line"_qs} << 1 << true;
+    QTest::addRow("a signature without its end")
+        << SIGNED_HEAD + good + "-----BEGIN PGP SIGNATURE-----\n\nabc\n"
+        << QStringList() << 1 << true;
+    QTest::addRow("armour lines outside a signed list")
+        << good + "-----BEGIN PGP SIGNATURE-----\n"
+        << QStringList{u"ligne 2 illisible : -----BEGIN PGP SIGNATURE-----"_qs} << 1 << false;
+    QByteArray many = good;
+    QStringList named;
+    for (int i = 2; i <= 1003; ++i) {
+        many += "?\n";
+        if (i <= 1001)
+            named << u"ligne %1 illisible : ?"_qs.arg(i);
+    }
+    named << u"… et 2 autre(s) ligne(s) illisible(s)"_qs;
+    QTest::addRow("more than a thousand") << many << named << 1 << false;
+}
+
+void TestFolderHashes::unreadable_lines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, named);
+    QFETCH(int, entries);
+    QFETCH(bool, signed_list);
+    const auto parsed = folder_hash::parse_list(content, platform::Os::Other);
+    QCOMPARE(int(parsed.entries.size()), entries);
+    QCOMPARE(parsed.signed_list, signed_list);
+    QStringList lines = folder_hash::verification_text(parsed).split(u'\n');
+    lines.removeIf([](const QString &line) {
+        return !line.startsWith(u"ligne "_qs) && !line.startsWith(u"… et"_qs);
+    });
+    QCOMPARE(lines, named);
+    QCOMPARE(parsed.unreadable_lines, std::size_t(named.size() > 1000 ? 1002 : named.size()));
+}
+
+// A list is read whatever its size, its lines one at a time.
+void TestFolderHashes::list_of_any_size_is_read()
+{
+    write_file(dir_ / "a.txt", "abc");
+    test_support::write_filled(dir_ / "SHA256SUMS", 64 * 1024 * 1024 + 1, '\n');
+    std::ofstream(dir_ / "SHA256SUMS", std::ios::binary | std::ios::app)
+        << sha("abc").toStdString() << "  a.txt";
+    QCOMPARE(folder_hash::verification_text(folder_hash::verify_list(dir_ / "SHA256SUMS")),
+             u"✔ a.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
+}
+
+// A name under a link to a folder is as far out of the list's folder as "../": the walk never
+// enters such a link, so the program's lists never name one. A link to a file is followed, as
+// the walk does.
+void TestFolderHashes::links_lead_outside_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target"); // as the link holds it
+    QTest::addColumn<QString>("entry");  // as the list names it
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("verdict");
+    const QString out = u"ignoré (hors du dossier) : "_qs;
+    QTest::addRow("to the parent") << u"up"_qs << u".."_qs << u"up/outside.txt"_qs
+                                   << QByteArray("outside") << out + u"up/outside.txt"_qs;
+    QTest::addRow("to a sub-folder") << u"inner"_qs << u"sub"_qs << u"./inner/x.txt"_qs
+                                     << QByteArray("x") << out + u"inner/x.txt"_qs;
+    QTest::addRow("deeper down") << u"sub/back"_qs << u"../.."_qs << u"sub/back/outside.txt"_qs
+                                 << QByteArray("outside") << out + u"sub/back/outside.txt"_qs;
+    QTest::addRow("to a file") << u"file_link"_qs << u"sub/x.txt"_qs << u"file_link"_qs
+                               << QByteArray("x") << u"✔ file_link"_qs;
+}
+
+void TestFolderHashes::links_lead_outside()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, verdict);
+#ifdef _WIN32
+    QSKIP("symbolic links need a privilege Windows does not give the tests");
+#else
+    const fs::path root = dir_ / "in";
+    write_file(dir_ / "outside.txt", "outside");
+    write_file(root / "sub" / "x.txt", "x");
+    fs::create_symlink(target.toStdString(), root / link.toStdString());
+    write_file(root / "SHA256SUMS", (sha(content) + u"  "_qs + entry + u"\n"_qs).toUtf8());
+    const auto checked = folder_hash::verify_list(root / "SHA256SUMS");
+    QCOMPARE(folder_hash::verification_text(checked).section(u'\n', 0, 0), verdict);
+    // The walk agrees: what the check ignores, the folder hashes never list.
+    const QString listed = folder_hash::hashes_text(folder_hash::hash_folder(root));
+    QCOMPARE(listed.contains(u"  "_qs + QString(entry).remove(u"./"_qs) + u"\n"_qs),
+             verdict.startsWith(u"✔"_qs));
+#endif
 }
 
 QTEST_MAIN(TestFolderHashes)

@@ -6,15 +6,20 @@
 #include "common/paths.h"
 #include "common/tree_walk.h"
 
+#include "common/shown_name.h"
+
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -22,21 +27,6 @@ namespace fs = std::filesystem;
 namespace folder_hash {
 
 namespace {
-
-std::string bytes_of(const fs::path::string_type &native)
-{
-#ifdef _WIN32
-    const auto utf8 = fs::path(native).u8string();
-    return std::string(utf8.begin(), utf8.end());
-#else
-    return native;
-#endif
-}
-
-QString display_of(const std::string &bytes)
-{
-    return QString::fromUtf8(bytes);
-}
 
 // Runs `job(i, thread)` for every i below `count` on THREADS threads, the calling one (thread 0)
 // included. The first exception stops the others after their current item and is thrown again
@@ -84,20 +74,6 @@ std::optional<std::string> digest_file(const fs::path &file, bool md5, std::vect
     return digest.finish();
 }
 
-std::string unescape(const std::string &name)
-{
-    std::string result;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 1 < name.size()) {
-            ++i;
-            result += name[i] == 'n' ? '\n' : name[i];
-        } else {
-            result += name[i];
-        }
-    }
-    return result;
-}
-
 // A name that is absolute or climbs out of the list's folder.
 bool outside(const std::string &name, platform::Os os)
 {
@@ -121,7 +97,140 @@ bool outside(const std::string &name, platform::Os os)
     return false;
 }
 
+// The bytes a list holds for a name: the system's own on POSIX systems, UTF-8 on Windows.
+std::optional<std::string> list_bytes(const fs::path::string_type &rel)
+{
+#ifdef _WIN32
+    return utf8_of(std::u16string_view(reinterpret_cast<const char16_t *>(rel.data()), rel.size()));
+#else
+    return rel;
+#endif
+}
+
+// The path a list's name stands for: nothing for a Windows name that is not UTF-8.
+std::optional<fs::path> name_path(const std::string &name)
+{
+#ifdef _WIN32
+    const auto wide = utf16_of(name);
+    if (!wide)
+        return std::nullopt;
+    return fs::path(std::wstring(wide->begin(), wide->end()));
+#else
+    return fs::path(name);
+#endif
+}
+
+bool same_rel(const fs::path::string_type &a, const fs::path::string_type &b)
+{
+#ifdef _WIN32
+    return paths::same_path_text(QString::fromStdWString(a), QString::fromStdWString(b),
+                                 platform::Os::Windows);
+#else
+    return a == b;
+#endif
+}
+
+bool same_folder(const fs::path &a, const fs::path &b)
+{
+#ifdef _WIN32
+    // Compared as text: the C runtime's file status gives no file index to compare.
+    const auto text = [](const fs::path &path) {
+        fs::path normal = path.lexically_normal();
+        if (!normal.has_filename() && normal.has_relative_path())
+            normal = normal.parent_path();
+        return QString::fromStdWString(normal.native());
+    };
+    return paths::same_path_text(text(a), text(b), platform::Os::Windows);
+#else
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+#endif
+}
+
+// The list file's path relative to `folder`, '/' between components, when it lies in it.
+std::optional<fs::path::string_type> rel_inside(const fs::path &folder, const fs::path &file)
+{
+    if (folder.empty() || file.empty() || !file.has_filename())
+        return std::nullopt;
+    std::vector<fs::path::string_type> names{file.filename().native()};
+    for (fs::path at = file.parent_path();; at = at.parent_path()) {
+        if (same_folder(at, folder)) {
+            fs::path::string_type rel;
+            for (auto name = names.rbegin(); name != names.rend(); ++name) {
+                if (!rel.empty())
+                    rel += '/';
+                rel += *name;
+            }
+            return rel;
+        }
+        if (!at.has_relative_path() || at == at.parent_path())
+            return std::nullopt;
+        names.push_back(at.filename().native());
+    }
+}
+
 } // namespace
+
+std::string escape_name(std::string_view name)
+{
+    std::string escaped;
+    escaped.reserve(name.size() + 2);
+    for (char c : name) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::optional<std::string> unescape_name(std::string_view escaped)
+{
+    std::string name;
+    name.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\') {
+            name += escaped[i];
+            continue;
+        }
+        if (++i == escaped.size())
+            return std::nullopt;
+        switch (escaped[i]) {
+        case '\\':
+            name += '\\';
+            break;
+        case 'n':
+            name += '\n';
+            break;
+        case 'r':
+            name += '\r';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return name;
+}
+
+std::optional<std::string> utf8_of(std::u16string_view text)
+{
+    const QStringView view(text.data(), qsizetype(text.size()));
+    if (!view.isValidUtf16())
+        return std::nullopt;
+    return view.toUtf8().toStdString();
+}
+
+std::optional<std::u16string> utf16_of(std::string_view bytes)
+{
+    const QUtf8StringView view(bytes.data(), qsizetype(bytes.size()));
+    if (!view.isValidUtf8())
+        return std::nullopt;
+    return view.toString().toStdU16String();
+}
 
 Hashes hash_folder(const fs::path &root, const task::Control *control, platform::Os os)
 {
@@ -161,8 +270,7 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Found &file = found[order[i].second];
         Line &line = hashes.lines[i];
-        line.rel = bytes_of(file.rel);
-        line.path = display_of(line.rel);
+        line.rel = file.rel;
         line.error = file.error;
     }
     // One digester per thread, each reused across its files.
@@ -182,8 +290,11 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         if (control)
             control->add_files(1);
     });
-    for (const Line &line : hashes.lines)
+    for (const Line &line : hashes.lines) {
         (line.error ? hashes.errors : hashes.files)++;
+        if (!line.error && !list_bytes(line.rel))
+            ++hashes.unwritable;
+    }
     return hashes;
 }
 
@@ -197,165 +308,345 @@ QString hashes_summary(const Hashes &hashes)
 QString hashes_text(const Hashes &hashes)
 {
     QStringList lines;
-    for (const Line &line : hashes.lines)
-        lines << (line.error
-                      ? QStringLiteral("erreur de lecture : %1").arg(line.path)
-                      : QStringLiteral("%1  %2").arg(QString::fromLatin1(line.sha256), line.path));
+    QStringList unwritable;
+    for (const Line &line : hashes.lines) {
+        const QString shown = shown::name(fs::path(line.rel));
+        if (line.error) {
+            lines << QStringLiteral("erreur de lecture : %1").arg(shown);
+            continue;
+        }
+        lines << QStringLiteral("%1  %2").arg(QString::fromLatin1(line.sha256), shown);
+        if (hashes.unwritable && !list_bytes(line.rel))
+            unwritable << QStringLiteral("nom impossible à écrire dans la liste : %1").arg(shown);
+    }
     if (!lines.isEmpty())
         lines << QString();
-    lines << hashes_summary(hashes);
+    lines << unwritable << hashes_summary(hashes);
     return lines.join(u'\n');
 }
 
-QByteArray sums_file(const Hashes &hashes)
+QByteArray sums_file(const Hashes &hashes, const fs::path &folder, const fs::path &list)
 {
+    const auto left_out = rel_inside(folder, list);
     QByteArray result;
     for (const Line &line : hashes.lines) {
-        if (line.error)
+        if (line.error || (left_out && same_rel(line.rel, *left_out)))
             continue;
-        std::string name = "./" + line.rel;
-        const bool escaped = name.find_first_of("\n\\") != std::string::npos;
-        if (escaped) {
-            std::string plain;
-            for (char c : name)
-                plain += c == '\n'   ? std::string("\\n")
-                         : c == '\\' ? std::string("\\\\")
-                                     : std::string(1, c);
-            name = plain;
+        const auto bytes = list_bytes(line.rel);
+        if (!bytes)
+            continue;
+        const std::string name = "./" + *bytes;
+        if (name.find_first_of("\\\n\r") != std::string::npos) {
             result += '\\';
+            result += QByteArray::fromStdString(line.sha256 + "  " + escape_name(name));
+        } else {
+            result += QByteArray::fromStdString(line.sha256 + "  " + name);
         }
-        result += QByteArray::fromStdString(line.sha256);
-        result += "  ";
-        result += QByteArray::fromStdString(name);
         result += '\n';
     }
     return result;
 }
 
+std::string Checked::expected_hex() const
+{
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (std::size_t i = 0; i < (md5 ? 16u : 32u); ++i) {
+        hex += DIGITS[expected[i] >> 4];
+        hex += DIGITS[expected[i] & 0xF];
+    }
+    return hex;
+}
+
 namespace {
 
-bool is_digest_text(QStringView text)
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// 32 or 64 hexadecimal digits, into the entry's digest.
+bool read_digest(std::string_view text, Checked &entry)
 {
     if (text.size() != 64 && text.size() != 32)
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    });
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_value(text[i]);
+        const int low = hex_value(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        entry.expected[i / 2] = static_cast<unsigned char>(high * 16 + low);
+    }
+    entry.md5 = text.size() == 32;
+    return true;
 }
 
 // "{digest}  {name}" or "{digest} *{name}", the form of the GNU tools.
-bool read_gnu_line(QStringView line, QString &digest, QString &name)
+bool read_gnu_line(std::string_view line, Checked &entry, std::string_view &name)
 {
-    const qsizetype space = line.indexOf(u' ');
-    if (space < 0 || !is_digest_text(line.first(space)) || line.size() < space + 3 ||
-        (line[space + 1] != u' ' && line[space + 1] != u'*'))
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 3 ||
+        (line[space + 1] != ' ' && line[space + 1] != '*') ||
+        !read_digest(line.substr(0, space), entry))
         return false;
-    digest = line.first(space).toString();
-    name = line.sliced(space + 2).toString();
+    name = line.substr(space + 2);
     return true;
 }
 
 // "{SHA256|MD5} ({name}) = {digest}", the form of the BSD tools; the name runs to the last
-// ") = ". `md5` tells which algorithm the line names.
-bool read_bsd_line(QStringView line, QString &digest, QString &name, bool &md5)
+// ") = ", and the digest has the length of the algorithm the line names.
+bool read_bsd_line(std::string_view line, Checked &entry, std::string_view &name)
 {
-    qsizetype open = 0;
-    if (line.startsWith(u"SHA256 (")) {
+    std::size_t open = 0;
+    bool md5 = false;
+    if (line.starts_with("SHA256 (")) {
         open = 8;
-        md5 = false;
-    } else if (line.startsWith(u"MD5 (")) {
+    } else if (line.starts_with("MD5 (")) {
         open = 5;
         md5 = true;
     } else {
         return false;
     }
-    const qsizetype close = line.lastIndexOf(u") = ");
-    if (close <= open || !is_digest_text(line.sliced(close + 4)))
+    const std::size_t close = line.rfind(") = ");
+    if (close == std::string_view::npos || close <= open ||
+        !read_digest(line.substr(close + 4), entry) || entry.md5 != md5)
         return false;
-    digest = line.sliced(close + 4).toString();
-    name = line.sliced(open, close - open).toString();
+    name = line.substr(open, close - open);
     return true;
+}
+
+bool blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\v\f\r") == std::string_view::npos;
+}
+
+// The first `count` characters of a line: a byte that continues a UTF-8 sequence goes with the
+// character before it, any other byte starts one.
+std::string_view first_characters(std::string_view line, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && seen++ == count)
+            return line.substr(0, i);
+    return line;
+}
+
+// The longest line kept whole: a longer one is no entry of a list (a name holds at most a few
+// thousand bytes), and only its start is kept, to be shown.
+constexpr std::size_t LONGEST_LINE = 1 << 20;
+
+// Reads a list's lines one at a time, as its blocks come.
+class ListReader
+{
+public:
+    ListReader(Verification &result, platform::Os os) : result_(result), os_(os) {}
+
+    void feed(const char *data, std::size_t size)
+    {
+        std::string_view block(data, size);
+        while (!block.empty()) {
+            if (carry_.empty()) {
+                // Empty lines, which pad some lists by the thousand, are counted at once.
+                std::size_t empty = 0;
+                while (empty < block.size() && block.data()[empty] == '\n')
+                    ++empty;
+                if (empty > 0) {
+                    number_ += empty;
+                    if (armour_ == Armour::Header)
+                        armour_ = Armour::None;
+                    block.remove_prefix(empty);
+                    continue;
+                }
+            }
+            const std::size_t end = block.find('\n');
+            if (end == std::string_view::npos) {
+                keep(block);
+                return;
+            }
+            if (carry_.empty()) {
+                line(block.substr(0, end), end > LONGEST_LINE);
+            } else {
+                keep(block.substr(0, end));
+                line(carry_, cut_);
+                carry_.clear();
+                cut_ = false;
+            }
+            block.remove_prefix(end + 1);
+        }
+    }
+
+    void finish()
+    {
+        if (!carry_.empty())
+            line(carry_, cut_);
+        carry_.clear();
+        result_.recognised = !result_.entries.empty();
+    }
+
+private:
+    void keep(std::string_view part)
+    {
+        const std::size_t room = LONGEST_LINE - carry_.size();
+        cut_ = cut_ || part.size() > room;
+        carry_.append(part.substr(0, std::min(room, part.size())));
+    }
+
+    // One line, without its line feed; `cut` when it was longer than LONGEST_LINE.
+    void line(std::string_view text, bool cut)
+    {
+        ++number_;
+        if (number_ == 1 && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        if (skipped(text))
+            return;
+        Checked entry;
+        std::string_view name;
+        const bool escaped = text.starts_with('\\');
+        const std::string_view body = text.substr(escaped ? 1 : 0);
+        std::optional<std::string> bytes;
+        if (!cut && (read_gnu_line(body, entry, name) || read_bsd_line(body, entry, name)))
+            bytes = escaped ? unescape_name(name) : std::string(name);
+        if (!bytes) {
+            if (result_.unreadable.size() < UNREADABLE_NAMED)
+                result_.unreadable.push_back({number_, std::string(first_characters(text, 80))});
+            ++result_.unreadable_lines;
+            return;
+        }
+        if (bytes->starts_with("./") && bytes->size() > 2)
+            bytes->erase(0, 2);
+        entry.name = std::move(*bytes);
+        entry.state = outside(entry.name, os_) ? State::Outside : State::Missing;
+        result_.entries.push_back(std::move(entry));
+    }
+
+    // Blank lines, comments, and the armour of a clear-signed list: its header, from
+    // "-----BEGIN PGP SIGNED MESSAGE-----" to the first blank line, and its signature.
+    bool skipped(std::string_view text)
+    {
+        switch (armour_) {
+        case Armour::Header:
+            if (blank(text))
+                armour_ = Armour::None;
+            return true;
+        case Armour::Signature:
+            if (text == "-----END PGP SIGNATURE-----")
+                armour_ = Armour::None;
+            return true;
+        case Armour::None:
+            break;
+        }
+        if (text == "-----BEGIN PGP SIGNED MESSAGE-----") {
+            result_.signed_list = true;
+            armour_ = Armour::Header;
+            return true;
+        }
+        if (result_.signed_list && text == "-----BEGIN PGP SIGNATURE-----") {
+            armour_ = Armour::Signature;
+            return true;
+        }
+        return blank(text) || text.starts_with('#');
+    }
+
+    enum class Armour { None, Header, Signature };
+
+    Verification &result_;
+    platform::Os os_;
+    std::string carry_; // the start of a line that the next block ends
+    bool cut_ = false;  // the line is longer than LONGEST_LINE
+    std::uint64_t number_ = 0;
+    Armour armour_ = Armour::None;
+};
+
+// Whether a name goes through a symbolic link to a folder on its way: the walk never enters
+// one, so no list of the program's names a file beyond one. `last` keeps the answer for the
+// folder asked last, which the next names in the list mostly share.
+bool through_link(const fs::path &folder, const fs::path &rel, std::pair<fs::path, bool> &last)
+{
+    const fs::path parent = rel.parent_path();
+    if (parent.empty())
+        return false;
+    if (last.first == parent)
+        return last.second;
+    bool linked = false;
+    fs::path at = folder;
+    for (const fs::path &part : parent) {
+        at /= part;
+        if (paths::is_link(at)) {
+            linked = true;
+            break;
+        }
+    }
+    last = {parent, linked};
+    return linked;
 }
 
 } // namespace
 
-// The lines are read by hand rather than through regular expressions: this runs on a worker's
-// thread, where a regular expression's per-thread matching stack would be one more thing for
-// Qt to adopt and tear down with the thread.
 Verification parse_list(const QByteArray &content, platform::Os os)
 {
     Verification result;
-    for (QByteArray raw : content.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if (raw.trimmed().isEmpty())
-            continue;
-        // Names are matched as text; a name that is not UTF-8 keeps its bytes through `name`.
-        const QString text = QString::fromUtf8(raw);
-        // A leading backslash marks a name with escaped characters.
-        const bool escaped = text.startsWith(u'\\');
-        const QStringView line = QStringView(text).sliced(escaped ? 1 : 0);
-        Checked entry;
-        QString name;
-        QString digest;
-        bool md5 = false;
-        // A BSD line names its algorithm, whose digest length it must have.
-        const bool readable =
-            read_gnu_line(line, digest, name) ||
-            (read_bsd_line(line, digest, name, md5) && digest.size() == (md5 ? 32 : 64));
-        if (!readable) {
-            ++result.unreadable_lines;
-            continue;
-        }
-        entry.expected = digest.toLower().toStdString();
-        entry.name = name.toStdString();
-        if (escaped)
-            entry.name = unescape(entry.name);
-        if (entry.name.rfind("./", 0) == 0 && entry.name.size() > 2)
-            entry.name.erase(0, 2);
-        entry.path = QString::fromStdString(entry.name);
-        entry.state = outside(entry.name, os) ? State::Outside : State::Missing;
-        result.entries.push_back(std::move(entry));
-    }
-    result.recognised = !result.entries.empty();
+    ListReader reader(result, os);
+    reader.feed(content.constData(), std::size_t(content.size()));
+    reader.finish();
     return result;
 }
 
 Verification verify_list(const fs::path &list, const task::Control *control, platform::Os os)
 {
     // Read through the block reader rather than a QFile: no Qt object is made on the worker's
-    // thread. A checksum list is small; anything larger than 64 MiB is not one.
-    QByteArray content;
-    std::error_code size_error;
-    if (paths::file_size(list, size_error) <= 64 * 1024 * 1024 && !size_error) {
+    // thread. Each block's lines are read before the next block, and the stop asked for
+    // between blocks.
+    Verification result;
+    {
+        ListReader reader(result, os);
         std::vector<char> block(1 << 16);
         try {
             blocks::for_each_block(
                 list, block,
-                [&content](const char *data, std::size_t size) {
-                    content.append(data, qsizetype(size));
-                },
+                [&reader](const char *data, std::size_t size) { reader.feed(data, size); },
                 control);
+            reader.finish();
         } catch (const std::system_error &) {
-            content.clear();
+            result = Verification();
         }
     }
-    Verification result = parse_list(content, os);
     const fs::path folder = list.parent_path();
     std::vector<std::vector<char>> buffers(THREADS);
+    std::vector<std::pair<fs::path, bool>> last_folders(THREADS);
     run_shared(result.entries.size(), [&](std::size_t i, int thread) {
+        if (control) {
+            control->check();
+            control->add_files(1);
+        }
         Checked &entry = result.entries[i];
         if (entry.state == State::Outside)
             return;
-        const fs::path target = folder / fs::u8path(entry.name);
+        const auto rel = name_path(entry.name);
+        if (!rel) {
+            entry.state = State::Missing;
+            return;
+        }
+        if (through_link(folder, *rel, last_folders[std::size_t(thread)])) {
+            entry.state = State::Outside;
+            return;
+        }
+        const fs::path target = folder / *rel;
         if (!paths::exists(target)) {
             entry.state = State::Missing;
             return;
         }
         std::vector<char> &buffer = buffers[std::size_t(thread)];
         buffer.resize(1 << 20);
-        const auto digest = digest_file(target, entry.expected.size() == 32, buffer, control);
-        entry.state = digest && *digest == entry.expected ? State::Correct : State::Different;
+        const auto digest = digest_file(target, entry.md5, buffer, control);
+        entry.state = digest && *digest == entry.expected_hex() ? State::Correct : State::Different;
     });
     for (const Checked &entry : result.entries) {
         switch (entry.state) {
@@ -392,16 +683,22 @@ QString verification_summary(const Verification &v)
 QString verification_text(const Verification &v)
 {
     QStringList lines;
-    const std::pair<State, QString> groups[] = {
-        {State::Different, QStringLiteral("✘ %1")},
-        {State::Missing, QStringLiteral("manquant : %1")},
-        {State::Outside, QStringLiteral("ignoré (hors du dossier) : %1")},
-        {State::Correct, QStringLiteral("✔ %1")},
-    };
-    for (const auto &[state, form] : groups)
+    const auto add = [&](State state, const QString &form) {
         for (const Checked &entry : v.entries)
             if (entry.state == state)
-                lines << form.arg(entry.path);
+                lines << form.arg(shown::name(std::string_view(entry.name)));
+    };
+    add(State::Different, QStringLiteral("✘ %1"));
+    add(State::Missing, QStringLiteral("manquant : %1"));
+    add(State::Outside, QStringLiteral("ignoré (hors du dossier) : %1"));
+    for (const UnreadableLine &line : v.unreadable)
+        lines << QStringLiteral("ligne %1 illisible : %2")
+                     .arg(line.number)
+                     .arg(shown::name(std::string_view(line.text)));
+    if (v.unreadable_lines > v.unreadable.size())
+        lines << QStringLiteral("… et %1 autre(s) ligne(s) illisible(s)")
+                     .arg(v.unreadable_lines - v.unreadable.size());
+    add(State::Correct, QStringLiteral("✔ %1"));
     if (!lines.isEmpty())
         lines << QString();
     lines << verification_summary(v);

@@ -6,8 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The SHA-256 of every file under a folder, the GNU checksum list that records them, and the
@@ -19,8 +24,9 @@ inline constexpr int THREADS = 2;
 
 struct Line
 {
-    QString path;       // relative to the folder, '/' between components, for display
-    std::string rel;    // the same as bytes: native on POSIX systems, UTF-8 on Windows
+    // Relative to the folder, '/' between components, as the system holds it: bytes on POSIX
+    // systems, UTF-16 on Windows.
+    std::filesystem::path::string_type rel;
     std::string sha256; // empty when the file could not be read
     bool error = false;
 };
@@ -30,6 +36,9 @@ struct Hashes
     std::vector<Line> lines; // in path order
     std::size_t files = 0;   // files hashed
     std::size_t errors = 0;  // files that could not be read
+    // Hashed files whose names no list can hold (a Windows name with an unpaired surrogate,
+    // which UTF-8 cannot write): left out of the list, which is then incomplete.
+    std::size_t unwritable = 0;
 };
 
 // Walks the folder as the folder comparison does (links to folders not entered, folders that
@@ -38,42 +47,75 @@ struct Hashes
 Hashes hash_folder(const std::filesystem::path &root, const task::Control *control = nullptr,
                    platform::Os os = platform::current_os());
 
-// "{hash}  {path}" or "erreur de lecture : {path}" per line, then the summary.
+// "{hash}  {path}" or "erreur de lecture : {path}" per line, then the names no list can hold
+// ("nom impossible à écrire dans la liste : {path}"), then the summary.
 QString hashes_text(const Hashes &hashes);
 // "{n} fichier(s) — {errors} erreur(s) de lecture"
 QString hashes_summary(const Hashes &hashes);
-// The GNU list: "HASH  ./path" per hashed file, LF line ends; a name holding a line feed or a
-// backslash is escaped, its line starting with a backslash.
-QByteArray sums_file(const Hashes &hashes);
+// The GNU list of the files hashed under `folder`, to be saved as `list`: "HASH  ./path" per
+// hashed file, LF line ends, names as the system's bytes (UTF-8 on Windows); a name holding a
+// backslash, a line feed or a carriage return is escaped, its line starting with a backslash.
+// When `list` lies in the folder, it is left out: it is about to be replaced.
+QByteArray sums_file(const Hashes &hashes, const std::filesystem::path &folder = {},
+                     const std::filesystem::path &list = {});
+
+// GNU's escaping of a name in a list: "\\", "\n" and "\r" for a backslash, a line feed and a
+// carriage return. `unescape_name` gives nothing for any other escape or a backslash at the end.
+std::string escape_name(std::string_view name);
+std::optional<std::string> unescape_name(std::string_view escaped);
+
+// Windows names are UTF-16, the lists UTF-8: nothing for an unpaired surrogate, which UTF-8
+// cannot hold, or for bytes that are not UTF-8.
+std::optional<std::string> utf8_of(std::u16string_view text);
+std::optional<std::u16string> utf16_of(std::string_view bytes);
 
 enum class State { Correct, Different, Missing, Outside };
 
 struct Checked
 {
-    QString path;         // as the list names it
-    std::string name;     // its bytes
-    std::string expected; // lower-case hexadecimal digits: 32 for MD5, 64 for SHA-256
+    std::string name;                         // its bytes, escapes undone, no leading "./"
+    std::array<unsigned char, 32> expected{}; // the digest: its first 16 bytes for MD5
+    bool md5 = false;
     State state = State::Missing;
+
+    // Lower-case hexadecimal digits: 32 for MD5, 64 for SHA-256.
+    std::string expected_hex() const;
 };
+
+// A line of a list that is none of its entries, nor blank, nor a comment, nor armour.
+struct UnreadableLine
+{
+    std::uint64_t number = 0; // from 1, counted from the file's start
+    std::string text;         // its first 80 characters
+};
+
+// The unreadable lines named one by one; past these, they are only counted.
+inline constexpr std::size_t UNREADABLE_NAMED = 1000;
 
 struct Verification
 {
-    bool recognised = false;      // at least one line of a checksum list
-    std::vector<Checked> entries; // in the list's order
+    bool recognised = false; // at least one line of a checksum list
+    // In the list's order. A deque: no copy of every entry each time it grows.
+    std::deque<Checked> entries;
+    std::vector<UnreadableLine> unreadable; // the first UNREADABLE_NAMED
+    bool signed_list = false;               // clear-signed: its armour was skipped, not checked
     std::size_t correct = 0, different = 0, missing = 0, outside = 0, unreadable_lines = 0;
 };
 
 // Reads a checksum list (GNU "HASH  NAME" or "HASH *NAME", BSD "SHA256 (NAME) = HASH") and
-// judges every file it names, relative to the list's folder. Names that are absolute or that
-// climb out of the folder are not followed. A file that cannot be read counts as different.
-// The kind comes from the number of digits of each hash. Throws task::Stopped when stopped.
+// judges every file it names, relative to the list's folder. Names that are absolute, that
+// climb out of the folder or that go through a link to a folder are not followed. A file that
+// cannot be read counts as different. The kind comes from the number of digits of each hash.
+// The list is read one block at a time, each block's lines before the next: any size is read
+// in little memory. Blank lines, comments ("#…") and the armour of a clear-signed list are
+// skipped. Throws task::Stopped when stopped.
 Verification verify_list(const std::filesystem::path &list, const task::Control *control = nullptr,
                          platform::Os os = platform::current_os());
 // The parsing alone, for the content of a list; every entry left Missing.
 Verification parse_list(const QByteArray &content, platform::Os os = platform::current_os());
 
-// Failures first ("✘ …", then "manquant : …", then "ignoré (hors du dossier) : …"), then
-// "✔ …", then the summary.
+// Failures first ("✘ …", then "manquant : …", then "ignoré (hors du dossier) : …", then
+// "ligne {n} illisible : {text}"), then "✔ …", then the summary. Names are shown as they are.
 QString verification_text(const Verification &verification);
 // "{ok} correct(s), {bad} différent(s), {missing} manquant(s)", with the ignored names and the
 // unreadable lines after when there are any.

@@ -2,6 +2,7 @@
 
 #include "common/long_paths.h"
 #include "common/paths.h"
+#include "tools/security/folder_hash.h"
 
 #include <QList>
 
@@ -37,22 +38,6 @@ bool same_name(const QByteArray &entry, const QByteArray &name, platform::Os os)
     if (os == platform::Os::Windows)
         return paths::same_path_text(QString::fromUtf8(text), QString::fromUtf8(name), os);
     return text == name;
-}
-
-// GNU's escaped names: "\\" for a backslash, "\n" for a line feed.
-QByteArray unescape(const QByteArray &text)
-{
-    QByteArray plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            plain.append(text[i] == 'n' ? '\n' : text[i]);
-        } else {
-            plain.append(text[i]);
-        }
-    }
-    return plain;
 }
 
 } // namespace
@@ -146,8 +131,12 @@ std::optional<std::string> find_entry(const QByteArray &content, const QByteArra
                 hash = line.left(digits);
                 const bool marked = line[digits + 1] == ' ' || line[digits + 1] == '*';
                 entry = line.mid(digits + (marked ? 2 : 1));
-                if (escaped)
-                    entry = unescape(entry);
+                if (escaped) {
+                    const auto plain = folder_hash::unescape_name(entry.toStdString());
+                    if (!plain)
+                        continue;
+                    entry = QByteArray::fromStdString(*plain);
+                }
             }
         }
         if (hash.size() == digits && is_hex(hash) && same_name(entry, name, os)) {

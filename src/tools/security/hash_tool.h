@@ -42,7 +42,8 @@ public:
     void hash_folder();
     void verify_list();
     void save_sums();
-    QLabel *list_summary = nullptr; // the verdict of a checked list, in SUCCESS or DANGER
+    QLabel *list_summary = nullptr;   // the verdict of a checked list, in SUCCESS or DANGER
+    QLabel *list_signature = nullptr; // in MUTED, under the verdict of a clear-signed list
 
 private:
     QLabel *expected_label = nullptr;

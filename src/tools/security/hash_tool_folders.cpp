@@ -1,5 +1,6 @@
 // The fingerprint window's folder hashes and checksum-list checks.
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "tools/security/folder_hash.h"
 #include "tools/security/hash_tool.h"
 #include "ui/dialogs.h"
@@ -48,12 +49,18 @@ void HashTool::build_folder_works()
     list_summary->setContentsMargins(0, 6, 0, 0);
     list_summary->hide();
     content->insertWidget(content->indexOf(output) + 1, list_summary);
+    // The armour of a clear-signed list is skipped, its signature left to a signature tool.
+    list_signature = label(QString(), container, LabelOptions::muted());
+    list_signature->setObjectName(QStringLiteral("list_signature"));
+    list_signature->setWordWrap(true);
+    list_signature->hide();
+    content->insertWidget(content->indexOf(list_summary) + 1, list_signature);
 
     folder_work =
         new LongWork(this, findChild<QPushButton *>(QStringLiteral("hash_folder")), output);
     folder_work->report_to({output}, nullptr, output);
     list_work = new LongWork(this, findChild<QPushButton *>(QStringLiteral("verify_list")), output);
-    list_work->report_to({output, list_summary}, nullptr, output);
+    list_work->report_to({output, list_summary, list_signature}, nullptr, output);
 }
 
 bool HashTool::busy() const
@@ -67,6 +74,8 @@ void HashTool::forget_folder_results()
     save_sums_button->setEnabled(false);
     list_summary->clear();
     list_summary->hide();
+    list_signature->clear();
+    list_signature->hide();
 }
 
 void HashTool::hash_folder()
@@ -127,7 +136,9 @@ void HashTool::save_sums()
         return;
     QSaveFile file(*picked);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(folder_hash::sums_file(*folder_hashes)) < 0 || !file.commit()) {
+        file.write(folder_hash::sums_file(*folder_hashes, hashed_folder,
+                                          paths::field_path(*picked))) < 0 ||
+        !file.commit()) {
         dialogs::error(
             this,
             QStringLiteral("Impossible d’enregistrer le fichier : %1").arg(file.errorString()));
@@ -149,7 +160,7 @@ void HashTool::verify_list()
     forget_folder_results();
     forget_fingerprint();
     output->setPlainText(QStringLiteral("Vérification en cours…"));
-    const QString list_name = paths::display(list.filename());
+    const QString list_name = shown::name(list.filename());
     list_work->start(Worker<folder_hash::Verification>{
         .work =
             [list](const task::Control &control) {
@@ -163,13 +174,19 @@ void HashTool::verify_list()
                     return;
                 }
                 output->setPlainText(folder_hash::verification_text(result));
-                const bool all_correct = result.correct == result.entries.size();
+                // An unreadable line may have been an entry: a damaged list never checks out.
+                const bool all_correct =
+                    result.correct == result.entries.size() && result.unreadable_lines == 0;
                 QPalette palette = list_summary->palette();
                 palette.setColor(QPalette::WindowText,
                                  all_correct ? theme::SUCCESS : theme::DANGER);
                 list_summary->setPalette(palette);
                 list_summary->setText(folder_hash::verification_summary(result));
                 list_summary->show();
+                if (result.signed_list) {
+                    list_signature->setText(QStringLiteral("Signature de la liste non vérifiée."));
+                    list_signature->show();
+                }
             },
         .after_post =
             [list_name](const folder_hash::Verification &result) {
@@ -179,7 +196,7 @@ void HashTool::verify_list()
                                QStringLiteral("Vérification de %1 : %2/%3 correct(s)")
                                    .arg(list_name)
                                    .arg(result.correct)
-                                   .arg(result.entries.size()));
+                                   .arg(result.entries.size() + result.unreadable_lines));
             },
         .failed = [this](const QString &) { output->clear(); },
         .stopped = [this] { output->setPlainText(LongWork::stopped_text()); },
