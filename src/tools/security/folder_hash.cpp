@@ -4,6 +4,7 @@
 #include "common/digest.h"
 #include "common/path_order.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "common/tree_walk.h"
 
 #include <QStringList>
@@ -133,7 +134,7 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         bool error = false;
     };
     std::vector<Found> found;
-    tree::walk_tree(
+    const tree::Unlisted unlisted = tree::walk_tree(
         root,
         [&found](const tree::WalkEntry &entry) {
             if (entry.error)
@@ -157,6 +158,8 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         control->set_total_bytes(total);
 
     Hashes hashes;
+    for (const tree::UnlistedFolder &folder : unlisted)
+        hashes.unlisted.push_back(folder.rel.empty() ? folder.path : fs::path(folder.rel));
     hashes.lines.resize(found.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Found &file = found[order[i].second];
@@ -201,10 +204,22 @@ QString hashes_text(const Hashes &hashes)
         lines << (line.error
                       ? QStringLiteral("erreur de lecture : %1").arg(line.path)
                       : QStringLiteral("%1  %2").arg(QString::fromLatin1(line.sha256), line.path));
+    for (const fs::path &folder : hashes.unlisted)
+        lines << QStringLiteral("dossier illisible : %1").arg(shown::name(folder));
     if (!lines.isEmpty())
         lines << QString();
     lines << hashes_summary(hashes);
+    if (const QString incomplete = incomplete_text(hashes); !incomplete.isEmpty())
+        lines << incomplete;
     return lines.join(u'\n');
+}
+
+QString incomplete_text(const Hashes &hashes)
+{
+    if (hashes.unlisted.empty())
+        return {};
+    return QStringLiteral("Liste incomplète : %1 dossier(s) illisible(s).")
+        .arg(hashes.unlisted.size());
 }
 
 QByteArray sums_file(const Hashes &hashes)

@@ -30,18 +30,25 @@ struct Hashes
     std::vector<Line> lines; // in path order
     std::size_t files = 0;   // files hashed
     std::size_t errors = 0;  // files that could not be read
+    // Folders that could not be listed, so that their files are missing from the list: each
+    // relative to the hashed folder, or the hashed folder itself by its path.
+    std::vector<std::filesystem::path> unlisted;
 };
 
 // Walks the folder as the folder comparison does (links to folders not entered, folders that
-// cannot be listed skipped) and hashes every regular file, THREADS at a time. A file that cannot
-// be read, or a broken link, is an error and gets no hash. Throws task::Stopped when stopped.
+// cannot be listed skipped and kept in `unlisted`) and hashes every regular file, THREADS at a
+// time. A file that cannot be read, or a broken link, is an error and gets no hash. Throws
+// task::Stopped when stopped.
 Hashes hash_folder(const std::filesystem::path &root, const task::Control *control = nullptr,
                    platform::Os os = platform::current_os());
 
-// "{hash}  {path}" or "erreur de lecture : {path}" per line, then the summary.
+// "{hash}  {path}" or "erreur de lecture : {path}" per line, "dossier illisible : {path}" per
+// folder that could not be listed, then the summary and the incompleteness.
 QString hashes_text(const Hashes &hashes);
 // "{n} fichier(s) — {errors} erreur(s) de lecture"
 QString hashes_summary(const Hashes &hashes);
+// "Liste incomplète : {k} dossier(s) illisible(s)." when folders could not be listed, else empty.
+QString incomplete_text(const Hashes &hashes);
 // The GNU list: "HASH  ./path" per hashed file, LF line ends; a name holding a line feed or a
 // backslash is escaped, its line starting with a backslash.
 QByteArray sums_file(const Hashes &hashes);
