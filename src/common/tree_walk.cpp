@@ -3,6 +3,9 @@
 #include "common/long_paths.h"
 #include "common/paths.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -35,12 +38,53 @@ using platform::NativeString;
 using Subfolders = std::vector<NativeString>;
 using Trail = std::shared_ptr<const FolderTrail>;
 
-// A listed folder's sub-folders, and the trail that leads into them.
+// A listed folder's sub-folders, and the trail that leads into them; `failure` when the folder
+// could not be listed, or not to its end.
 struct Listing
 {
     Subfolders subfolders;
     Trail trail;
+    std::optional<std::error_code> failure;
 };
+
+Listing failed_listing(std::error_code error)
+{
+    Listing listing;
+    listing.failure = error;
+    return listing;
+}
+
+std::error_code last_error()
+{
+#ifdef _WIN32
+    return std::error_code(int(GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
+}
+
+std::atomic<const testing::Seam *> installed_seam{nullptr};
+
+// What the tests' seam says of an entry: what the walk does with it, by the Windows rule. Nothing
+// is made for the entry unless a seam is installed.
+std::optional<WindowsEntry> seam_entry(const fs::path &folder, const fs::path::value_type *name)
+{
+    const testing::Seam *seam = installed_seam.load(std::memory_order_relaxed);
+    if (!seam || !seam->listed)
+        return std::nullopt;
+    const auto listed = seam->listed(folder / name);
+    if (!listed)
+        return std::nullopt;
+    return windows_entry(listed->attributes, listed->reparse_tag);
+}
+
+std::optional<FolderId> seam_identity(const fs::path &folder)
+{
+    const testing::Seam *seam = installed_seam.load(std::memory_order_relaxed);
+    if (!seam || !seam->identity)
+        return std::nullopt;
+    return seam->identity(folder);
+}
 
 // Counts a folder's entries for the progress a few dozen at a time, so that the threads of a
 // shared walk seldom meet on the one counter, and checks the stop flag before each entry. The
@@ -92,23 +136,40 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return failed_listing(last_error());
     struct stat own;
-    Trail trail =
-        ::fstat(fd, &own) == 0
-            ? FolderTrail::enter(above, {std::uint64_t(own.st_dev), std::uint64_t(own.st_ino)})
-            : nullptr;
-    DIR *dir = trail ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
+    if (::fstat(fd, &own) != 0) {
+        const std::error_code error = last_error();
         ::close(fd);
-        return {};
+        return failed_listing(error);
+    }
+    const auto faked = seam_identity(folder);
+    Trail trail = FolderTrail::enter(
+        above, faked ? *faked : FolderId{std::uint64_t(own.st_dev), std::uint64_t(own.st_ino)});
+    if (!trail) {
+        ::close(fd);
+        return {}; // a folder the walk is already in: not a failure
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const std::error_code error = last_error();
+        ::close(fd);
+        return failed_listing(error);
     }
     // Closed however the listing ends: a stop or a failure of `visit` leaves by an exception.
     const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, &::closedir);
     Counter counter(control);
-    Subfolders subfolders;
+    Listing listing;
+    Subfolders &subfolders = listing.subfolders;
     NativeString rel;
-    while (const dirent *item = ::readdir(dir)) {
+    for (;;) {
+        errno = 0; // the end of the folder and a failure both answer null; errno tells them apart
+        const dirent *item = ::readdir(dir);
+        if (!item) {
+            if (errno != 0)
+                listing.failure = last_error();
+            break;
+        }
         const char *name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
@@ -118,7 +179,10 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
         // Gone meanwhile: the status below fails too, and the entry is reported as failed.
         if (type == DT_UNKNOWN && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
-        if (type == DT_DIR) {
+        const auto faked_entry = seam_entry(folder, name);
+        if (faked_entry == WindowsEntry::Skip)
+            continue;
+        if (faked_entry == WindowsEntry::Enter || (!faked_entry && type == DT_DIR)) {
             subfolders.emplace_back(name);
             continue;
         }
@@ -139,7 +203,8 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
         visit(entry);
         counter.count();
     }
-    return {std::move(subfolders), std::move(trail)};
+    listing.trail = std::move(trail);
+    return listing;
 }
 
 #endif
@@ -154,15 +219,19 @@ double seconds_of(const FILETIME &time)
 }
 
 // The folder's identity, a junction followed to the folder it stands for.
-std::optional<FolderId> folder_id(const fs::path &folder)
+std::optional<FolderId> folder_id(const fs::path &folder, std::error_code &error)
 {
     const HANDLE handle = CreateFileW(paths::system_path(folder).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
         return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION information;
     const bool known = GetFileInformationByHandle(handle, &information);
+    if (!known)
+        error = last_error();
     CloseHandle(handle);
     if (!known)
         return std::nullopt;
@@ -172,22 +241,31 @@ std::optional<FolderId> folder_id(const fs::path &folder)
 
 #else
 
-std::optional<FolderId> folder_id(const fs::path &folder)
+std::optional<FolderId> folder_id(const fs::path &folder, std::error_code &error)
 {
     struct stat status;
-    if (::stat(folder.c_str(), &status) != 0)
+    if (::stat(folder.c_str(), &status) != 0) {
+        error = last_error();
         return std::nullopt;
+    }
     return FolderId{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
 #endif
 
-// The trail into `folder`, or nothing when it cannot be known or loops back: such a folder is
-// not listed.
-std::shared_ptr<const FolderTrail> trail_into(const fs::path &folder, const Trail &above)
+// The trail into `folder`. No trail and no failure: the folder loops back to one the walk is
+// in, and is not listed.
+Listing trail_into(const fs::path &folder, const Trail &above)
 {
-    const auto id = folder_id(folder);
-    return id ? FolderTrail::enter(above, *id) : nullptr;
+    std::error_code error;
+    auto id = seam_identity(folder);
+    if (!id)
+        id = folder_id(folder, error);
+    if (!id)
+        return failed_listing(error);
+    Listing listing;
+    listing.trail = FolderTrail::enter(above, *id);
+    return listing;
 }
 
 #ifdef _WIN32
@@ -198,28 +276,41 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
                      const std::function<void(const WalkEntry &)> &visit,
                      const task::Control *control)
 {
-    Trail trail = trail_into(folder, above);
-    if (!trail)
-        return {};
+    Listing listing = trail_into(folder, above);
+    if (!listing.trail)
+        return listing;
     WIN32_FIND_DATAW data;
     const HANDLE find =
         FindFirstFileExW(paths::system_path(folder / L"*").c_str(), FindExInfoBasic, &data,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
-        return {};
+    if (find == INVALID_HANDLE_VALUE) {
+        // A drive's root has no "." nor "..": empty, it has nothing to find.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return listing;
+        return failed_listing(last_error());
+    }
     // Closed however the listing ends: a stop or a failure of `visit` leaves by an exception.
     const std::unique_ptr<void, BOOL(WINAPI *)(HANDLE)> closer(find, &FindClose);
     Counter counter(control);
-    Subfolders subfolders;
+    Subfolders &subfolders = listing.subfolders;
     NativeString rel;
     do {
         const wchar_t *name = data.cFileName;
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))
             continue;
         counter.check();
-        const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        std::uint32_t attributes = data.dwFileAttributes;
         // Outside a reparse point, the tag field holds nothing meaningful.
-        switch (windows_entry(data.dwFileAttributes, reparse ? data.dwReserved0 : 0)) {
+        std::uint32_t tag = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? data.dwReserved0 : 0;
+        if (const testing::Seam *seam = installed_seam.load(std::memory_order_relaxed);
+            seam && seam->listed) {
+            if (const auto listed = seam->listed(folder / name)) {
+                attributes = listed->attributes;
+                tag = listed->reparse_tag;
+            }
+        }
+        const bool reparse = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        switch (windows_entry(attributes, tag)) {
         case WindowsEntry::Enter:
             subfolders.emplace_back(name);
             continue;
@@ -248,7 +339,9 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
         visit(entry);
         counter.count();
     } while (FindNextFileW(find, &data));
-    return {std::move(subfolders), std::move(trail)};
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        listing.failure = last_error();
+    return listing;
 }
 
 #endif
@@ -281,24 +374,33 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
                       const std::function<void(const WalkEntry &)> &visit,
                       const task::Control *control)
 {
-    Trail trail = trail_into(folder, above);
-    if (!trail)
-        return {};
+    Listing listing = trail_into(folder, above);
+    if (!listing.trail)
+        return listing;
     Counter counter(control);
     std::error_code error;
     // Past the classic length limit, the system is given the extended form; the entries keep
     // the path as the walk was given it.
     fs::directory_iterator it(paths::system_path(folder), error);
     if (error)
-        return {};
-    Subfolders subfolders;
+        return failed_listing(error);
+    Subfolders &subfolders = listing.subfolders;
     NativeString rel;
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break; // the folder went away while being listed
+        if (error) {
+            listing.failure = error; // the folder went away while being listed
+            break;
+        }
         counter.check();
         const NativeString name = it->path().filename().native();
         const fs::path path = folder / name;
+        const auto faked_entry = seam_entry(folder, name.c_str());
+        if (faked_entry == WindowsEntry::Skip)
+            continue;
+        if (faked_entry == WindowsEntry::Enter) {
+            subfolders.push_back(name);
+            continue;
+        }
         WalkEntry entry{folder, name.c_str(), rel, {}, 0, 0, false};
         const paths::Status status = paths::status(path); // follows links
         if (!status.error && status.folder) {
@@ -307,7 +409,7 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
 #else
             const bool enter = !paths::is_link(path);
 #endif
-            if (enter)
+            if (enter && !faked_entry)
                 subfolders.push_back(name);
             continue;
         }
@@ -319,7 +421,7 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         visit(entry);
         counter.count();
     }
-    return {std::move(subfolders), std::move(trail)};
+    return listing;
 }
 
 Listing list_folder(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
@@ -345,10 +447,27 @@ NativeString child_prefix(const NativeString &rel_prefix, const NativeString &na
     return prefix;
 }
 
+UnlistedFolder unlisted_folder(const fs::path &path, const NativeString &rel_prefix,
+                               std::error_code error)
+{
+    // The prefix ends with the separator that its entries follow.
+    NativeString rel = rel_prefix;
+    if (!rel.empty())
+        rel.pop_back();
+    return {path, std::move(rel), error};
+}
+
+Unlisted in_order(Unlisted unlisted)
+{
+    std::sort(unlisted.begin(), unlisted.end(),
+              [](const UnlistedFolder &a, const UnlistedFolder &b) { return a.rel < b.rel; });
+    return unlisted;
+}
+
 // Depth first, each folder's files before its sub-folders, sub-folders in listing order. A stack
 // of its own rather than recursion: the nesting of a tree is not ours to bound.
-void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
-               WalkMethod method, const task::Control *control)
+Unlisted walk_from(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+                   WalkMethod method, const task::Control *control)
 {
     struct Folder
     {
@@ -357,16 +476,20 @@ void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)
         Trail above;
     };
     std::vector<Folder> pending{{root, NativeString(), nullptr}};
+    Unlisted unlisted;
     while (!pending.empty()) {
         Folder folder = std::move(pending.back());
         pending.pop_back();
         const Listing listed =
             list_folder(folder.path, folder.rel_prefix, folder.above, visit, method, control);
+        if (listed.failure)
+            unlisted.push_back(unlisted_folder(folder.path, folder.rel_prefix, *listed.failure));
         const Subfolders &names = listed.subfolders;
         for (auto name = names.rbegin(); name != names.rend(); ++name)
             pending.push_back(
                 {folder.path / *name, child_prefix(folder.rel_prefix, *name), listed.trail});
     }
+    return in_order(std::move(unlisted));
 }
 
 } // namespace
@@ -401,14 +524,14 @@ FolderTrail::~FolderTrail()
         next = std::move(next->above_);
 }
 
-void walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
-               WalkMethod method, const task::Control *control)
+Unlisted walk_tree(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+                   WalkMethod method, const task::Control *control)
 {
-    walk_from(root, visit, method, control);
+    return walk_from(root, visit, method, control);
 }
 
-void walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
-                      int threads, WalkMethod method, const task::Control *control)
+Unlisted walk_tree_shared(const fs::path &root, const std::function<void(const WalkEntry &)> &visit,
+                          int threads, WalkMethod method, const task::Control *control)
 {
     struct Folder
     {
@@ -419,6 +542,7 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Folder> waiting{{root, NativeString(), nullptr}};
+    Unlisted unlisted;
     int listing = 0; // folders being listed right now; their sub-folders are still to come
     std::exception_ptr failure;
     std::vector<std::thread> helpers; // the other threads, under the lock
@@ -452,6 +576,9 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
                 waiting.clear();
                 listed.subfolders.clear();
             }
+            if (listed.failure)
+                unlisted.push_back(
+                    unlisted_folder(folder.path, folder.rel_prefix, *listed.failure));
             for (const NativeString &name : listed.subfolders)
                 waiting.push_back(
                     {folder.path / name, child_prefix(folder.rel_prefix, name), listed.trail});
@@ -478,6 +605,16 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
+    return in_order(std::move(unlisted));
 }
+
+namespace testing {
+
+void set_seam(const Seam *seam)
+{
+    installed_seam.store(seam);
+}
+
+} // namespace testing
 
 } // namespace tree

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 // The recursive, top-down walk shared by the folder comparison, the large-file finder and the
 // folder hashes.
@@ -99,23 +101,65 @@ private:
     FolderId id_;
 };
 
+// A folder the walk could not list (no permission, a path past the system's limit, removed
+// meanwhile), or could list only in part: what it did not list, and everything below that, is
+// missing from the walk.
+struct UnlistedFolder
+{
+    // The folder as given to the walk, joined with the sub-folder names.
+    std::filesystem::path path;
+    // Relative to the walked folder, components joined by '/'; empty for the walked folder itself.
+    std::filesystem::path::string_type rel;
+    std::error_code error;
+};
+
+// The folders a walk could not list, in the order of their relative paths (code unit by code
+// unit), so that the same tree always gives the same list.
+using Unlisted = std::vector<UnlistedFolder>;
+
 // Lists each folder's entries before entering its sub-folders, in the order the system lists
 // them. Links to folders are neither entered nor listed; a Windows junction is entered as a
 // folder, unless it leads back to a folder the walk is already in (see FolderTrail). A folder that
-// cannot be listed, the root included, is skipped silently with everything below it. Every other
-// entry is given to `visit`. Never throws by itself. With a `control`, the entries given to `visit`
-// are counted (a few dozen at a time) and the stop flag is checked before each entry and each
-// folder: the walk then throws task::Stopped, with every folder it had open closed.
-void walk_tree(const std::filesystem::path &root,
-               const std::function<void(const WalkEntry &)> &visit,
-               WalkMethod method = native_walk(), const task::Control *control = nullptr);
+// cannot be listed, the root included, is skipped with everything below it and returned. Every
+// other entry is given to `visit`. Never throws by itself. With a `control`, the entries given to
+// `visit` are counted (a few dozen at a time) and the stop flag is checked before each entry and
+// each folder: the walk then throws task::Stopped, with every folder it had open closed.
+Unlisted walk_tree(const std::filesystem::path &root,
+                   const std::function<void(const WalkEntry &)> &visit,
+                   WalkMethod method = native_walk(), const task::Control *control = nullptr);
 
 // The same walk shared by `threads` threads, for callers to whom the order does not matter:
 // `visit` is called from all of them at once, so it must be safe to call concurrently. Every
 // entry is given once, as by walk_tree; the folders are listed in no defined order. An
 // exception from `visit` stops the walk and is thrown again here.
-void walk_tree_shared(const std::filesystem::path &root,
-                      const std::function<void(const WalkEntry &)> &visit, int threads,
-                      WalkMethod method = native_walk(), const task::Control *control = nullptr);
+Unlisted walk_tree_shared(const std::filesystem::path &root,
+                          const std::function<void(const WalkEntry &)> &visit, int threads,
+                          WalkMethod method = native_walk(),
+                          const task::Control *control = nullptr);
+
+// Where the tests stand in for the system: Wine makes no junction, and no system lets a test
+// make a folder whose identity is that of another. Never installed outside the tests.
+namespace testing {
+
+// What a folder listing says of an entry: its Windows attributes and reparse tag.
+struct Listed
+{
+    std::uint32_t attributes = 0;
+    std::uint32_t reparse_tag = 0;
+};
+
+struct Seam
+{
+    // The entry as a Windows folder listing would give it, in place of what the system says of
+    // it, for every walk method; nothing leaves the system's answer.
+    std::function<std::optional<Listed>(const std::filesystem::path &entry)> listed;
+    // A folder's identity, in place of the system's; nothing leaves the system's.
+    std::function<std::optional<FolderId>(const std::filesystem::path &folder)> identity;
+};
+
+// For the walks that start after; nullptr gives the system back.
+void set_seam(const Seam *seam);
+
+} // namespace testing
 
 } // namespace tree

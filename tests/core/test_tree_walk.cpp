@@ -48,18 +48,82 @@ struct Seen
     bool regular = false;
 };
 
-std::vector<Seen> walk(const fs::path &root, tree::WalkMethod method)
+std::vector<Seen> walk(const fs::path &root, tree::WalkMethod method,
+                       tree::Unlisted *unlisted = nullptr)
 {
     std::vector<Seen> seen;
-    tree::walk_tree(
+    tree::Unlisted missed = tree::walk_tree(
         root,
         [&seen](const tree::WalkEntry &entry) {
             seen.push_back({test_support::name_bytes(entry.rel).toStdString(), entry.path(),
                             bool(entry.error), entry.size, entry.modified, entry.regular});
         },
         method);
+    if (unlisted)
+        *unlisted = std::move(missed);
     return seen;
 }
+
+// The relative paths of the entries a walk gave, in order, from one thread or shared by two.
+std::vector<std::string> rels_of(const fs::path &root, tree::WalkMethod method, int threads,
+                                 tree::Unlisted *unlisted = nullptr)
+{
+    std::vector<std::string> rels;
+    if (threads == 1) {
+        for (const Seen &entry : walk(root, method, unlisted))
+            rels.push_back(entry.rel);
+    } else {
+        std::mutex mutex;
+        tree::Unlisted missed = tree::walk_tree_shared(
+            root,
+            [&](const tree::WalkEntry &entry) {
+                const std::lock_guard lock(mutex);
+                rels.push_back(test_support::name_bytes(entry.rel).toStdString());
+            },
+            threads, method);
+        if (unlisted)
+            *unlisted = std::move(missed);
+    }
+    std::sort(rels.begin(), rels.end());
+    return rels;
+}
+
+// What the tests read of the folders a walk could not list: "rel" (empty for the root) and
+// whether the path is the one the walk reached it by.
+std::vector<std::string> unlisted_rels(const tree::Unlisted &unlisted, const fs::path &root)
+{
+    std::vector<std::string> rels;
+    for (const tree::UnlistedFolder &folder : unlisted) {
+        const std::string rel = test_support::name_bytes(folder.rel).toStdString();
+        const fs::path expected =
+            rel.empty() ? root : root / test_support::native_name(QByteArray::fromStdString(rel));
+        rels.push_back(rel +
+                       (folder.path == expected ? "" : " (path " + folder.path.string() + ")") +
+                       (folder.error ? "" : " (no error)"));
+    }
+    return rels;
+}
+
+// Walks and threads: each walk method alone and shared by two threads.
+void add_walks_and_threads()
+{
+    QTest::addColumn<tree::WalkMethod>("method");
+    QTest::addColumn<int>("threads");
+    for (const test_support::NamedWalk &walk : test_support::WALK_METHODS) {
+        QTest::addRow("%s walk", walk.name) << walk.method << 1;
+        QTest::addRow("%s walk, shared", walk.name) << walk.method << 2;
+    }
+}
+
+// Stands in for the system's answers about entries and folder identities while it lives.
+class SeamInstalled
+{
+public:
+    explicit SeamInstalled(const tree::testing::Seam &seam) { tree::testing::set_seam(&seam); }
+    ~SeamInstalled() { tree::testing::set_seam(nullptr); }
+    SeamInstalled(const SeamInstalled &) = delete;
+    SeamInstalled &operator=(const SeamInstalled &) = delete;
+};
 
 std::map<std::string, Seen> by_rel(const std::vector<Seen> &seen)
 {
@@ -359,6 +423,57 @@ private slots:
         QCOMPARE(entered, (std::vector<std::string>{"", "/a", "/b", "/b/other_volume", "/b/to_a"}));
     }
 
+    void junctions_through_the_seam_data()
+    {
+        add_walks_and_threads();
+    }
+    // Junctions as the walk meets them, on every system and under Wine (which makes none): the
+    // seam says what the listing would say of each entry and which folder each one is. A
+    // junction is entered, unless it leads back to a folder the walk is in; a symbolic link to a
+    // folder is not; a loop is no failure.
+    void junctions_through_the_seam()
+    {
+        QFETCH(tree::WalkMethod, method);
+        QFETCH(int, threads);
+        using namespace tree::windows;
+        write_file(root() / "a/x.txt", "x");
+        write_file(root() / "b/y.txt", "y");
+        write_file(root() / "a/to_b/y.txt", "y");   // a junction to b
+        write_file(root() / "a/back/z.txt", "z");   // a junction to the walked folder
+        write_file(root() / "a/itself/q.txt", "q"); // a junction to the folder that holds it
+        write_file(root() / "a/link/w.txt", "w");   // a symbolic link to a folder
+        write_file(root() / "a/file_link", "ff");   // a symbolic link to a file
+        const fs::path a = root() / "a";
+        const tree::testing::Listed junction{ATTRIBUTE_DIRECTORY | ATTRIBUTE_REPARSE_POINT,
+                                             TAG_MOUNT_POINT};
+        const std::map<fs::path, tree::testing::Listed> listed{
+            {a / "to_b", junction},
+            {a / "back", junction},
+            {a / "itself", junction},
+            {a / "link", {ATTRIBUTE_DIRECTORY | ATTRIBUTE_REPARSE_POINT, TAG_SYMLINK}},
+            {a / "file_link", {0x20u | ATTRIBUTE_REPARSE_POINT, TAG_SYMLINK}},
+        };
+        const std::map<fs::path, tree::FolderId> identity{
+            {root(), {7, 1}},     {a, {7, 2}},          {root() / "b", {7, 3}},
+            {a / "to_b", {7, 3}}, {a / "back", {7, 1}}, {a / "itself", {7, 2}},
+            {a / "link", {7, 4}},
+        };
+        tree::testing::Seam seam;
+        seam.listed = [&listed](const fs::path &entry) -> std::optional<tree::testing::Listed> {
+            const auto found = listed.find(entry);
+            return found == listed.end() ? std::nullopt : std::optional(found->second);
+        };
+        seam.identity = [&identity](const fs::path &folder) -> std::optional<tree::FolderId> {
+            const auto found = identity.find(folder);
+            return found == identity.end() ? std::nullopt : std::optional(found->second);
+        };
+        const SeamInstalled installed(seam);
+        tree::Unlisted unlisted;
+        QCOMPARE(rels_of(root(), method, threads, &unlisted),
+                 (std::vector<std::string>{"a/file_link", "a/to_b/y.txt", "a/x.txt", "b/y.txt"}));
+        QCOMPARE(unlisted_rels(unlisted, root()), std::vector<std::string>());
+    }
+
     // What the Windows walk does with an entry, from what the folder listing says of it.
     void windows_entry_data()
     {
@@ -391,31 +506,64 @@ private slots:
 
     void unlistable_folder_data()
     {
-        test_support::add_walk_methods();
+        add_walks_and_threads();
     }
+    // A folder the walk cannot list is skipped with everything below it, and returned to the
+    // caller; so is the walked folder itself.
     void unlistable_folder()
     {
         QFETCH(tree::WalkMethod, method);
+        QFETCH(int, threads);
         write_file(root() / "a.txt", "a");
         write_file(root() / "locked/b.txt", "b");
         write_file(root() / "locked/inner/c.txt", "c");
-        const auto only_a = [this, method] {
-            const auto seen = walk(root(), method);
-            return seen.size() == 1 && seen[0].rel == "a.txt";
+        write_file(root() / "sub/d.txt", "d");
+        write_file(root() / "sub/closed/e.txt", "e");
+        std::vector<std::string> seen, seen_below;
+        tree::Unlisted unlisted, unlisted_below;
+        const auto walk_both = [&] {
+            seen = rels_of(root(), method, threads, &unlisted);
+            seen_below = rels_of(root() / "locked", method, threads, &unlisted_below);
+            return true;
         };
 #ifdef _WIN32
         test_support::Unreadable locked(root() / "locked");
-        const bool listed_a_only = only_a();
+        test_support::Unreadable closed(root() / "sub/closed");
+        walk_both();
         locked.release();
-        QVERIFY(listed_a_only);
+        closed.release();
 #else
         test_support::open_to_others(root());
         fs::permissions(root() / "locked", fs::perms::none);
+        fs::permissions(root() / "sub/closed", fs::perms::none);
         // As root (CI), the walk runs without root's rights.
-        const bool listed_a_only = test_support::as_unprivileged(only_a);
+        const bool walked = test_support::as_unprivileged(walk_both);
         fs::permissions(root() / "locked", fs::perms::owner_all);
-        QVERIFY(listed_a_only);
+        fs::permissions(root() / "sub/closed", fs::perms::owner_all);
+        QVERIFY(walked);
 #endif
+        QCOMPARE(seen, (std::vector<std::string>{"a.txt", "sub/d.txt"}));
+        QCOMPARE(unlisted_rels(unlisted, root()),
+                 (std::vector<std::string>{"locked", "sub/closed"}));
+        QCOMPARE(seen_below, std::vector<std::string>());
+        QCOMPARE(unlisted_rels(unlisted_below, root() / "locked"), std::vector<std::string>{""});
+    }
+
+    void listed_folders_are_not_reported_data()
+    {
+        add_walks_and_threads();
+    }
+    void listed_folders_are_not_reported()
+    {
+        QFETCH(tree::WalkMethod, method);
+        QFETCH(int, threads);
+        write_file(root() / "sub/deep/x.txt", "x");
+        fs::create_directory(root() / "empty");
+        make_symlink(root() / "sub", root() / "link", true); // not entered: not a failure
+        tree::Unlisted unlisted;
+        QCOMPARE(rels_of(root(), method, threads, &unlisted),
+                 std::vector<std::string>{"sub/deep/x.txt"});
+        QCOMPARE(unlisted_rels(unlisted, root()), std::vector<std::string>());
     }
 
     // 1,000 nested folders, walked on a thread with a 128 KiB stack: the walk's own stack does
@@ -505,7 +653,9 @@ private slots:
     void missing_root()
     {
         QFETCH(tree::WalkMethod, method);
-        QVERIFY(walk(root() / "absent", method).empty());
+        tree::Unlisted unlisted;
+        QVERIFY(walk(root() / "absent", method, &unlisted).empty());
+        QCOMPARE(unlisted_rels(unlisted, root() / "absent"), std::vector<std::string>{""});
     }
 
 #ifndef _WIN32
@@ -539,6 +689,62 @@ private slots:
         QCOMPARE(seen.size(), std::size_t(1));
         QCOMPARE(seen[0].rel, "d\xfe/" + name);
         QCOMPARE(seen[0].path.native(), (root() / "d\xfe" / name).native());
+    }
+#endif
+
+#ifndef _WIN32
+    void path_past_the_limit_data()
+    {
+        QTest::addColumn<tree::WalkMethod>("method");
+        QTest::addColumn<int>("threads");
+        QTest::addRow("posix walk") << tree::WalkMethod::Posix << 1;
+        QTest::addRow("posix walk, shared") << tree::WalkMethod::Posix << 2;
+    }
+    // A folder deeper than the longest path the system takes cannot be opened by its path: it
+    // is returned as unlisted, with what lies below it. (The Windows walks give the system the
+    // extended form, good for 32,767 characters; the portable walk, which reads the status of
+    // every entry by its path, finds the folder's status unreadable one level up.)
+    void path_past_the_limit()
+    {
+        QFETCH(tree::WalkMethod, method);
+        QFETCH(int, threads);
+        write_file(root() / "top.txt", "t");
+        const std::string name(200, 'd');
+        // Made one level at a time from the one above: no path may reach that deep.
+        struct Chain
+        {
+            std::vector<int> folders;
+            std::string name;
+            ~Chain()
+            {
+                ::unlinkat(folders.back(), "bottom.txt", 0);
+                for (std::size_t i = folders.size() - 1; i > 0; --i) {
+                    ::close(folders[i]);
+                    ::unlinkat(folders[i - 1], name.c_str(), AT_REMOVEDIR);
+                }
+                ::close(folders.front());
+            }
+        } chain{{::open(root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}, name};
+        std::size_t length = root().native().size();
+        std::string rel, first_too_long;
+        while (length < PATH_MAX + name.size()) {
+            QCOMPARE(::mkdirat(chain.folders.back(), name.c_str(), 0755), 0);
+            chain.folders.push_back(
+                ::openat(chain.folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QVERIFY(chain.folders.back() >= 0);
+            length += 1 + name.size();
+            rel += (rel.empty() ? "" : "/") + name;
+            if (first_too_long.empty() && length >= PATH_MAX)
+                first_too_long = rel;
+        }
+        const int bottom = ::openat(chain.folders.back(), "bottom.txt", O_CREAT | O_WRONLY, 0644);
+        QVERIFY(bottom >= 0);
+        ::close(bottom);
+        tree::Unlisted unlisted;
+        QCOMPARE(rels_of(root(), method, threads, &unlisted), std::vector<std::string>{"top.txt"});
+        QCOMPARE(unlisted_rels(unlisted, root()), std::vector<std::string>{first_too_long});
+        QVERIFY2(unlisted.front().error == std::errc::filename_too_long,
+                 unlisted.front().error.message().c_str());
     }
 #endif
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -185,12 +186,15 @@ private slots:
         };
 
         task::Control control;
-        bool open_while_counting = false;
+        // Works of two threads call the observer at once: one may look after the other has
+        // stopped and closed its file, so a look that finds nothing open does not undo one that did.
+        std::atomic<bool> open_while_counting = false;
         task::Control::set_observer([&](const task::Control &counted) {
             if (&counted != &control || control.stop_requested() ||
                 (reads && counted.snapshot().bytes <= after))
                 return;
-            open_while_counting = any_open();
+            if (any_open())
+                open_while_counting = true;
             control.stop();
         });
         QVERIFY_THROWS_EXCEPTION(task::Stopped, work(root, control));

@@ -4,9 +4,11 @@
 #include "platform/file_manager.h"
 #include "store/history.h"
 #include "tools/files/folder_compare_tool.h"
+#include "ui/theme.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,6 +238,42 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList({QStringLiteral(
                                       "Comparaison terminée avec 1 fichier(s) inaccessible(s).")}));
         QCOMPARE(dialogs.calls[0].kind, dialogs::Kind::Warning);
+    }
+
+    // The folders the walk could not list are named in a muted line of their own, under the
+    // status, which keeps its counts; the line goes with the next comparison that lists all.
+    void unlistable_folders()
+    {
+        DialogRecorder dialogs;
+        write_file(at("A") / "x.txt", "x");
+        write_file(at("B") / "x.txt", "x");
+        write_file(at("A") / "locked" / "y.txt", "y");
+        write_file(at("B") / "locked" / "y.txt", "y");
+        test_support::open_to_others(test_support::folder_path(*dir));
+        auto *line = tool->findChild<QLabel *>(QStringLiteral("unlisted"));
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+        {
+            test_support::Unreadable locked(at("A") / "locked");
+            // The worker starts with the click, and so keeps the rights of the clicking thread.
+            QVERIFY(test_support::as_unprivileged([this] {
+                start(path_text(at("A")), path_text(at("B")));
+                return QTest::qWaitFor(
+                    [this] { return compare_button()->text() == QStringLiteral("Comparer"); },
+                    test_support::WORKER_WAIT);
+            }));
+        }
+        QCOMPARE(status()->text(), QStringLiteral("1 identique(s) — 1 différence(s)"));
+        const QString locked = QDir::toNativeSeparators(path_text(at("A") / "locked"));
+        QCOMPARE(line->text(), QStringLiteral("1 dossier(s) illisible(s) ignoré(s) : ") + locked);
+        QCOMPARE(line->toolTip(), locked);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->palette().color(QPalette::WindowText), theme::MUTED);
+        QVERIFY(dialogs.calls.empty());
+
+        run(path_text(at("A")), path_text(at("B")));
+        QCOMPARE(status()->text(), QStringLiteral("2 identique(s) — 0 différence(s)"));
+        QVERIFY(!line->isVisible());
     }
 
     void cells_and_colours()

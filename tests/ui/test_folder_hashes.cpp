@@ -50,6 +50,7 @@ private slots:
     void folder_hashes_and_their_list();
     void empty_folder_has_nothing_to_save();
     void unreadable_file_gets_no_hash();
+    void unlistable_folders_make_an_incomplete_list();
     void list_verdicts_failures_first();
     void correct_md5_list_in_success();
     void not_a_checksum_list();
@@ -265,6 +266,57 @@ void TestFolderHashes::unreadable_file_gets_no_hash()
              (sha("abc") + u"  ./a.txt\n"_qs).toUtf8());
     QCOMPARE(folder_hash::verification_text(verification),
              u"✘ locked.txt\n✔ a.txt\n\n1 correct(s), 1 différent(s), 0 manquant(s)"_qs);
+}
+
+// A folder the walk cannot list leaves its files out of the list: each such folder is named,
+// the list is said incomplete, and saving it asks first.
+void TestFolderHashes::unlistable_folders_make_an_incomplete_list()
+{
+    const fs::path root = dir_ / "tree";
+    write_file(root / "a.txt", "abc");
+    write_file(root / "locked" / "b.txt", "b");
+    write_file(root / "sub" / "closed" / "c.txt", "c");
+    test_support::open_to_others(dir_);
+#ifndef _WIN32
+    // The worker, which runs without root's rights, also writes the history.
+    test_support::open_to_others(data_->root());
+    fs::permissions(data_->root() / "data", fs::perms::all, fs::perm_options::add);
+#endif
+    open();
+    dialogs_->paths = {paths::display(root)};
+    {
+        test_support::Unreadable locked(root / "locked");
+        test_support::Unreadable closed(root / "sub" / "closed");
+        // The worker starts with the click, and so keeps the rights of the clicking thread.
+        QVERIFY(test_support::as_unprivileged([this] {
+            click("hash_folder");
+            return QTest::qWaitFor(
+                [this] { return tool_->output->toPlainText().contains(u"erreur(s) de lecture"); },
+                test_support::WORKER_WAIT);
+        }));
+    }
+    const QString incomplete = u"Liste incomplète : 2 dossier(s) illisible(s)."_qs;
+    QCOMPARE(tool_->output->toPlainText(),
+             QStringList({sha("abc") + u"  a.txt"_qs, u"dossier illisible : locked"_qs,
+                          u"dossier illisible : sub/closed"_qs, QString(),
+                          u"1 fichier(s) — 0 erreur(s) de lecture"_qs, incomplete})
+                 .join(u'\n'));
+    QCOMPARE(tool_->list_summary->text(), incomplete);
+    QVERIFY(tool_->list_summary->isVisible());
+    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::WARNING);
+
+    dialogs_->answers = {false};
+    dialogs_->paths = {paths::display(root / "SHA256SUMS")};
+    click("save_sums");
+    QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::Question);
+    QCOMPARE(dialogs_->calls.back().text, u"La liste est incomplète. Enregistrer quand même ?"_qs);
+    QCOMPARE(dialogs_->calls.back().preset, dialogs::Default::No);
+    QVERIFY(!fs::exists(root / "SHA256SUMS"));
+    dialogs_->answers = {true};
+    click("save_sums");
+    QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::SaveFile);
+    QCOMPARE(test_support::read_file(root / "SHA256SUMS"),
+             (sha("abc") + u"  ./a.txt\n"_qs).toUtf8());
 }
 
 void TestFolderHashes::list_verdicts_failures_first()

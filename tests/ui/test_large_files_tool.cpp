@@ -3,6 +3,7 @@
 
 #include "tools/files/large_files_tool.h"
 #include "ui/number_field.h"
+#include "ui/theme.h"
 #include "ui/worker.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private slots:
     void large_not_a_number();
     void large_empty_field_searches_working_directory();
     void large_history_after_close();
+    void large_unlisted_folders();
 };
 
 void TestLargeFilesTool::large_refuses()
@@ -214,6 +216,58 @@ void TestLargeFilesTool::large_history_after_close()
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Fichiers volumineux"),
                                              QStringLiteral("1 résultat(s)")}}));
+}
+
+// The folders the walk could not list are named in a muted line under the status, which keeps
+// its counts: the first of them in the line, the first 100 in its tool tip.
+void TestLargeFilesTool::large_unlisted_folders()
+{
+    auto *tool = open<LargeFilesTool>();
+    auto *line = tool->findChild<QLabel *>(QStringLiteral("unlisted"));
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+    const fs::path root = bed_->dir / "disque";
+    write_file(root / "open" / "a.txt", "a");
+    std::vector<fs::path> folders;
+    for (int i = 0; i <= 100; ++i) {
+        folders.push_back(root / QStringLiteral("d%1").arg(i, 3, 10, QChar(u'0')).toStdString());
+        write_file(folders.back() / "x.iso", "x");
+    }
+    test_support::open_to_others(bed_->dir);
+#ifndef _WIN32
+    // The worker, which runs without root's rights, also writes the history.
+    test_support::open_to_others(bed_->data.root());
+    fs::permissions(bed_->data.root() / "data", fs::perms::all, fs::perm_options::add);
+#endif
+    QStringList named;
+    for (std::size_t i = 0; i < 100; ++i)
+        named << QDir::toNativeSeparators(path_text(folders[i]));
+    named << QStringLiteral("…");
+    tool->folder->setText(path_text(root));
+    {
+        std::vector<std::unique_ptr<test_support::Unreadable>> locked;
+        for (const fs::path &folder : folders)
+            locked.push_back(std::make_unique<test_support::Unreadable>(folder));
+        // The worker starts with the click, and so keeps the rights of the clicking thread.
+        QVERIFY(test_support::as_unprivileged([tool] {
+            test_support::click(tool, "scan");
+            return QTest::qWaitFor(
+                [tool] { return tool->status->text().contains(QStringLiteral("trouvé")); },
+                test_support::WORKER_WAIT);
+        }));
+    }
+    QCOMPARE(tool->status->text(), QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
+    QCOMPARE(line->text(),
+             QStringLiteral("101 dossier(s) illisible(s) ignoré(s) : %1 …").arg(named.front()));
+    QCOMPARE(line->toolTip().split(u'\n'), named);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->palette().color(QPalette::WindowText), theme::MUTED);
+
+    test_support::click(tool, "scan");
+    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+                              QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"),
+                              test_support::WORKER_WAIT);
+    QVERIFY(!line->isVisible());
 }
 
 QTEST_MAIN(TestLargeFilesTool)

@@ -196,7 +196,7 @@ void scan_into(FileTable &table, const fs::path &root, tree::WalkMethod method,
 {
     table.root = root;
     std::size_t seen = 0;
-    tree::walk_tree(
+    const tree::Unlisted unlisted = tree::walk_tree(
         root,
         [&](const tree::WalkEntry &entry) {
             if (entry.error)
@@ -208,6 +208,8 @@ void scan_into(FileTable &table, const fs::path &root, tree::WalkMethod method,
                 many();
         },
         method, control);
+    for (const tree::UnlistedFolder &folder : unlisted)
+        table.unlisted.push_back(folder.path);
 }
 
 // One side scanned and put in order.
@@ -382,6 +384,8 @@ Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod
     Comparison result;
     result.errors_a = a.errors;
     result.errors_b = b.errors;
+    result.unlisted = a.unlisted;
+    result.unlisted.insert(result.unlisted.end(), b.unlisted.begin(), b.unlisted.end());
     result.rows.reserve(count);
     advise_large_pages(result.rows.data(), count * sizeof(ComparisonRow));
     std::vector<ContentJob> jobs;

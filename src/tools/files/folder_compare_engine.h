@@ -81,6 +81,8 @@ struct FileTable
     std::filesystem::path root;
     std::vector<ScannedFile> files;
     int errors = 0;
+    // Folders that could not be listed, skipped with their files; counted nowhere else.
+    std::vector<std::filesystem::path> unlisted;
 
     // The folder as given to the scan joined with the sub-folder names and the file name.
     platform::NativeString path_of(const ScannedFile &file) const;
@@ -91,6 +93,7 @@ struct Comparison
     std::vector<ComparisonRow> rows;
     int errors_a = 0;
     int errors_b = 0;
+    std::vector<std::filesystem::path> unlisted; // the folders of A, then of B, not listed
 };
 
 struct Summary

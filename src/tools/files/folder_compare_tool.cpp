@@ -5,6 +5,7 @@
 #include "platform/file_manager.h"
 #include "platform/process.h"
 #include "tools/files/csv_export.h"
+#include "tools/files/unlisted_line.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
@@ -260,6 +261,9 @@ void FolderCompareTool::build_actions()
     action_layout->addWidget(status);
     content->addSpacing(10);
     content->addWidget(actions);
+    unlisted = new UnlistedLine(container);
+    unlisted->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    content->addWidget(unlisted);
     content->addSpacing(8);
 }
 
@@ -332,12 +336,13 @@ void FolderCompareTool::accept_folder_drops()
             [field](const QStringList &paths) { field->setText(paths.front()); });
 }
 
-void FolderCompareTool::restore_after_stop()
+void FolderCompareTool::restore_after_stop(const std::vector<fs::path> &kept_unlisted)
 {
     results = std::move(kept_results);
     kept_results = {};
     refresh_tree();
     status->setText(LongWork::stopped_text());
+    unlisted->show_folders(kept_unlisted);
 }
 
 FolderCompareTool::~FolderCompareTool()
@@ -371,6 +376,8 @@ void FolderCompareTool::compare()
     kept_results = std::move(results);
     results = {};
     refresh_tree();
+    const std::vector<fs::path> kept_unlisted = unlisted->folders();
+    unlisted->show_folders({});
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
 
@@ -392,7 +399,7 @@ void FolderCompareTool::compare()
                 kept_results = {};
                 status->clear();
             },
-        .stopped = [this] { restore_after_stop(); },
+        .stopped = [this, kept_unlisted] { restore_after_stop(kept_unlisted); },
         .progress =
             [this, lead](const task::Control &control) {
                 status->setText(task::progress_text(lead, control.snapshot()));
@@ -413,6 +420,7 @@ void FolderCompareTool::done(folder_compare::Comparison &comparison, const QStri
     if (counts.errors > 0)
         text += QStringLiteral(" — %1 erreur(s)").arg(counts.errors);
     status->setText(text);
+    unlisted->show_folders(comparison.unlisted);
     record_history(QStringLiteral("Comparaison de dossiers"),
                    // One call: a folder named "Budget%2" stays as typed.
                    QStringLiteral("%1 / %2 : %3 différence(s)")

@@ -15,6 +15,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class UnlistedLine;
 namespace task {
 class Control;
 }
@@ -118,6 +119,7 @@ public:
     std::vector<folder_compare::ComparisonRow> results;
     QPushButton *compare_button = nullptr;
     QLabel *status = nullptr;
+    UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
     FolderCompareView *tree = nullptr;
     FolderCompareModel *model = nullptr;
     // The system whose file manager reveals a file; tests set the other two.
@@ -134,7 +136,7 @@ private:
     // A folder dropped on either folder field fills that field.
     void accept_folder_drops();
     // A stopped comparison leaves the rows of the one before it, as they were.
-    void restore_after_stop();
+    void restore_after_stop(const std::vector<std::filesystem::path> &kept_unlisted);
 
     LongWork *long_work = nullptr;
     std::vector<folder_compare::ComparisonRow> kept_results;

@@ -52,7 +52,7 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
     LargeFileSearch search;
     std::mutex found_mutex;
     std::atomic<std::uint64_t> errors{0};
-    tree::walk_tree_shared(
+    const tree::Unlisted unlisted = tree::walk_tree_shared(
         root,
         [&](const tree::WalkEntry &entry) {
             if (entry.error) {
@@ -72,6 +72,8 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
         },
         WALK_THREADS, method, control);
     search.errors = errors;
+    for (const tree::UnlistedFolder &folder : unlisted)
+        search.unlisted.push_back(folder.path);
     sort_large_files(search.found, os);
     return search;
 }

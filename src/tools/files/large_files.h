@@ -24,19 +24,20 @@ struct LargeFile
 
 struct LargeFileSearch
 {
-    std::vector<LargeFile> found; // largest first
-    std::uint64_t errors = 0;     // entries whose size could not be read
+    std::vector<LargeFile> found;                // largest first
+    std::uint64_t errors = 0;                    // entries whose size could not be read
+    std::vector<std::filesystem::path> unlisted; // folders that could not be listed
 };
 
 // The threshold in bytes for a number of mebibytes: a negative number is no threshold, and a
 // number too large for 64 bits saturates instead of wrapping to a small one.
 std::uint64_t threshold_bytes(std::int64_t mebibytes);
 
-// Walks `root` (links to folders neither entered nor listed, unlistable folders skipped),
-// reads each entry's size following links, keeps those of at least `minimum` bytes and sorts
-// them. Reads no content. With a `control`, the entries are counted, and a stop throws
-// task::Stopped between two entries. With `sizes`, every file whose size could be read goes
-// into it as well, whatever its size, in the same walk.
+// Walks `root` (links to folders neither entered nor listed, unlistable folders skipped and
+// kept in `unlisted`), reads each entry's size following links, keeps those of at least
+// `minimum` bytes and sorts them. Reads no content. With a `control`, the entries are counted, and
+// a stop throws task::Stopped between two entries. With `sizes`, every file whose size could be
+// read goes into it as well, whatever its size, in the same walk.
 LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
                                  platform::Os os = platform::current_os(),
                                  tree::WalkMethod method = tree::native_walk(),

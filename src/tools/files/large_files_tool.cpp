@@ -7,6 +7,7 @@
 #include "tools/files/csv_export.h"
 #include "tools/files/disk_map_view.h"
 #include "tools/files/large_files.h"
+#include "tools/files/unlisted_line.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
@@ -31,6 +32,7 @@ struct Search
     std::vector<files::LargeFile> found;
     QStringList lines;
     QString status;
+    std::vector<std::filesystem::path> unlisted;
     std::size_t count = 0;
     std::shared_ptr<const files::SizeTree> sizes; // every file and folder, for the map
 };
@@ -73,6 +75,9 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     status->setObjectName(QStringLiteral("status"));
     status->setContentsMargins(0, 10, 0, 10);
     content->addWidget(status);
+    unlisted = new UnlistedLine(container);
+    unlisted->setContentsMargins(0, 0, 0, 10);
+    content->addWidget(unlisted);
 
     lines = new QStringListModel(this);
     list = list_view(QStringLiteral("list"), QStringLiteral("Fichiers trouvés"), lines,
@@ -133,8 +138,10 @@ void LargeFilesTool::scan()
     const QStringList kept = lines->stringList();
     const std::vector<files::LargeFile> kept_files = shown;
     const std::shared_ptr<const files::SizeTree> kept_sizes = map->view->tree();
+    const std::vector<std::filesystem::path> kept_unlisted = unlisted->folders();
     lines->setStringList({});
     map->set_tree(nullptr);
+    unlisted->show_folders({});
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
     long_work->start(Worker<Search>{
@@ -143,8 +150,10 @@ void LargeFilesTool::scan()
                 files::SizeTreeBuilder sizes;
                 const files::LargeFileSearch search = files::find_large_files(
                     root, minimum, platform::current_os(), tree::native_walk(), &control, &sizes);
-                return Search{search.found, files::large_file_lines(search.found),
+                return Search{search.found,
+                              files::large_file_lines(search.found),
                               files::large_files_status(search.found.size(), search.errors),
+                              search.unlisted,
                               search.found.size(),
                               std::make_shared<const files::SizeTree>(sizes.finish(root))};
             },
@@ -155,6 +164,7 @@ void LargeFilesTool::scan()
                 add_shown(search.found);
                 map->set_tree(search.sizes);
                 status->setText(search.status);
+                unlisted->show_folders(search.unlisted);
             },
         .after_post =
             [](const Search &search) {
@@ -163,11 +173,12 @@ void LargeFilesTool::scan()
             },
         .failed = [this](const QString &) { status->clear(); },
         .stopped =
-            [this, kept, kept_files, kept_sizes] {
+            [this, kept, kept_files, kept_sizes, kept_unlisted] {
                 lines->setStringList(kept);
                 add_shown(kept_files);
                 map->set_tree(kept_sizes);
                 status->setText(LongWork::stopped_text());
+                unlisted->show_folders(kept_unlisted);
             },
         .progress =
             [this, lead](const task::Control &control) {

@@ -16,6 +16,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QStringListModel;
+class UnlistedLine;
 class WholeNumberField;
 
 // The large-file finder: every file under a folder from a size in Mo, largest first.
@@ -34,6 +35,7 @@ public:
     QLineEdit *folder = nullptr;
     WholeNumberField *limit = nullptr;
     QLabel *status = nullptr;
+    UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
     QListView *list = nullptr;
     QStringListModel *lines = nullptr; // the list's content, one line per file found
 

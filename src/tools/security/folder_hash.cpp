@@ -4,9 +4,8 @@
 #include "common/digest.h"
 #include "common/path_order.h"
 #include "common/paths.h"
-#include "common/tree_walk.h"
-
 #include "common/shown_name.h"
+#include "common/tree_walk.h"
 
 #include <QStringList>
 #include <QUtf8StringView>
@@ -242,7 +241,7 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         bool error = false;
     };
     std::vector<Found> found;
-    tree::walk_tree(
+    const tree::Unlisted unlisted = tree::walk_tree(
         root,
         [&found](const tree::WalkEntry &entry) {
             if (entry.error)
@@ -266,6 +265,8 @@ Hashes hash_folder(const fs::path &root, const task::Control *control, platform:
         control->set_total_bytes(total);
 
     Hashes hashes;
+    for (const tree::UnlistedFolder &folder : unlisted)
+        hashes.unlisted.push_back(folder.rel.empty() ? folder.path : fs::path(folder.rel));
     hashes.lines.resize(found.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Found &file = found[order[i].second];
@@ -319,10 +320,26 @@ QString hashes_text(const Hashes &hashes)
         if (hashes.unwritable && !list_bytes(line.rel))
             unwritable << QStringLiteral("nom impossible à écrire dans la liste : %1").arg(shown);
     }
+    for (const fs::path &folder : hashes.unlisted)
+        lines << QStringLiteral("dossier illisible : %1").arg(shown::name(folder));
     if (!lines.isEmpty())
         lines << QString();
     lines << unwritable << hashes_summary(hashes);
+    if (const QString incomplete = incomplete_text(hashes); !incomplete.isEmpty())
+        lines << incomplete;
     return lines.join(u'\n');
+}
+
+QString incomplete_text(const Hashes &hashes)
+{
+    QStringList missing;
+    if (!hashes.unlisted.empty())
+        missing << QStringLiteral("%1 dossier(s) illisible(s)").arg(hashes.unlisted.size());
+    if (hashes.unwritable)
+        missing << QStringLiteral("%1 nom(s) impossible(s) à écrire").arg(hashes.unwritable);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("Liste incomplète : %1.").arg(missing.join(QStringLiteral(", ")));
 }
 
 QByteArray sums_file(const Hashes &hashes, const fs::path &folder, const fs::path &list)

@@ -39,19 +39,27 @@ struct Hashes
     // Hashed files whose names no list can hold (a Windows name with an unpaired surrogate,
     // which UTF-8 cannot write): left out of the list, which is then incomplete.
     std::size_t unwritable = 0;
+    // Folders that could not be listed, so that their files are missing from the list: each
+    // relative to the hashed folder, or the hashed folder itself by its path.
+    std::vector<std::filesystem::path> unlisted;
 };
 
 // Walks the folder as the folder comparison does (links to folders not entered, folders that
-// cannot be listed skipped) and hashes every regular file, THREADS at a time. A file that cannot
-// be read, or a broken link, is an error and gets no hash. Throws task::Stopped when stopped.
+// cannot be listed skipped and kept in `unlisted`) and hashes every regular file, THREADS at a
+// time. A file that cannot be read, or a broken link, is an error and gets no hash. Throws
+// task::Stopped when stopped.
 Hashes hash_folder(const std::filesystem::path &root, const task::Control *control = nullptr,
                    platform::Os os = platform::current_os());
 
-// "{hash}  {path}" or "erreur de lecture : {path}" per line, then the names no list can hold
-// ("nom impossible à écrire dans la liste : {path}"), then the summary.
+// "{hash}  {path}" or "erreur de lecture : {path}" per line, "dossier illisible : {path}" per
+// folder that could not be listed, then the names no list can hold ("nom impossible à écrire
+// dans la liste : {path}"), the summary and the incompleteness.
 QString hashes_text(const Hashes &hashes);
 // "{n} fichier(s) — {errors} erreur(s) de lecture"
 QString hashes_summary(const Hashes &hashes);
+// "Liste incomplète : {k} dossier(s) illisible(s)." when folders could not be listed (and the
+// count of names no list can hold, when there are such names), else empty.
+QString incomplete_text(const Hashes &hashes);
 // The GNU list of the files hashed under `folder`, to be saved as `list`: "HASH  ./path" per
 // hashed file, LF line ends, names as the system's bytes (UTF-8 on Windows); a name holding a
 // backslash, a line feed or a carriage return is escaped, its line starting with a backslash.

@@ -42,7 +42,8 @@ public:
     void hash_folder();
     void verify_list();
     void save_sums();
-    QLabel *list_summary = nullptr;   // the verdict of a checked list, in SUCCESS or DANGER
+    // The verdict of a checked list, in SUCCESS or DANGER; an incomplete folder's, in WARNING.
+    QLabel *list_summary = nullptr;
     QLabel *list_signature = nullptr; // in MUTED, under the verdict of a clear-signed list
 
 private:

@@ -105,6 +105,15 @@ void HashTool::hash_folder()
                 hashed_folder = folder;
                 folder_hashes = result;
                 save_sums_button->setEnabled(result.files > 0);
+                // Under the output, in the colour of a warning: files may be missing.
+                if (const QString incomplete = folder_hash::incomplete_text(result);
+                    !incomplete.isEmpty()) {
+                    QPalette palette = list_summary->palette();
+                    palette.setColor(QPalette::WindowText, theme::WARNING);
+                    list_summary->setPalette(palette);
+                    list_summary->setText(incomplete);
+                    list_summary->show();
+                }
             },
         .after_post =
             [shown_folder](const folder_hash::Hashes &result) {
@@ -128,6 +137,11 @@ void HashTool::hash_folder()
 void HashTool::save_sums()
 {
     if (!folder_hashes || folder_hashes->files == 0)
+        return;
+    if (!folder_hash::incomplete_text(*folder_hashes).isEmpty() &&
+        !dialogs::ask_yes_no(this,
+                             QStringLiteral("La liste est incomplète. Enregistrer quand même ?"),
+                             dialogs::Default::No))
         return;
     const auto picked = dialogs::choose_save_file(
         this, QStringLiteral("SHA256SUMS"), QStringLiteral("Enregistrer la liste d’empreintes"),
