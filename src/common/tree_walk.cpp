@@ -32,7 +32,13 @@ namespace tree {
 namespace {
 
 using platform::NativeString;
-using Subfolders = std::vector<NativeString>;
+// A sub-folder to enter, and whether it is a junction: what lies below it is another folder's.
+struct Subfolder
+{
+    NativeString name;
+    bool junction = false;
+};
+using Subfolders = std::vector<Subfolder>;
 using Trail = std::shared_ptr<const FolderTrail>;
 
 // A listed folder's sub-folders, and the trail that leads into them.
@@ -119,15 +125,20 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
         if (type == DT_UNKNOWN && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
         if (type == DT_DIR) {
-            subfolders.emplace_back(name);
+            subfolders.push_back({name});
             continue;
         }
+        std::uint64_t link_size = 0;
+        if (type == DT_LNK && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            link_size = std::uint64_t(status.st_size);
         const bool ok = ::fstatat(fd, name, &status, 0) == 0;
         const int error = ok ? 0 : errno;
         if (ok && S_ISDIR(status.st_mode))
             continue; // a link to a folder
         rel.assign(rel_prefix).append(name);
         WalkEntry entry{folder, name, rel, {}, 0, 0, false};
+        entry.link = type == DT_LNK;
+        entry.link_size = link_size;
         if (ok) {
             entry.size = std::uint64_t(status.st_size);
             entry.modified = seconds(status.st_mtim);
@@ -195,7 +206,7 @@ std::shared_ptr<const FolderTrail> trail_into(const fs::path &folder, const Trai
 // One folder through FindFirstFileExW, given the extended form past the length limit: its
 // answers carry each entry's size and time, so only links are opened (to follow them).
 Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                     const std::function<void(const WalkEntry &)> &visit,
+                     bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                      const task::Control *control)
 {
     Trail trail = trail_into(folder, above);
@@ -219,9 +230,11 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
         counter.check();
         const bool reparse = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
         // Outside a reparse point, the tag field holds nothing meaningful.
-        switch (windows_entry(data.dwFileAttributes, reparse ? data.dwReserved0 : 0)) {
+        const DWORD tag = reparse ? data.dwReserved0 : 0;
+        const bool link = windows_link(data.dwFileAttributes, tag);
+        switch (windows_entry(data.dwFileAttributes, tag)) {
         case WindowsEntry::Enter:
-            subfolders.emplace_back(name);
+            subfolders.push_back({name, link});
             continue;
         case WindowsEntry::Skip:
             continue;
@@ -229,6 +242,9 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
             break;
         }
         WalkEntry entry{folder, name, rel, {}, 0, 0, false};
+        entry.link = link;
+        entry.link_size = link ? (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
+        entry.beyond_junction = beyond_junction;
         paths::Status status;
         if (reparse) {
             // A link: its target's kind, size and time, as stat(2) would give them.
@@ -256,29 +272,29 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
 #ifdef _WIN32
 
 // What a folder listing would say of the entry: its own attributes and reparse tag, not its
-// target's.
-WindowsEntry listed_as(const fs::path &path)
+// target's; nothing when they cannot be read.
+std::optional<std::pair<DWORD, DWORD>> listed_attributes(const fs::path &path)
 {
     const fs::path system = paths::system_path(path);
     const DWORD attributes = GetFileAttributesW(system.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return WindowsEntry::Skip;
+        return std::nullopt;
     DWORD tag = 0;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         WIN32_FIND_DATAW data;
         const HANDLE found = FindFirstFileW(system.c_str(), &data);
         if (found == INVALID_HANDLE_VALUE)
-            return WindowsEntry::Skip;
+            return std::nullopt;
         FindClose(found);
         tag = data.dwReserved0;
     }
-    return windows_entry(attributes, tag);
+    return std::pair(attributes, tag);
 }
 
 #endif
 
 Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                      const std::function<void(const WalkEntry &)> &visit,
+                      bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                       const task::Control *control)
 {
     Trail trail = trail_into(folder, above);
@@ -301,20 +317,35 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         const fs::path path = folder / name;
         WalkEntry entry{folder, name.c_str(), rel, {}, 0, 0, false};
         const paths::Status status = paths::status(path); // follows links
+#ifdef _WIN32
+        const auto listed = listed_attributes(path);
+        const bool link = listed && windows_link(listed->first, listed->second);
+#else
+        std::error_code link_error;
+        const bool link = it->is_symlink(link_error);
+#endif
         if (!status.error && status.folder) {
 #ifdef _WIN32
-            const bool enter = listed_as(path) == WindowsEntry::Enter;
+            const bool enter =
+                listed && windows_entry(listed->first, listed->second) == WindowsEntry::Enter;
 #else
-            const bool enter = !paths::is_link(path);
+            const bool enter = !link;
 #endif
             if (enter)
-                subfolders.push_back(name);
+                subfolders.push_back({name, link});
             continue;
         }
         entry.error = status.error;
         entry.regular = status.regular;
         entry.size = status.regular ? status.size : 0;
         entry.modified = status.modified;
+        entry.link = link;
+#ifndef _WIN32
+        // A link's own size is the length of the path it holds; a Windows listing says 0.
+        if (link)
+            entry.link_size = fs::read_symlink(path, link_error).native().size();
+#endif
+        entry.beyond_junction = beyond_junction;
         rel.assign(rel_prefix).append(name);
         visit(entry);
         counter.count();
@@ -323,19 +354,19 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
 }
 
 Listing list_folder(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                    const std::function<void(const WalkEntry &)> &visit,
+                    bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                     [[maybe_unused]] WalkMethod method, const task::Control *control)
 {
     if (control)
         control->check();
 #ifdef _WIN32
     if (method == WalkMethod::Windows)
-        return list_windows(folder, rel_prefix, above, visit, control);
+        return list_windows(folder, rel_prefix, above, beyond_junction, visit, control);
 #else
-    if (method == WalkMethod::Posix)
+    if (method == WalkMethod::Posix) // no junction there
         return list_posix(folder, rel_prefix, above, visit, control);
 #endif
-    return list_portable(folder, rel_prefix, above, visit, control);
+    return list_portable(folder, rel_prefix, above, beyond_junction, visit, control);
 }
 
 NativeString child_prefix(const NativeString &rel_prefix, const NativeString &name)
@@ -355,17 +386,18 @@ void walk_from(const fs::path &root, const std::function<void(const WalkEntry &)
         fs::path path;
         NativeString rel_prefix;
         Trail above;
+        bool beyond_junction = false;
     };
     std::vector<Folder> pending{{root, NativeString(), nullptr}};
     while (!pending.empty()) {
         Folder folder = std::move(pending.back());
         pending.pop_back();
-        const Listing listed =
-            list_folder(folder.path, folder.rel_prefix, folder.above, visit, method, control);
-        const Subfolders &names = listed.subfolders;
-        for (auto name = names.rbegin(); name != names.rend(); ++name)
-            pending.push_back(
-                {folder.path / *name, child_prefix(folder.rel_prefix, *name), listed.trail});
+        const Listing listed = list_folder(folder.path, folder.rel_prefix, folder.above,
+                                           folder.beyond_junction, visit, method, control);
+        const Subfolders &subs = listed.subfolders;
+        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub)
+            pending.push_back({folder.path / sub->name, child_prefix(folder.rel_prefix, sub->name),
+                               listed.trail, folder.beyond_junction || sub->junction});
     }
 }
 
@@ -380,6 +412,12 @@ WindowsEntry windows_entry(std::uint32_t attributes, std::uint32_t reparse_tag)
     if ((attributes & windows::ATTRIBUTE_REPARSE_POINT) && reparse_tag == windows::TAG_SYMLINK)
         return WindowsEntry::Skip;
     return WindowsEntry::Enter;
+}
+
+bool windows_link(std::uint32_t attributes, std::uint32_t reparse_tag)
+{
+    return (attributes & windows::ATTRIBUTE_REPARSE_POINT) &&
+           (reparse_tag == windows::TAG_SYMLINK || reparse_tag == windows::TAG_MOUNT_POINT);
 }
 
 std::shared_ptr<const FolderTrail> FolderTrail::enter(std::shared_ptr<const FolderTrail> above,
@@ -415,6 +453,7 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
         fs::path path;
         NativeString rel_prefix;
         Trail above;
+        bool beyond_junction = false;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -438,8 +477,8 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
             Listing listed;
             std::exception_ptr failed;
             try {
-                listed = list_folder(folder.path, folder.rel_prefix, folder.above, visit, method,
-                                     control);
+                listed = list_folder(folder.path, folder.rel_prefix, folder.above,
+                                     folder.beyond_junction, visit, method, control);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -452,9 +491,10 @@ void walk_tree_shared(const fs::path &root, const std::function<void(const WalkE
                 waiting.clear();
                 listed.subfolders.clear();
             }
-            for (const NativeString &name : listed.subfolders)
-                waiting.push_back(
-                    {folder.path / name, child_prefix(folder.rel_prefix, name), listed.trail});
+            for (const Subfolder &sub : listed.subfolders)
+                waiting.push_back({folder.path / sub.name,
+                                   child_prefix(folder.rel_prefix, sub.name), listed.trail,
+                                   folder.beyond_junction || sub.junction});
             // The other threads start once there is a folder for each: a tree of one folder
             // is listed by this thread alone, at the cost of the walk of one thread.
             if (!started && waiting.size() >= 2) {
