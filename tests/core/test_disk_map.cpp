@@ -326,12 +326,12 @@ void TestDiskMap::links_take_their_own_size()
     QFETCH(tree::WalkMethod, method);
     test_support::Scratch scratch;
     const fs::path root = scratch.root / "T";
-    const fs::path far = scratch.root / "dehors" / "disque.img";
+    const fs::path outside = scratch.root / "dehors" / "disque.img";
     fs::create_directories(root / "sous");
-    if (!test_support::make_symlink(far, root / "loin.img", false))
+    if (!test_support::make_symlink(outside, root / "loin.img", false))
         QSKIP(test_support::NO_SYMLINK);
     constexpr std::uint64_t TEBIBYTE = 1ull << 40;
-    test_support::write_sparse(far, TEBIBYTE);
+    test_support::write_sparse(outside, TEBIBYTE);
     test_support::write_file(root / "a.bin", QByteArray(100, 'a'));
     QVERIFY(test_support::make_symlink(root / "a.bin", root / "sous" / "lien.bin", false));
     QVERIFY(test_support::make_symlink(root / "rien", root / "casse", false));
@@ -359,12 +359,12 @@ void TestDiskMap::links_take_their_own_size()
     };
     const SizeTree tree = builder.finish(root);
     const auto totals = files::family_totals(tree, SizeTree::ROOT);
-    QCOMPARE(totals[std::size_t(Family::Other)], own(root / "rien") + own(far));
+    QCOMPARE(totals[std::size_t(Family::Other)], own(root / "rien") + own(outside));
     QCOMPARE(totals[std::size_t(Family::Programs)], 100 + own(root / "a.bin"));
     QCOMPARE(listing(tree, SizeTree::ROOT),
              (QStringList{QStringLiteral("a.bin 100"),
                           QStringLiteral("casse %1").arg(own(root / "rien")),
-                          QStringLiteral("loin.img %1").arg(own(far)),
+                          QStringLiteral("loin.img %1").arg(own(outside)),
                           QStringLiteral("sous/ %1").arg(own(root / "a.bin"))}));
 }
 

@@ -328,17 +328,17 @@ void TestDiskMapTool::link_counts_its_own_size()
 {
     // A link to a file of 1 TiB outside the folder: the list gives the target's size, the map
     // the space the folder takes.
-    const fs::path far = dir_ / "dehors" / "disque.img";
+    const fs::path outside = dir_ / "dehors" / "disque.img";
     fs::create_directories(dir_ / "L");
-    if (!test_support::make_symlink(far, dir_ / "L" / "loin.img", false))
+    if (!test_support::make_symlink(outside, dir_ / "L" / "loin.img", false))
         QSKIP(test_support::NO_SYMLINK);
-    test_support::write_sparse(far, 1ull << 40);
+    test_support::write_sparse(outside, 1ull << 40);
     write_file(dir_ / "L" / "a.bin", QByteArray(3000, 'a'));
     LargeFilesTool *tool = searched(dir_ / "L");
     QCOMPARE(tool->lines->stringList().size(), 2);
     QVERIFY(tool->lines->stringList()[0].startsWith(QStringLiteral(" 1048576.0 Mo   ")));
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    const auto own = qulonglong(far.native().size());
+    const auto own = qulonglong(outside.native().size());
     QCOMPARE(legend(), (QStringList{QStringLiteral("Programmes 2.9 Ko"),
                                     QStringLiteral("Autres %1 o").arg(own)}));
 }

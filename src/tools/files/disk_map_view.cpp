@@ -214,14 +214,22 @@ void DiskMapView::paintEvent(QPaintEvent *)
         return;
     const QBrush folder_brush(theme::MAP_FOLDER);
     QBrush family_brushes[files::FAMILY_COUNT];
-    for (int f = 0; f < files::FAMILY_COUNT; ++f)
+    QBrush hatch_brushes[files::FAMILY_COUNT];
+    for (int f = 0; f < files::FAMILY_COUNT; ++f) {
         family_brushes[f] = QBrush(theme::family_color(files::Family(f)));
+        hatch_brushes[f] =
+            QBrush(theme::family_color(files::Family(f)).darker(135), Qt::BDiagPattern);
+    }
     for (int i = 0; i < int(cells_.size()); ++i) {
         const MapCell &cell = cells_[std::size_t(i)];
         const QRect box = snapped(cell.rect);
         if (!cell.folder) {
             // One pixel of the folder shows between neighbouring files.
-            painter.fillRect(box.adjusted(0, 0, -1, -1), family_brushes[int(cell.family)]);
+            const QRect inside = box.adjusted(0, 0, -1, -1);
+            painter.fillRect(inside, family_brushes[int(cell.family)]);
+            // Many small files read as a hatched area, not as one large file.
+            if (cell.gathered)
+                painter.fillRect(inside, hatch_brushes[int(cell.family)]);
             continue;
         }
         painter.fillRect(box, folder_brush);
@@ -276,13 +284,15 @@ void DiskMapView::open_cell(int cell)
     if (cell < 0)
         return;
     const MapCell hit = cells_[std::size_t(cell)];
-    // The small files of a folder grow apart once it fills the map.
-    if (hit.folder || (hit.gathered && hit.node != shown_))
+    if (hit.gathered) {
+        // The small files of a folder grow apart once it fills the map.
+        if (hit.node != shown_)
+            show_folder(hit.node);
+    } else if (hit.folder) {
         show_folder(hit.node);
-    else if (hit.gathered)
-        return;
-    else if (on_reveal)
+    } else if (on_reveal) {
         on_reveal(tree_->path(hit.node));
+    }
 }
 
 void DiskMapView::keyPressEvent(QKeyEvent *event)
