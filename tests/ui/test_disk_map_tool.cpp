@@ -376,20 +376,24 @@ void TestDiskMapTool::names_shown_as_they_are()
 
 void TestDiskMapTool::small_files_gathered()
 {
-    // 200 files of two bytes beside a file 500 times as large as all of them: too small to draw
-    // one by one, they share one area, a sliver beside it.
-    write_file(dir_ / "S" / "gros.bin", QByteArray(200000, 'g'));
-    for (int i = 0; i < 200; ++i)
-        write_file(dir_ / "S" / ("p" + std::to_string(i) + ".txt"), QByteArray(2, 'p'));
-    LargeFilesTool *tool = searched(dir_ / "S");
+    // 3,000 files of one byte beside a file of 100,000: too small to draw one by one, they share
+    // one area. The tree is made in memory: the walk that makes it has tests of its own.
+    files::SizeTreeBuilder builder;
+    builder.add(fs::path("gros.bin").native(), 100000);
+    for (int i = 0; i < 3000; ++i)
+        builder.add(fs::path("p" + std::to_string(i) + ".txt").native(), 1);
+    window_ = std::make_unique<LargeFilesTool>(nullptr);
+    LargeFilesTool *tool = window_.get();
+    tool->show();
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(dir_ / "S")));
     DiskMapView *view = tool->map->view;
     QCOMPARE(view->cells().size(), std::size_t(2));
     const int gathered = view->cells()[0].gathered ? 0 : 1;
     QVERIFY(view->cells()[std::size_t(gathered)].gathered);
     const QPoint at = centre(gathered);
     QCOMPARE(view->cell_at(at), gathered);
-    QCOMPARE(view->describe(gathered), QStringLiteral("200 petits fichiers — 400 o"));
+    QCOMPARE(view->describe(gathered), QStringLiteral("3000 petits fichiers — 2.9 Ko"));
     QCOMPARE(view->cells()[std::size_t(gathered)].family, files::Family::Documents);
     // Clicked, it chooses no file; opened, it is already the folder shown.
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
