@@ -376,30 +376,44 @@ void TestDiskMapTool::names_shown_as_they_are()
 
 void TestDiskMapTool::small_files_gathered()
 {
-    // 3,000 files of one byte beside a file of 100,000: too small to draw one by one, they share
-    // one area. The tree is made in memory: the walk that makes it has tests of its own.
+    // In a folder beside a larger file, 3,000 files of one byte beside one of 20,000: too small
+    // to draw one by one, they share one area. The tree is made in memory: the walk that makes
+    // it has tests of its own.
     files::SizeTreeBuilder builder;
     builder.add(fs::path("gros.bin").native(), 100000);
+    builder.add(fs::path("d/moyen.bin").native(), 20000);
     for (int i = 0; i < 3000; ++i)
-        builder.add(fs::path("p" + std::to_string(i) + ".txt").native(), 1);
+        builder.add(fs::path("d/p" + std::to_string(i) + ".txt").native(), 1);
     window_ = std::make_unique<LargeFilesTool>(nullptr);
     LargeFilesTool *tool = window_.get();
     tool->show();
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(dir_ / "S")));
     DiskMapView *view = tool->map->view;
-    QCOMPARE(view->cells().size(), std::size_t(2));
-    const int gathered = view->cells()[0].gathered ? 0 : 1;
-    QVERIFY(view->cells()[std::size_t(gathered)].gathered);
+    const auto gathered_cell = [view] {
+        for (int i = 0; i < int(view->cells().size()); ++i)
+            if (view->cells()[std::size_t(i)].gathered)
+                return i;
+        return -1;
+    };
+    int gathered = gathered_cell();
+    QVERIFY(gathered >= 0);
+    QCOMPARE(view->cells()[std::size_t(gathered)].depth, 1);
     const QPoint at = centre(gathered);
     QCOMPARE(view->cell_at(at), gathered);
     QCOMPARE(view->describe(gathered), QStringLiteral("3000 petits fichiers — 2.9 Ko"));
     QCOMPARE(view->cells()[std::size_t(gathered)].family, files::Family::Documents);
-    // Clicked, it chooses no file; opened, it is already the folder shown.
+    // Clicked, it chooses no file; opened, it shows their folder, where they are still too small.
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
     QVERIFY(!tool->list->currentIndex().isValid());
     QTest::mouseDClick(view, Qt::LeftButton, {}, at);
-    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(dir_ / "S"));
+    const QString inner = QStringLiteral("Dossier : ") + native_text(dir_ / "S" / "d");
+    QCOMPARE(shown_text(), inner);
+    gathered = gathered_cell();
+    QVERIFY(gathered >= 0);
+    QCOMPARE(view->cells()[std::size_t(gathered)].depth, 0);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, centre(gathered));
+    QCOMPARE(shown_text(), inner);
     QVERIFY(dialogs_->calls.empty());
 }
 
