@@ -35,7 +35,13 @@ namespace tree {
 namespace {
 
 using platform::NativeString;
-using Subfolders = std::vector<NativeString>;
+// A sub-folder to enter, and whether it is a junction: what lies below it is another folder's.
+struct Subfolder
+{
+    NativeString name;
+    bool junction = false;
+};
+using Subfolders = std::vector<Subfolder>;
 using Trail = std::shared_ptr<const FolderTrail>;
 
 // A listed folder's sub-folders, and the trail that leads into them; `failure` when the folder
@@ -67,7 +73,12 @@ std::atomic<const testing::Seam *> installed_seam{nullptr};
 
 // What the tests' seam says of an entry: what the walk does with it, by the Windows rule. Nothing
 // is made for the entry unless a seam is installed.
-std::optional<WindowsEntry> seam_entry(const fs::path &folder, const fs::path::value_type *name)
+struct FakedEntry
+{
+    WindowsEntry what;
+    bool link; // a junction or a symbolic link
+};
+std::optional<FakedEntry> seam_entry(const fs::path &folder, const fs::path::value_type *name)
 {
     const testing::Seam *seam = installed_seam.load(std::memory_order_relaxed);
     if (!seam || !seam->listed)
@@ -75,7 +86,8 @@ std::optional<WindowsEntry> seam_entry(const fs::path &folder, const fs::path::v
     const auto listed = seam->listed(folder / name);
     if (!listed)
         return std::nullopt;
-    return windows_entry(listed->attributes, listed->reparse_tag);
+    return FakedEntry{windows_entry(listed->attributes, listed->reparse_tag),
+                      windows_link(listed->attributes, listed->reparse_tag)};
 }
 
 std::optional<FolderId> seam_identity(const fs::path &folder)
@@ -179,19 +191,24 @@ Listing list_posix(const fs::path &folder, const NativeString &rel_prefix, const
         // Gone meanwhile: the status below fails too, and the entry is reported as failed.
         if (type == DT_UNKNOWN && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
-        const auto faked_entry = seam_entry(folder, name);
-        if (faked_entry == WindowsEntry::Skip)
+        const auto faked = seam_entry(folder, name);
+        if (faked && faked->what == WindowsEntry::Skip)
             continue;
-        if (faked_entry == WindowsEntry::Enter || (!faked_entry && type == DT_DIR)) {
-            subfolders.emplace_back(name);
+        if ((faked && faked->what == WindowsEntry::Enter) || (!faked && type == DT_DIR)) {
+            subfolders.push_back({name, faked && faked->link});
             continue;
         }
+        std::uint64_t link_size = 0;
+        if (type == DT_LNK && ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            link_size = std::uint64_t(status.st_size);
         const bool ok = ::fstatat(fd, name, &status, 0) == 0;
         const int error = ok ? 0 : errno;
         if (ok && S_ISDIR(status.st_mode))
             continue; // a link to a folder
         rel.assign(rel_prefix).append(name);
         WalkEntry entry{folder, name, rel, {}, 0, 0, false};
+        entry.link = type == DT_LNK;
+        entry.link_size = link_size;
         if (ok) {
             entry.size = std::uint64_t(status.st_size);
             entry.modified = seconds(status.st_mtim);
@@ -273,7 +290,7 @@ Listing trail_into(const fs::path &folder, const Trail &above)
 // One folder through FindFirstFileExW, given the extended form past the length limit: its
 // answers carry each entry's size and time, so only links are opened (to follow them).
 Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                     const std::function<void(const WalkEntry &)> &visit,
+                     bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                      const task::Control *control)
 {
     Listing listing = trail_into(folder, above);
@@ -310,9 +327,10 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
             }
         }
         const bool reparse = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        const bool link = windows_link(attributes, tag);
         switch (windows_entry(attributes, tag)) {
         case WindowsEntry::Enter:
-            subfolders.emplace_back(name);
+            subfolders.push_back({name, link});
             continue;
         case WindowsEntry::Skip:
             continue;
@@ -320,6 +338,9 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
             break;
         }
         WalkEntry entry{folder, name, rel, {}, 0, 0, false};
+        entry.link = link;
+        entry.link_size = link ? (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
+        entry.beyond_junction = beyond_junction;
         paths::Status status;
         if (reparse) {
             // A link: its target's kind, size and time, as stat(2) would give them.
@@ -349,29 +370,29 @@ Listing list_windows(const fs::path &folder, const NativeString &rel_prefix, con
 #ifdef _WIN32
 
 // What a folder listing would say of the entry: its own attributes and reparse tag, not its
-// target's.
-WindowsEntry listed_as(const fs::path &path)
+// target's; nothing when they cannot be read.
+std::optional<std::pair<DWORD, DWORD>> listed_attributes(const fs::path &path)
 {
     const fs::path system = paths::system_path(path);
     const DWORD attributes = GetFileAttributesW(system.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return WindowsEntry::Skip;
+        return std::nullopt;
     DWORD tag = 0;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         WIN32_FIND_DATAW data;
         const HANDLE found = FindFirstFileW(system.c_str(), &data);
         if (found == INVALID_HANDLE_VALUE)
-            return WindowsEntry::Skip;
+            return std::nullopt;
         FindClose(found);
         tag = data.dwReserved0;
     }
-    return windows_entry(attributes, tag);
+    return std::pair(attributes, tag);
 }
 
 #endif
 
 Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                      const std::function<void(const WalkEntry &)> &visit,
+                      bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                       const task::Control *control)
 {
     Listing listing = trail_into(folder, above);
@@ -394,29 +415,44 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         counter.check();
         const NativeString name = it->path().filename().native();
         const fs::path path = folder / name;
-        const auto faked_entry = seam_entry(folder, name.c_str());
-        if (faked_entry == WindowsEntry::Skip)
+        const auto faked = seam_entry(folder, name.c_str());
+        if (faked && faked->what == WindowsEntry::Skip)
             continue;
-        if (faked_entry == WindowsEntry::Enter) {
-            subfolders.push_back(name);
+        if (faked && faked->what == WindowsEntry::Enter) {
+            subfolders.push_back({name, faked->link});
             continue;
         }
         WalkEntry entry{folder, name.c_str(), rel, {}, 0, 0, false};
         const paths::Status status = paths::status(path); // follows links
+#ifdef _WIN32
+        const auto listed = listed_attributes(path);
+        const bool link = listed && windows_link(listed->first, listed->second);
+#else
+        std::error_code link_error;
+        const bool link = it->is_symlink(link_error);
+#endif
         if (!status.error && status.folder) {
 #ifdef _WIN32
-            const bool enter = listed_as(path) == WindowsEntry::Enter;
+            const bool enter =
+                listed && windows_entry(listed->first, listed->second) == WindowsEntry::Enter;
 #else
-            const bool enter = !paths::is_link(path);
+            const bool enter = !link;
 #endif
-            if (enter && !faked_entry)
-                subfolders.push_back(name);
+            if (enter && !faked)
+                subfolders.push_back({name, link});
             continue;
         }
         entry.error = status.error;
         entry.regular = status.regular;
         entry.size = status.regular ? status.size : 0;
         entry.modified = status.modified;
+        entry.link = link;
+#ifndef _WIN32
+        // A link's own size is the length of the path it holds; a Windows listing says 0.
+        if (link)
+            entry.link_size = fs::read_symlink(path, link_error).native().size();
+#endif
+        entry.beyond_junction = beyond_junction;
         rel.assign(rel_prefix).append(name);
         visit(entry);
         counter.count();
@@ -425,19 +461,19 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
 }
 
 Listing list_folder(const fs::path &folder, const NativeString &rel_prefix, const Trail &above,
-                    const std::function<void(const WalkEntry &)> &visit,
+                    bool beyond_junction, const std::function<void(const WalkEntry &)> &visit,
                     [[maybe_unused]] WalkMethod method, const task::Control *control)
 {
     if (control)
         control->check();
 #ifdef _WIN32
     if (method == WalkMethod::Windows)
-        return list_windows(folder, rel_prefix, above, visit, control);
+        return list_windows(folder, rel_prefix, above, beyond_junction, visit, control);
 #else
-    if (method == WalkMethod::Posix)
+    if (method == WalkMethod::Posix) // no junction there
         return list_posix(folder, rel_prefix, above, visit, control);
 #endif
-    return list_portable(folder, rel_prefix, above, visit, control);
+    return list_portable(folder, rel_prefix, above, beyond_junction, visit, control);
 }
 
 NativeString child_prefix(const NativeString &rel_prefix, const NativeString &name)
@@ -474,20 +510,21 @@ Unlisted walk_from(const fs::path &root, const std::function<void(const WalkEntr
         fs::path path;
         NativeString rel_prefix;
         Trail above;
+        bool beyond_junction = false;
     };
     std::vector<Folder> pending{{root, NativeString(), nullptr}};
     Unlisted unlisted;
     while (!pending.empty()) {
         Folder folder = std::move(pending.back());
         pending.pop_back();
-        const Listing listed =
-            list_folder(folder.path, folder.rel_prefix, folder.above, visit, method, control);
+        const Listing listed = list_folder(folder.path, folder.rel_prefix, folder.above,
+                                           folder.beyond_junction, visit, method, control);
         if (listed.failure)
             unlisted.push_back(unlisted_folder(folder.path, folder.rel_prefix, *listed.failure));
-        const Subfolders &names = listed.subfolders;
-        for (auto name = names.rbegin(); name != names.rend(); ++name)
-            pending.push_back(
-                {folder.path / *name, child_prefix(folder.rel_prefix, *name), listed.trail});
+        const Subfolders &subs = listed.subfolders;
+        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub)
+            pending.push_back({folder.path / sub->name, child_prefix(folder.rel_prefix, sub->name),
+                               listed.trail, folder.beyond_junction || sub->junction});
     }
     return in_order(std::move(unlisted));
 }
@@ -503,6 +540,12 @@ WindowsEntry windows_entry(std::uint32_t attributes, std::uint32_t reparse_tag)
     if ((attributes & windows::ATTRIBUTE_REPARSE_POINT) && reparse_tag == windows::TAG_SYMLINK)
         return WindowsEntry::Skip;
     return WindowsEntry::Enter;
+}
+
+bool windows_link(std::uint32_t attributes, std::uint32_t reparse_tag)
+{
+    return (attributes & windows::ATTRIBUTE_REPARSE_POINT) &&
+           (reparse_tag == windows::TAG_SYMLINK || reparse_tag == windows::TAG_MOUNT_POINT);
 }
 
 std::shared_ptr<const FolderTrail> FolderTrail::enter(std::shared_ptr<const FolderTrail> above,
@@ -538,6 +581,7 @@ Unlisted walk_tree_shared(const fs::path &root, const std::function<void(const W
         fs::path path;
         NativeString rel_prefix;
         Trail above;
+        bool beyond_junction = false;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -562,8 +606,8 @@ Unlisted walk_tree_shared(const fs::path &root, const std::function<void(const W
             Listing listed;
             std::exception_ptr failed;
             try {
-                listed = list_folder(folder.path, folder.rel_prefix, folder.above, visit, method,
-                                     control);
+                listed = list_folder(folder.path, folder.rel_prefix, folder.above,
+                                     folder.beyond_junction, visit, method, control);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -579,9 +623,10 @@ Unlisted walk_tree_shared(const fs::path &root, const std::function<void(const W
             if (listed.failure)
                 unlisted.push_back(
                     unlisted_folder(folder.path, folder.rel_prefix, *listed.failure));
-            for (const NativeString &name : listed.subfolders)
-                waiting.push_back(
-                    {folder.path / name, child_prefix(folder.rel_prefix, name), listed.trail});
+            for (const Subfolder &sub : listed.subfolders)
+                waiting.push_back({folder.path / sub.name,
+                                   child_prefix(folder.rel_prefix, sub.name), listed.trail,
+                                   folder.beyond_junction || sub.junction});
             // The other threads start once there is a folder for each: a tree of one folder
             // is listed by this thread alone, at the cost of the walk of one thread.
             if (!started && waiting.size() >= 2) {

@@ -33,6 +33,13 @@ struct WalkEntry
     // inode number on POSIX systems, whose order is roughly that of the file's blocks. 0 when
     // unknown (the portable and the Windows walks).
     std::uint64_t file_id = 0;
+    // A symbolic link, whose target gave the status above, and the size of the link itself: the
+    // length of the path it holds on POSIX systems, what the folder listing says on Windows.
+    // Both are set even when the target's status could not be read.
+    bool link = false;
+    std::uint64_t link_size = 0;
+    // Found inside a junction the walk entered: the files of another folder, seen through it.
+    bool beyond_junction = false;
 
     // The folder joined with the name. Made at each call, not by the walk: a path costs more than
     // the status read, and most walks keep few of the paths they go through.
@@ -59,6 +66,9 @@ constexpr WalkMethod native_walk()
 // symbolic link to a folder is skipped; anything else is listed (a link to a file is followed).
 enum class WindowsEntry { Enter, List, Skip };
 WindowsEntry windows_entry(std::uint32_t attributes, std::uint32_t reparse_tag);
+// Whether the entry stands for another place, from the same attributes and tag: a symbolic link
+// or a junction. Other reparse points (cloud and deduplicated files) hold their own content.
+bool windows_link(std::uint32_t attributes, std::uint32_t reparse_tag);
 
 // The values of the Windows headers, so the rule above runs in the tests of every system.
 namespace windows {

@@ -39,6 +39,20 @@ QStringList listing(const SizeTree &tree, std::uint32_t folder)
     return out;
 }
 
+// The area of the rectangles laid out right inside cell `parent` (-1: the map itself).
+double children_area(const std::vector<files::MapCell> &cells, int parent)
+{
+    const int depth = parent < 0 ? 0 : cells[std::size_t(parent)].depth + 1;
+    double area = 0;
+    for (std::size_t i = std::size_t(parent + 1); i < cells.size(); ++i) {
+        if (cells[i].depth < depth)
+            break;
+        if (cells[i].depth == depth)
+            area += cells[i].rect.width() * cells[i].rect.height();
+    }
+    return area;
+}
+
 } // namespace
 
 class TestDiskMap : public QObject
@@ -56,6 +70,13 @@ private slots:
     void tree_from_a_search();
     void tree_from_many_threads();
     void map_of_a_tree();
+    void links_take_their_own_size_data();
+    void links_take_their_own_size();
+    void small_files_fill_their_folder();
+    void walked_entries_data();
+    void walked_entries();
+    void windows_links_data();
+    void windows_links();
 };
 
 void TestDiskMap::squarified_data()
@@ -293,6 +314,170 @@ void TestDiskMap::map_of_a_tree()
     QCOMPARE(zoomed.size(), std::size_t(2));
     QCOMPARE(zoomed[0].rect.width() * zoomed[0].rect.height(), 7500.0);
     QVERIFY(files::lay_out_map(SizeTree("R"), SizeTree::ROOT, QRectF(0, 0, 100, 100)).empty());
+}
+
+void TestDiskMap::links_take_their_own_size_data()
+{
+    test_support::add_walk_methods();
+}
+
+void TestDiskMap::links_take_their_own_size()
+{
+    QFETCH(tree::WalkMethod, method);
+    test_support::Scratch scratch;
+    const fs::path root = scratch.root / "T";
+    const fs::path outside = scratch.root / "dehors" / "disque.img";
+    fs::create_directories(root / "sous");
+    if (!test_support::make_symlink(outside, root / "loin.img", false))
+        QSKIP(test_support::NO_SYMLINK);
+    constexpr std::uint64_t TEBIBYTE = 1ull << 40;
+    test_support::write_sparse(outside, TEBIBYTE);
+    test_support::write_file(root / "a.bin", QByteArray(100, 'a'));
+    QVERIFY(test_support::make_symlink(root / "a.bin", root / "sous" / "lien.bin", false));
+    QVERIFY(test_support::make_symlink(root / "rien", root / "casse", false));
+
+    files::SizeTreeBuilder builder;
+    const auto search =
+        files::find_large_files(root, 0, platform::current_os(), method, nullptr, &builder);
+    // The list follows the links: each under its own path, with its target's size.
+    QCOMPARE(search.found.size(), std::size_t(3));
+    QCOMPARE(search.found[0].path, root / "loin.img");
+    QCOMPARE(search.found[0].size, TEBIBYTE);
+    QCOMPARE(search.found[1].size, 100u);
+    QCOMPARE(search.found[2].size, 100u);
+    QCOMPARE(search.errors, 1u);
+
+    // The map counts the space the folder takes: a link by its own size, the length of the path
+    // it holds (a Windows listing says 0), a broken one too; the file linked is counted once.
+    const auto own = [](const fs::path &target) {
+#ifdef _WIN32
+        Q_UNUSED(target);
+        return std::uint64_t(0);
+#else
+        return std::uint64_t(target.native().size());
+#endif
+    };
+    const SizeTree tree = builder.finish(root);
+    const auto totals = files::family_totals(tree, SizeTree::ROOT);
+    QCOMPARE(totals[std::size_t(Family::Other)], own(root / "rien") + own(outside));
+    QCOMPARE(totals[std::size_t(Family::Programs)], 100 + own(root / "a.bin"));
+    QCOMPARE(listing(tree, SizeTree::ROOT),
+             (QStringList{QStringLiteral("a.bin 100"),
+                          QStringLiteral("casse %1").arg(own(root / "rien")),
+                          QStringLiteral("loin.img %1").arg(own(outside)),
+                          QStringLiteral("sous/ %1").arg(own(root / "a.bin"))}));
+}
+
+void TestDiskMap::small_files_fill_their_folder()
+{
+    // A large file, a folder of a medium file and 3,000 small ones, and 2,000 crumbs beside
+    // them: too small to draw one by one, they still take their share of the area.
+    files::SizeTreeBuilder builder;
+    builder.add(fs::path("grand.mkv").native(), 500000);
+    builder.add(fs::path("d/moyen.pdf").native(), 40000);
+    for (int i = 0; i < 3000; ++i)
+        builder.add(fs::path("d/petit" + std::to_string(i) + ".txt").native(), 10);
+    for (int i = 0; i < 2000; ++i)
+        builder.add(fs::path("miette" + std::to_string(i) + ".c").native(), 5);
+    builder.add(fs::path("d/vide").native(), 0);
+    const SizeTree tree = builder.finish("R");
+    files::MapMetrics metrics;
+    metrics.header = 10;
+    const QRectF area(0, 0, 400, 300);
+    const auto cells = files::lay_out_map(tree, SizeTree::ROOT, area, metrics);
+    QVERIFY(std::abs(children_area(cells, -1) - 120000) < 1);
+    int d = -1;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].folder && tree.name(cells[i].node) == native(fs::path("d")))
+            d = int(i);
+    QVERIFY(d >= 0);
+    const QRectF inner = cells[std::size_t(d)].rect.adjusted(1, 11, -1, -1);
+    QVERIFY(std::abs(children_area(cells, d) - inner.width() * inner.height()) < 1);
+    // One area per folder for its small files, by their bytes, in the colour of their family.
+    QStringList gathered;
+    for (const files::MapCell &cell : cells) {
+        if (!cell.gathered)
+            continue;
+        QVERIFY(!cell.folder);
+        gathered.append(
+            QStringLiteral("%1 %2 %3 %4")
+                .arg(cell.node == SizeTree::ROOT ? QStringLiteral("R") : QStringLiteral("d"))
+                .arg(cell.gathered_files)
+                .arg(cell.gathered_bytes)
+                .arg(files::family_name(cell.family)));
+        if (cell.node == SizeTree::ROOT)
+            QVERIFY(std::abs(cell.rect.width() * cell.rect.height() - 120000.0 * 10000 / 580000) <
+                    1);
+    }
+    gathered.sort();
+    QCOMPARE(gathered, (QStringList{QStringLiteral("R 2000 10000 Code"),
+                                    QStringLiteral("d 3000 30000 Documents")}));
+    // The empty file takes no room, and is counted.
+    QCOMPARE(tree.totals(SizeTree::ROOT).empty_files, 1u);
+    QCOMPARE(tree.totals(cells[std::size_t(d)].node).files, 3001u);
+}
+
+void TestDiskMap::walked_entries_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("beyond_junction");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("file") << false << false << false << QStringLiteral("f 1000");
+    QTest::addRow("link") << true << false << false << QStringLiteral("f 12");
+    QTest::addRow("broken link") << true << true << false << QStringLiteral("f 12");
+    QTest::addRow("unreadable") << false << true << false << QString();
+    QTest::addRow("through a junction") << false << false << true << QString();
+    QTest::addRow("link through a junction") << true << false << true << QString();
+}
+
+void TestDiskMap::walked_entries()
+{
+    // What a walk gives of an entry, and the space the map gives it.
+    QFETCH(bool, link);
+    QFETCH(bool, failed);
+    QFETCH(bool, beyond_junction);
+    QFETCH(QString, expected);
+    const fs::path folder("R");
+    const fs::path name("f");
+    const fs::path::string_type rel = name.native();
+    tree::WalkEntry entry{folder, name.c_str(), rel, {}, 1000, 0, true};
+    entry.link = link;
+    entry.link_size = 12;
+    entry.beyond_junction = beyond_junction;
+    if (failed)
+        entry.error = std::make_error_code(std::errc::no_such_file_or_directory);
+    files::SizeTreeBuilder builder;
+    builder.add(entry);
+    const SizeTree tree = builder.finish(folder);
+    QCOMPARE(listing(tree, SizeTree::ROOT),
+             expected.isEmpty() ? QStringList() : QStringList{expected});
+}
+
+void TestDiskMap::windows_links_data()
+{
+    using namespace tree::windows;
+    QTest::addColumn<std::uint32_t>("attributes");
+    QTest::addColumn<std::uint32_t>("tag");
+    QTest::addColumn<bool>("link");
+    const std::uint32_t file = 0x20, reparse = ATTRIBUTE_REPARSE_POINT;
+    const std::uint32_t folder = ATTRIBUTE_DIRECTORY;
+    QTest::addRow("file") << file << 0u << false;
+    QTest::addRow("symbolic link to a file") << (file | reparse) << TAG_SYMLINK << true;
+    QTest::addRow("cloud file") << (file | reparse) << 0x9000001Au << false;
+    QTest::addRow("folder") << folder << 0u << false;
+    QTest::addRow("junction") << (folder | reparse) << TAG_MOUNT_POINT << true;
+    QTest::addRow("cloud folder") << (folder | reparse) << 0x9000001Au << false;
+    QTest::addRow("tag without reparse flag") << folder << TAG_MOUNT_POINT << false;
+}
+
+void TestDiskMap::windows_links()
+{
+    // Drawn by its own size: what the Windows walk marks as a link, or enters as a junction.
+    QFETCH(std::uint32_t, attributes);
+    QFETCH(std::uint32_t, tag);
+    QFETCH(bool, link);
+    QCOMPARE(tree::windows_link(attributes, tag), link);
 }
 
 QTEST_GUILESS_MAIN(TestDiskMap)

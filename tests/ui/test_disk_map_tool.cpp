@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QTest>
@@ -52,11 +53,15 @@ private slots:
     void zoom_with_the_keyboard();
     void file_chosen_and_revealed();
     void tooltip();
-    void empty_folder();
+    void empty_map_data();
+    void empty_map();
+    void link_counts_its_own_size();
+    void names_shown_as_they_are();
+    void small_files_gathered();
 
 private:
     LargeFilesTool *searched(const fs::path &folder);
-    int cell_named(const char *name) const;
+    int cell_named(const fs::path &wanted) const;
     QPoint centre(int cell) const;
     QStringList legend() const;
     QString shown_text() const;
@@ -106,10 +111,9 @@ LargeFilesTool *TestDiskMapTool::searched(const fs::path &folder)
     return tool;
 }
 
-int TestDiskMapTool::cell_named(const char *name) const
+int TestDiskMapTool::cell_named(const fs::path &wanted) const
 {
     const DiskMapView *view = window_->map->view;
-    const fs::path wanted(name);
     for (int i = 0; i < int(view->cells().size()); ++i)
         if (view->tree()->name(view->cells()[std::size_t(i)].node) == wanted.native())
             return i;
@@ -123,12 +127,16 @@ QPoint TestDiskMapTool::centre(int cell) const
 
 QStringList TestDiskMapTool::legend() const
 {
-    // Each entry after its swatch, as the label reads.
+    // Each entry without its swatch, as the label reads.
     QString plain = QTextDocumentFragment::fromHtml(window_->map->legend->text()).toPlainText();
     plain.replace(QChar(0xA0), u' ');
     QStringList texts;
-    for (const QString &entry : plain.split(QChar(0x25A0), Qt::SkipEmptyParts))
+    for (QString entry :
+         plain.split(QRegularExpression(QStringLiteral(" {3,}")), Qt::SkipEmptyParts)) {
+        if (entry.startsWith(QChar(0x25A0)))
+            entry.remove(0, 1);
         texts.append(entry.trimmed());
+    }
     return texts;
 }
 
@@ -160,10 +168,12 @@ void TestDiskMapTool::button_shows_the_map()
     QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(dir_ / "T"));
     QVERIFY(!tool->map->up->isEnabled());
     QCOMPARE(tool->map->up->text(), QStringLiteral("Remonter"));
-    QCOMPARE(legend(),
-             (QStringList{QStringLiteral("Vidéos 7.8 Ko"), QStringLiteral("Documents 2.4 Ko"),
-                          QStringLiteral("Archives 2.0 Ko")}));
-    // Both folders and every file with bytes; the empty file takes no room.
+    // The empty file takes no room: the legend says it is there.
+    QCOMPARE(
+        legend(),
+        (QStringList{QStringLiteral("Vidéos 7.8 Ko"), QStringLiteral("Documents 2.4 Ko"),
+                     QStringLiteral("Archives 2.0 Ko"), QStringLiteral("1 fichier(s) vide(s)")}));
+    // Both folders and every file with bytes.
     QVERIFY(cell_named("grand") >= 0 && cell_named("docs") >= 0 && cell_named("film.mkv") >= 0);
     QCOMPARE(cell_named("vide.bin"), -1);
     QCOMPARE(tool->status->text(), QStringLiteral("6 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
@@ -284,13 +294,27 @@ void TestDiskMapTool::tooltip()
 #endif
 }
 
-void TestDiskMapTool::empty_folder()
+void TestDiskMapTool::empty_map_data()
 {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("no file") << QStringList() << QStringLiteral("Dossier vide.");
+    QTest::addRow("empty files") << QStringList{QStringLiteral("a"), QStringLiteral("b.txt"),
+                                                QStringLiteral("sous/c.pdf")}
+                                 << QStringLiteral("3 fichier(s) vide(s)");
+}
+
+void TestDiskMapTool::empty_map()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, text);
     fs::create_directories(dir_ / "rien");
+    for (const QString &file : files)
+        write_file(dir_ / "rien" / file.toStdString(), {});
     LargeFilesTool *tool = searched(dir_ / "rien");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tool->map->empty->isVisible(), test_support::WORKER_WAIT);
-    QCOMPARE(tool->map->empty->text(), QStringLiteral("Dossier vide."));
+    QCOMPARE(tool->map->empty->text(), text);
     QVERIFY(!tool->map->view->isVisible());
     QVERIFY(legend().isEmpty());
     // A folder that holds files again shows the map.
@@ -298,6 +322,99 @@ void TestDiskMapTool::empty_folder()
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tool->map->view->isVisible(), test_support::WORKER_WAIT);
     QVERIFY(!tool->map->empty->isVisible());
+}
+
+void TestDiskMapTool::link_counts_its_own_size()
+{
+    // A link to a file of 1 TiB outside the folder: the list gives the target's size, the map
+    // the space the folder takes.
+    const fs::path outside = dir_ / "dehors" / "disque.img";
+    fs::create_directories(dir_ / "L");
+    if (!test_support::make_symlink(outside, dir_ / "L" / "loin.img", false))
+        QSKIP(test_support::NO_SYMLINK);
+    test_support::write_sparse(outside, 1ull << 40);
+    write_file(dir_ / "L" / "a.bin", QByteArray(3000, 'a'));
+    LargeFilesTool *tool = searched(dir_ / "L");
+    QCOMPARE(tool->lines->stringList().size(), 2);
+    QVERIFY(tool->lines->stringList()[0].startsWith(QStringLiteral(" 1048576.0 Mo   ")));
+    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    const auto own = qulonglong(outside.native().size());
+    QCOMPARE(legend(), (QStringList{QStringLiteral("Programmes 2.9 Ko"),
+                                    QStringLiteral("Autres %1 o").arg(own)}));
+}
+
+void TestDiskMapTool::names_shown_as_they_are()
+{
+    // A name that would read backwards in a folder whose name would too.
+    const fs::path folder_name(test_support::native_name("dos\xE2\x80\xAE"
+                                                         "sier"));
+    const fs::path file_name(test_support::native_name("facture\xE2\x80\xAE"
+                                                       "fdp.exe"));
+    write_file(dir_ / "T" / folder_name / file_name, QByteArray(30000, 'x'));
+    LargeFilesTool *tool = searched(dir_ / "T");
+    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    DiskMapView *view = tool->map->view;
+    const int file = cell_named(file_name);
+    QVERIFY(file >= 0);
+    const QString folder_text =
+        native_text(dir_ / "T") + QDir::separator() + QStringLiteral("dos⟨U+202E⟩sier");
+    QCOMPARE(view->describe(file),
+             folder_text + QDir::separator() + QStringLiteral("facture⟨U+202E⟩fdp.exe\n29.3 Ko"));
+    const int folder = cell_named(folder_name);
+    QCOMPARE(view->label(folder), QStringLiteral("\u2068dos⟨U+202E⟩sier\u2069  29.3 Ko"));
+    view->show_folder(view->cells()[std::size_t(folder)].node);
+    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + folder_text);
+
+    // A right-to-left name keeps its size on its right.
+    const fs::path hebrew(test_support::native_name("\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x94"));
+    write_file(dir_ / "H" / hebrew / "a.bin", QByteArray(2048, 'h'));
+    searched(dir_ / "H");
+    QTest::mouseClick(window_->map_button, Qt::LeftButton);
+    QCOMPARE(window_->map->view->label(cell_named(hebrew)),
+             QStringLiteral("\u2068תיקיה\u2069  2.0 Ko"));
+}
+
+void TestDiskMapTool::small_files_gathered()
+{
+    // In a folder beside a larger file, 3,000 files of one byte beside one of 20,000: too small
+    // to draw one by one, they share one area. The tree is made in memory: the walk that makes
+    // it has tests of its own.
+    files::SizeTreeBuilder builder;
+    builder.add(fs::path("gros.bin").native(), 100000);
+    builder.add(fs::path("d/moyen.bin").native(), 20000);
+    for (int i = 0; i < 3000; ++i)
+        builder.add(fs::path("d/p" + std::to_string(i) + ".txt").native(), 1);
+    window_ = std::make_unique<LargeFilesTool>(nullptr);
+    LargeFilesTool *tool = window_.get();
+    tool->show();
+    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(dir_ / "S")));
+    DiskMapView *view = tool->map->view;
+    const auto gathered_cell = [view] {
+        for (int i = 0; i < int(view->cells().size()); ++i)
+            if (view->cells()[std::size_t(i)].gathered)
+                return i;
+        return -1;
+    };
+    int gathered = gathered_cell();
+    QVERIFY(gathered >= 0);
+    QCOMPARE(view->cells()[std::size_t(gathered)].depth, 1);
+    const QPoint at = centre(gathered);
+    QCOMPARE(view->cell_at(at), gathered);
+    QCOMPARE(view->describe(gathered), QStringLiteral("3000 petits fichiers — 2.9 Ko"));
+    QCOMPARE(view->cells()[std::size_t(gathered)].family, files::Family::Documents);
+    // Clicked, it chooses no file; opened, it shows their folder, where they are still too small.
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QVERIFY(!tool->list->currentIndex().isValid());
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+    const QString inner = QStringLiteral("Dossier : ") + native_text(dir_ / "S" / "d");
+    QCOMPARE(shown_text(), inner);
+    gathered = gathered_cell();
+    QVERIFY(gathered >= 0);
+    QCOMPARE(view->cells()[std::size_t(gathered)].depth, 0);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, centre(gathered));
+    QCOMPARE(shown_text(), inner);
+    QVERIFY(dialogs_->calls.empty());
 }
 
 QTEST_MAIN(TestDiskMapTool)

@@ -62,40 +62,45 @@ std::uint32_t SizeTree::child(std::uint32_t folder, NativeName wanted) const
 std::size_t SizeTree::memory_bytes() const
 {
     return nodes_.capacity() * sizeof(Node) + names_.capacity() * sizeof(NativeChar) +
-           families_.capacity() * sizeof(families_[0]) +
-           family_slot_.size() * (sizeof(std::pair<std::uint32_t, std::uint32_t>) + 16);
+           totals_.capacity() * sizeof(Totals) +
+           total_slot_.size() * (sizeof(std::pair<std::uint32_t, std::uint32_t>) + 16);
 }
 
-const std::array<std::uint64_t, 8> &SizeTree::families(std::uint32_t folder) const
+const SizeTree::Totals &SizeTree::totals(std::uint32_t folder) const
 {
-    static const std::array<std::uint64_t, 8> none{};
-    const auto found = family_slot_.find(folder);
-    return found == family_slot_.end() ? none : families_[found->second];
+    static const Totals none;
+    const auto found = total_slot_.find(folder);
+    return found == total_slot_.end() ? none : totals_[found->second];
 }
 
-void SizeTree::count_families()
+void SizeTree::count_totals()
 {
     std::vector<std::uint32_t> folders;
     for (std::uint32_t i = 0; i < nodes_.size(); ++i)
         if (nodes_[i].folder)
             folders.push_back(i);
-    families_.assign(folders.size(), {});
-    family_slot_.reserve(folders.size());
+    totals_.assign(folders.size(), {});
+    total_slot_.reserve(folders.size());
     for (std::uint32_t slot = 0; slot < folders.size(); ++slot)
-        family_slot_.emplace(folders[slot], slot);
+        total_slot_.emplace(folders[slot], slot);
     // Sub-folders come after their folder: counted backwards, each is done before its parent.
     for (std::size_t slot = folders.size(); slot-- > 0;) {
         const Node &folder = nodes_[folders[slot]];
-        auto &totals = families_[slot];
+        Totals &totals = totals_[slot];
         for (std::uint32_t i = folder.first_child; i < folder.first_child + folder.child_count;
              ++i) {
             const Node &child = nodes_[i];
             if (child.folder) {
-                const auto &below = families_[family_slot_.at(i)];
-                for (std::size_t f = 0; f < totals.size(); ++f)
-                    totals[f] += below[f];
+                const Totals &below = totals_[total_slot_.at(i)];
+                for (std::size_t f = 0; f < totals.families.size(); ++f)
+                    totals.families[f] += below.families[f];
+                totals.files += below.files;
+                totals.empty_files += below.empty_files;
             } else if (child.size) {
-                totals[std::size_t(family_of(name(i)))] += child.size;
+                totals.families[std::size_t(family_of(name(i)))] += child.size;
+                ++totals.files;
+            } else {
+                ++totals.empty_files;
             }
         }
     }
@@ -201,6 +206,16 @@ void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
     }
     part.write(name, size);
     ++part.runs.back().file_count;
+}
+
+void SizeTreeBuilder::add(const tree::WalkEntry &entry)
+{
+    if (entry.beyond_junction)
+        return;
+    if (entry.link)
+        add(entry.rel, entry.link_size);
+    else if (!entry.error)
+        add(entry.rel, entry.size);
 }
 
 namespace {
@@ -316,7 +331,7 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
         nodes[nodes[i].parent].size += nodes[i].size;
     nodes.shrink_to_fit();
     names.shrink_to_fit();
-    tree.count_families();
+    tree.count_totals();
     return tree;
 }
 
@@ -540,51 +555,122 @@ std::vector<QRectF> squarify(std::span<const std::uint64_t> sizes, const QRectF 
 
 namespace {
 
+// The children of a folder too small to draw one by one, gathered into one area.
+struct Gathered
+{
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    std::array<std::uint64_t, FAMILY_COUNT> families{};
+
+    void add(const SizeTree &tree, std::uint32_t index)
+    {
+        const SizeTree::Node &node = tree.node(index);
+        bytes += node.size;
+        if (node.folder) {
+            const SizeTree::Totals &below = tree.totals(index);
+            files += below.files;
+            for (std::size_t f = 0; f < families.size(); ++f)
+                families[f] += below.families[f];
+        } else {
+            ++files;
+            families[std::size_t(family_of(tree.name(index)))] += node.size;
+        }
+    }
+    Family main_family() const
+    {
+        return Family(std::max_element(families.begin(), families.end()) - families.begin());
+    }
+};
+
 struct Layout
 {
     const SizeTree &tree;
     const MapMetrics &metrics;
     std::vector<MapCell> &cells;
-    std::vector<std::uint32_t> order; // reused between folders
-    std::vector<std::uint64_t> sizes;
+
+    // Stands for the gathered area among a folder's children.
+    static constexpr std::uint32_t GATHERED = SizeTree::NONE;
+    // Rounds of moving the rectangles that came out too thin into the gathered area; what is
+    // still too thin after them is left undrawn, a sliver of its folder.
+    static constexpr int ROUNDS = 3;
+
+    bool too_thin(const QRectF &rect) const
+    {
+        return rect.width() < metrics.smallest || rect.height() < metrics.smallest;
+    }
 
     void folder(std::uint32_t index, const QRectF &area, std::uint16_t depth)
     {
         const SizeTree::Node &node = tree.node(index);
-        const std::size_t base = order.size();
         const double smallest = metrics.smallest;
-        // Children too small for a rectangle whatever the layout are left out before sorting:
-        // their bytes still take their share of the area, as the folder's remainder.
+        // Children too small for a rectangle whatever the layout are gathered before sorting;
+        // empty ones take no room at all.
         const double scale = node.size ? area.width() * area.height() / double(node.size) : 0;
-        std::uint64_t rest = 0;
+        Gathered gathered;
+        std::vector<std::uint32_t> drawn;
         for (std::uint32_t i = node.first_child; i < node.first_child + node.child_count; ++i) {
             const std::uint64_t size = tree.node(i).size;
+            if (size == 0)
+                continue;
             if (double(size) * scale >= smallest * smallest)
-                order.push_back(i);
+                drawn.push_back(i);
             else
-                rest += size;
+                gathered.add(tree, i);
         }
-        const auto first = order.begin() + std::ptrdiff_t(base);
-        std::sort(first, order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        std::sort(drawn.begin(), drawn.end(), [this](std::uint32_t a, std::uint32_t b) {
             const std::uint64_t x = tree.node(a).size, y = tree.node(b).size;
             return x != y ? x > y : a < b;
         });
-        const std::size_t count = order.size() - base;
-        const std::size_t sizes_base = sizes.size();
-        for (std::size_t k = 0; k < count; ++k)
-            sizes.push_back(tree.node(order[base + k]).size);
-        const std::vector<QRectF> rects =
-            squarify(std::span(sizes.data() + sizes_base, count), area, smallest * smallest, rest);
-        sizes.resize(sizes_base);
-        for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::uint32_t> items;
+        std::vector<std::uint64_t> sizes;
+        std::vector<QRectF> rects;
+        for (int round = 1;; ++round) {
+            // The gathered area takes its place among the others by its size.
+            items = drawn;
+            if (gathered.bytes)
+                items.insert(std::find_if(items.begin(), items.end(),
+                                          [&](std::uint32_t i) {
+                                              return tree.node(i).size < gathered.bytes;
+                                          }),
+                             GATHERED);
+            sizes.clear();
+            for (const std::uint32_t item : items)
+                sizes.push_back(item == GATHERED ? gathered.bytes : tree.node(item).size);
+            rects = squarify(sizes, area);
+            if (round == ROUNDS)
+                break;
+            const std::size_t before = drawn.size();
+            drawn.clear();
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k] == GATHERED)
+                    continue;
+                if (too_thin(rects[k]))
+                    gathered.add(tree, items[k]);
+                else
+                    drawn.push_back(items[k]);
+            }
+            if (drawn.size() == before)
+                break;
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) {
             const QRectF &rect = rects[k];
-            if (rect.width() < smallest || rect.height() < smallest)
+            // Beside a much larger file, the small ones keep their sliver of colour.
+            if (items[k] == GATHERED ? rect.width() < 1 || rect.height() < 1 : too_thin(rect))
                 continue;
-            const std::uint32_t child = order[base + k];
             MapCell cell;
             cell.rect = rect;
-            cell.node = child;
             cell.depth = depth;
+            if (items[k] == GATHERED) {
+                cell.node = index;
+                cell.family = gathered.main_family();
+                cell.gathered = true;
+                cell.gathered_files = gathered.files;
+                cell.gathered_bytes = gathered.bytes;
+                cells.push_back(cell);
+                continue;
+            }
+            const std::uint32_t child = items[k];
+            cell.node = child;
             cell.folder = tree.node(child).folder;
             if (!cell.folder) {
                 cell.family = family_of(tree.name(child));
@@ -601,7 +687,6 @@ struct Layout
                 depth < std::numeric_limits<std::uint16_t>::max())
                 this->folder(child, inner, std::uint16_t(depth + 1));
         }
-        order.resize(base);
     }
 };
 
@@ -613,7 +698,7 @@ std::vector<MapCell> lay_out_map(const SizeTree &tree, std::uint32_t shown, cons
     std::vector<MapCell> cells;
     if (shown >= tree.count() || !tree.node(shown).folder)
         return cells;
-    Layout layout{tree, metrics, cells, {}, {}};
+    Layout layout{tree, metrics, cells};
     layout.folder(shown, area, 0);
     return cells;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/tree_walk.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -52,16 +54,26 @@ public:
     // The bytes the tree holds on to.
     std::size_t memory_bytes() const;
 
-    // The bytes of each family of files under a folder, counted once when the tree is made.
-    const std::array<std::uint64_t, 8> &families(std::uint32_t folder) const;
+    // What lies under a folder, counted once when the tree is made.
+    struct Totals
+    {
+        std::array<std::uint64_t, 8> families{}; // the bytes of each family of files
+        std::uint64_t files = 0;                 // files of at least one byte
+        std::uint64_t empty_files = 0;           // files of none
+    };
+    const Totals &totals(std::uint32_t folder) const;
+    const std::array<std::uint64_t, 8> &families(std::uint32_t folder) const
+    {
+        return totals(folder).families;
+    }
 
 private:
     friend class SizeTreeBuilder;
-    void count_families();
+    void count_totals();
 
     std::filesystem::path root_;
-    std::vector<std::array<std::uint64_t, 8>> families_;           // one per folder
-    std::unordered_map<std::uint32_t, std::uint32_t> family_slot_; // folder node → families_
+    std::vector<Totals> totals_;                                  // one per folder
+    std::unordered_map<std::uint32_t, std::uint32_t> total_slot_; // folder node → totals_
     std::vector<Node> nodes_;
     std::vector<NativeChar> names_;
 };
@@ -78,6 +90,10 @@ public:
 
     // A file at `rel` (relative to the walked folder, components joined by '/').
     void add(const std::filesystem::path::string_type &rel, std::uint64_t size);
+    // An entry of a walk, by the space it takes in its folder: a link by its own size, never its
+    // target's (which lies elsewhere, or is counted where it lies); nothing of what a junction
+    // leads to, nor an entry whose size could not be read.
+    void add(const tree::WalkEntry &entry);
     SizeTree finish(std::filesystem::path root);
 
     struct Part;
@@ -136,11 +152,17 @@ struct MapCell
     Family family = Family::Other;
     bool folder = false;
     bool header = false; // a folder with room for its name strip
+    // The files of the folder `node` too small to draw one by one (with its sub-folders too
+    // small to draw), as one area in the colour of their main family.
+    bool gathered = false;
+    std::uint64_t gathered_files = 0;
+    std::uint64_t gathered_bytes = 0;
 };
 
 // The map of `shown` over `area`: each child of it, and inside each folder its own children,
 // down to the smallest rectangles. Parents come before their children; children of a folder
-// come largest first, equal sizes in the tree's order.
+// come largest first, equal sizes in the tree's order, with the area of its gathered small
+// files among them by its size: every folder's area is filled in proportion to what it holds.
 std::vector<MapCell> lay_out_map(const SizeTree &tree, std::uint32_t shown, const QRectF &area,
                                  const MapMetrics &metrics = {});
 

@@ -1,6 +1,6 @@
 #include "tools/files/disk_map_view.h"
 
-#include "common/paths.h"
+#include "common/shown_name.h"
 #include "platform/os.h"
 #include "ui/theme.h"
 #include "ui/tool_window.h"
@@ -135,7 +135,7 @@ int DiskMapView::cell_at(const QPointF &point) const
 
 QString DiskMapView::path_text(std::uint32_t node) const
 {
-    QString text = paths::display(tree_->path(node));
+    QString text = shown::name(tree_->path(node));
     if (platform::current_os() == platform::Os::Windows)
         text.replace(u'/', u'\\');
     return text;
@@ -145,8 +145,37 @@ QString DiskMapView::describe(int cell) const
 {
     if (!tree_ || cell < 0 || cell >= int(cells_.size()))
         return {};
+    const MapCell &on = cells_[std::size_t(cell)];
+    if (on.gathered)
+        return QStringLiteral("%1 petits fichiers — %2")
+            .arg(on.gathered_files)
+            .arg(files::size_text(on.gathered_bytes));
+    return path_text(on.node) + u'\n' + files::size_text(tree_->node(on.node).size);
+}
+
+QString DiskMapView::label(int cell) const
+{
+    if (!tree_ || cell < 0 || cell >= int(cells_.size()) || !cells_[std::size_t(cell)].header)
+        return {};
     const std::uint32_t node = cells_[std::size_t(cell)].node;
-    return path_text(node) + u'\n' + files::size_text(tree_->node(node).size);
+    const QFontMetrics metrics = fontMetrics();
+    const int width = label_strip(cells_[std::size_t(cell)]).width();
+    const QString name =
+        shown::name(std::filesystem::path(std::filesystem::path::string_type(tree_->name(node))));
+    // The name gives way before the size; where even the size has no room, the name alone is
+    // shortened. Each name keeps its own direction: a right-to-left name does not carry the size
+    // to its left.
+    const QString size = QStringLiteral("  ") + files::size_text(tree_->node(node).size);
+    const int room = width - metrics.horizontalAdvance(size);
+    if (room >= metrics.horizontalAdvance(QStringLiteral("MMM…")))
+        return shown::isolated(metrics.elidedText(name, Qt::ElideRight, room)) + size;
+    return shown::isolated(metrics.elidedText(name, Qt::ElideRight, width));
+}
+
+QRect DiskMapView::label_strip(const MapCell &cell) const
+{
+    const QRect box = snapped(cell.rect);
+    return QRect(box.left() + 4, box.top() + 1, box.width() - 8, fontMetrics().height() + 2);
 }
 
 int DiskMapView::top_cell_of(int cell) const
@@ -185,34 +214,30 @@ void DiskMapView::paintEvent(QPaintEvent *)
         return;
     const QBrush folder_brush(theme::MAP_FOLDER);
     QBrush family_brushes[files::FAMILY_COUNT];
-    for (int f = 0; f < files::FAMILY_COUNT; ++f)
+    QBrush hatch_brushes[files::FAMILY_COUNT];
+    for (int f = 0; f < files::FAMILY_COUNT; ++f) {
         family_brushes[f] = QBrush(theme::family_color(files::Family(f)));
-    const QFontMetrics metrics = fontMetrics();
-    const int header = metrics.height() + 2;
-    for (const MapCell &cell : cells_) {
+        hatch_brushes[f] =
+            QBrush(theme::family_color(files::Family(f)).darker(135), Qt::BDiagPattern);
+    }
+    for (int i = 0; i < int(cells_.size()); ++i) {
+        const MapCell &cell = cells_[std::size_t(i)];
         const QRect box = snapped(cell.rect);
         if (!cell.folder) {
             // One pixel of the folder shows between neighbouring files.
-            painter.fillRect(box.adjusted(0, 0, -1, -1), family_brushes[int(cell.family)]);
+            const QRect inside = box.adjusted(0, 0, -1, -1);
+            painter.fillRect(inside, family_brushes[int(cell.family)]);
+            // Many small files read as a hatched area, not as one large file.
+            if (cell.gathered)
+                painter.fillRect(inside, hatch_brushes[int(cell.family)]);
             continue;
         }
         painter.fillRect(box, folder_brush);
         painter.setPen(theme::MAP_FRAME);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
         if (cell.header) {
-            const QRect strip(box.left() + 4, box.top() + 1, box.width() - 8, header);
-            const QString name = paths::display(
-                std::filesystem::path(std::filesystem::path::string_type(tree_->name(cell.node))));
-            // The name gives way before the size; where even the size has no room, the name
-            // alone is shortened.
-            const QString size =
-                QStringLiteral("  ") + files::size_text(tree_->node(cell.node).size);
-            const int room = strip.width() - metrics.horizontalAdvance(size);
-            const QString text = room >= metrics.horizontalAdvance(QStringLiteral("MMM…"))
-                                     ? metrics.elidedText(name, Qt::ElideRight, room) + size
-                                     : metrics.elidedText(name, Qt::ElideRight, strip.width());
             painter.setPen(theme::TEXT);
-            painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(label_strip(cell), Qt::AlignLeft | Qt::AlignVCenter, label(i));
         }
     }
     painter.setBrush(Qt::NoBrush);
@@ -239,7 +264,7 @@ void DiskMapView::mousePressEvent(QMouseEvent *event)
         return;
     cursor_ = top_cell_of(cell);
     const MapCell &hit = cells_[std::size_t(cell)];
-    if (!hit.folder) {
+    if (!hit.folder && !hit.gathered) {
         chosen_ = hit.node;
         if (on_choose)
             on_choose(tree_->path(hit.node));
@@ -259,10 +284,15 @@ void DiskMapView::open_cell(int cell)
     if (cell < 0)
         return;
     const MapCell hit = cells_[std::size_t(cell)];
-    if (hit.folder)
+    if (hit.gathered) {
+        // The small files of a folder grow apart once it fills the map.
+        if (hit.node != shown_)
+            show_folder(hit.node);
+    } else if (hit.folder) {
         show_folder(hit.node);
-    else if (on_reveal)
+    } else if (on_reveal) {
         on_reveal(tree_->path(hit.node));
+    }
 }
 
 void DiskMapView::keyPressEvent(QKeyEvent *event)
@@ -333,7 +363,7 @@ void DiskMapView::move_cursor(int dx, int dy)
         cursor_ = best;
     }
     const MapCell &on = cells_[std::size_t(cursor_)];
-    if (!on.folder) {
+    if (!on.folder && !on.gathered) {
         chosen_ = on.node;
         if (on_choose)
             on_choose(tree_->path(on.node));
@@ -397,6 +427,10 @@ void DiskMap::refresh()
     where->setText(tree ? QStringLiteral("Dossier : ") + view->path_text(view->shown())
                         : QString());
     const bool nothing = tree && tree->node(view->shown()).size == 0;
+    const std::uint64_t empty_files = tree ? tree->totals(view->shown()).empty_files : 0;
+    const QString empty_text = QStringLiteral("%1 fichier(s) vide(s)").arg(empty_files);
+    // "Dossier vide." is for a folder without a file; empty files are said, and counted.
+    empty->setText(empty_files ? empty_text : QStringLiteral("Dossier vide."));
     pages_->setCurrentWidget(nothing ? static_cast<QWidget *>(empty) : view);
 
     QStringList entries;
@@ -416,6 +450,9 @@ void DiskMap::refresh()
                                .arg(theme::css(theme::family_color(files::Family(f))),
                                     text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"))));
         }
+        // Files that take no room have no rectangle: the legend says they are there.
+        if (empty_files && !nothing)
+            entries.append(QString(empty_text).replace(u' ', QStringLiteral("&nbsp;")));
     }
     legend->setText(entries.join(QStringLiteral("&nbsp;&nbsp;&nbsp; ")));
 }

@@ -40,8 +40,10 @@ public:
     int cursor() const { return cursor_; }
     // The deepest rectangle under a point, or -1.
     int cell_at(const QPointF &point) const;
-    // "{full path}\n{size}"
+    // "{full path}\n{size}", or "{n} petits fichiers — {size}" for an area of small files.
     QString describe(int cell) const;
+    // The name strip of a folder as drawn: its name, shortened to fit, and its size.
+    QString label(int cell) const;
     QString path_text(std::uint32_t node) const;
 
     std::function<void(const std::filesystem::path &)> on_choose; // a file clicked
@@ -62,6 +64,7 @@ private:
     // The child of the folder shown that holds `cell`.
     int top_cell_of(int cell) const;
     void open_cell(int cell);
+    QRect label_strip(const files::MapCell &cell) const;
 
     std::shared_ptr<const files::SizeTree> tree_;
     std::uint32_t shown_ = files::SizeTree::ROOT;

@@ -55,12 +55,12 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
     const tree::Unlisted unlisted = tree::walk_tree_shared(
         root,
         [&](const tree::WalkEntry &entry) {
+            if (sizes)
+                sizes->add(entry);
             if (entry.error) {
                 ++errors;
                 return;
             }
-            if (sizes)
-                sizes->add(entry.rel, entry.size);
             if (entry.size >= minimum) {
                 // Copied, not moved: the copy's list of components is sized to fit, where a
                 // joined path keeps room to spare, a fifth of what each kept file costs.

@@ -36,8 +36,9 @@ std::uint64_t threshold_bytes(std::int64_t mebibytes);
 // Walks `root` (links to folders neither entered nor listed, unlistable folders skipped and
 // kept in `unlisted`), reads each entry's size following links, keeps those of at least
 // `minimum` bytes and sorts them. Reads no content. With a `control`, the entries are counted, and
-// a stop throws task::Stopped between two entries. With `sizes`, every file whose size could be
-// read goes into it as well, whatever its size, in the same walk.
+// a stop throws task::Stopped between two entries. With `sizes`, every file goes into it as well,
+// whatever its size, in the same walk, by the space it takes in its folder (see
+// SizeTreeBuilder::add).
 LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_t minimum,
                                  platform::Os os = platform::current_os(),
                                  tree::WalkMethod method = tree::native_walk(),
