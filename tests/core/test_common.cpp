@@ -135,21 +135,61 @@ private slots:
         QCOMPARE(paths::extended_length(path), extended);
     }
 
+    void windows_system_path_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("absolute");
+        QTest::addColumn<QString>("given");
+        const QString folder = QStringLiteral("C:\\") + QString(20, u'd');
+        QString deep = QStringLiteral("x");
+        while (deep.size() < 240)
+            deep.prepend(QStringLiteral("dossier\\"));
+        const QString long_form = QStringLiteral("\\\\?\\") + folder + u'\\' + deep;
+        QTest::addRow("short") << QStringLiteral("C:\\a\\x") << QStringLiteral("C:\\a\\x")
+                               << QStringLiteral("C:\\a\\x");
+        QTest::addRow("relative, short once absolute")
+            << QStringLiteral("a\\x") << QStringLiteral("C:\\a\\x") << QStringLiteral("a\\x");
+        QTest::addRow("relative, past the limit once absolute")
+            << deep << folder + u'\\' + deep << long_form;
+        QTest::addRow("past the limit")
+            << folder + u'\\' + deep << folder + u'\\' + deep << long_form;
+        const QString below = QStringLiteral("C:\\") + QString(244, u'a');
+        QTest::addRow("247 characters") << below << below << below;
+        QTest::addRow("248 characters")
+            << below + u'b' << below + u'b' << QStringLiteral("\\\\?\\") + below + u'b';
+    }
+
+    // Decided on the absolute form, which is what the system sees.
+    void windows_system_path()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, absolute);
+        QFETCH(QString, given);
+        QCOMPARE(paths::windows_system_path(path, absolute), given);
+    }
+
     void system_path_past_the_limit()
     {
         namespace fs = std::filesystem;
-        const fs::path shortish = fs::current_path() / "x";
+        // From the root of the working folder's drive: the lengths are the test's own, wherever
+        // the build lies.
+        const fs::path root = fs::current_path().root_path();
+        const fs::path shortish = root / "x";
         QCOMPARE(paths::system_path(shortish), shortish);
-        fs::path deep = fs::current_path();
+        fs::path deep = root;
         while (deep.native().size() < 300)
             deep /= "dossier";
 #ifdef _WIN32
         const QString expected = paths::extended_length(QString::fromStdWString(deep.native()));
         QVERIFY(expected.startsWith(QStringLiteral("\\\\?\\")));
         QCOMPARE(QString::fromStdWString(paths::system_path(deep).native()), expected);
-        // A relative path is made absolute first.
-        QCOMPARE(paths::system_path(deep.lexically_relative(fs::current_path())),
-                 paths::system_path(deep));
+        // Below the limit as given, past it once made absolute, from any working folder.
+        fs::path relative = "dossier";
+        while (relative.native().size() < 240)
+            relative /= "dossier";
+        QVERIFY(relative.native().size() < 248);
+        QCOMPARE(QString::fromStdWString(paths::system_path(relative).native()),
+                 paths::extended_length(QString::fromStdWString(fs::absolute(relative).native())));
 #else
         QCOMPARE(paths::system_path(deep), deep);
 #endif
@@ -271,14 +311,15 @@ private slots:
         QTest::addRow("escape and delete")
             << QByteArray("\x1b\x7f") << QStringLiteral("⟨U+001B⟩⟨U+007F⟩");
         QTest::addRow("C1 control") << QByteArray("\xc2\x85") << QStringLiteral("⟨U+0085⟩");
-        QTest::addRow("right-to-left override")
-            << QByteArray("facture\xe2\x80\xae" "fdp.exe") << QStringLiteral("facture⟨U+202E⟩fdp.exe");
+        QTest::addRow("right-to-left override") << QByteArray("facture\xe2\x80\xae"
+                                                              "fdp.exe")
+                                                << QStringLiteral("facture⟨U+202E⟩fdp.exe");
         QTest::addRow("isolates") << QByteArray("\xe2\x81\xa6\xe2\x81\xa9")
                                   << QStringLiteral("⟨U+2066⟩⟨U+2069⟩");
         QTest::addRow("marks") << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
                                << QStringLiteral("⟨U+200E⟩⟨U+200F⟩⟨U+061C⟩");
-        QTest::addRow("Hebrew stays") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")
-                                      << QStringLiteral("שלום");
+        QTest::addRow("Hebrew stays")
+            << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d") << QStringLiteral("שלום");
         QTest::addRow("backslash stays") << QByteArray("a\\n") << QStringLiteral("a\\n");
     }
     void shown_bytes()
@@ -293,8 +334,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::addRow("unpaired high") << QString(QChar(0xD800)) + u"x" << QStringLiteral("⟨U+D800⟩x");
-        QTest::addRow("unpaired low at end") << u"x" + QString(QChar(0xDC01)) << QStringLiteral("x⟨U+DC01⟩");
+        QTest::addRow("unpaired high")
+            << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("⟨U+D800⟩x");
+        QTest::addRow("unpaired low at end")
+            << QStringLiteral("x") + QString(QChar(0xDC01)) << QStringLiteral("x⟨U+DC01⟩");
         QTest::addRow("pair kept") << QStringLiteral("😀") << QStringLiteral("😀");
         QTest::addRow("line break") << QStringLiteral("a\nb\r") << QStringLiteral("a\\nb\\r");
         QTest::addRow("override") << QStringLiteral("x\u202Ey") << QStringLiteral("x⟨U+202E⟩y");
