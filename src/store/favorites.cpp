@@ -3,6 +3,8 @@
 #include "store/app_paths.h"
 #include "store/data_file.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -13,12 +15,15 @@ QStringList favorites_in(const store::Json &value)
     QStringList favorites;
     if (!value.is_array())
         return favorites;
+    QSet<QString> seen;
     for (const auto &element : value) {
         if (!element.is_string())
             continue;
-        const QString id = QString::fromStdString(element.get<std::string>());
-        if (!favorites.contains(id))
-            favorites.append(id);
+        QString id = QString::fromStdString(element.get<std::string>());
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            favorites.append(std::move(id));
+        }
     }
     return favorites;
 }
@@ -39,13 +44,18 @@ store::Json file_array(const QStringList &favorites)
 }
 
 // The read-modify-write of every change: the file is written only when its value changes, and
-// a file that exists but cannot be read is set aside before it is replaced.
-QStringList update_favorites(const std::function<QStringList(QStringList)> &change)
+// a file that exists but cannot be read is set aside before it is replaced. `changed`, when
+// given, receives the changed list before the write.
+QStringList update_favorites(const std::function<QStringList(QStringList)> &change,
+                             std::optional<QStringList> *changed = nullptr)
 {
     const store::DataFileLock other_copies(FAVORITES_FILE);
-    const auto value = store::read_json(FAVORITES_FILE);
+    const auto value = store::read_json(FAVORITES_FILE, FAVORITES_MAX_BYTES);
     const bool readable = value && value->is_array();
-    const store::Json array = file_array(change(readable ? favorites_in(*value) : QStringList()));
+    const QStringList list = change(readable ? favorites_in(*value) : QStringList());
+    if (changed)
+        *changed = list;
+    const store::Json array = file_array(list);
     if (readable && *value == array)
         return favorites_in(array);
     if (!readable)
@@ -54,11 +64,17 @@ QStringList update_favorites(const std::function<QStringList(QStringList)> &chan
     return favorites_in(array);
 }
 
+std::function<QStringList(QStringList)> keeping_known(const QStringList &tool_ids)
+{
+    return
+        [&tool_ids](const QStringList &favorites) { return known_favorites(favorites, tool_ids); };
+}
+
 } // namespace
 
 QStringList load_favorites()
 {
-    const auto value = store::read_json(FAVORITES_FILE);
+    const auto value = store::read_json(FAVORITES_FILE, FAVORITES_MAX_BYTES);
     return value ? favorites_in(*value) : QStringList();
 }
 
@@ -70,9 +86,10 @@ void save_favorites(const QStringList &favorites)
 
 QStringList known_favorites(const QStringList &favorites, const QStringList &tool_ids)
 {
+    const QSet<QString> tools(tool_ids.begin(), tool_ids.end());
     QStringList known;
     for (const QString &id : favorites)
-        if (tool_ids.contains(id))
+        if (tools.contains(id))
             known.append(id);
     return known;
 }
@@ -89,8 +106,18 @@ QStringList set_favorite(const QString &tool_id, Star star, const QStringList &t
 
 QStringList keep_known_favorites(const QStringList &tool_ids)
 {
-    return update_favorites(
-        [&](const QStringList &favorites) { return known_favorites(favorites, tool_ids); });
+    return update_favorites(keeping_known(tool_ids));
+}
+
+StartFavorites favorites_at_start(const QStringList &tool_ids)
+{
+    std::optional<QStringList> read;
+    try {
+        return {update_favorites(keeping_known(tool_ids), &read), std::nullopt};
+    } catch (const store::StoreError &failure) {
+        // Without the lock nothing was read yet: one reading, unguarded, is all the start needs.
+        return {read ? *read : known_favorites(load_favorites(), tool_ids), failure};
+    }
 }
 
 QString unreadable_favorites_name(const QDateTime &when)
