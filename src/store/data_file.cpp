@@ -174,6 +174,7 @@ std::optional<Json> read_json(const fs::path &file, std::uint64_t max_bytes)
             return std::nullopt;
         }
         // Bounded even when the file grew since its size was taken.
+        bytes.reserve(std::size_t(status.size));
         std::vector<char> block(std::size_t(std::min<std::uint64_t>(max_bytes, 1 << 16)) + 1);
         while (in && !too_large) {
             in.read(block.data(), std::streamsize(block.size()));

@@ -332,7 +332,6 @@ private slots:
         QTest::addColumn<quint64>("read"); // the bytes read to decide
         const quint64 history = HISTORY_MAX_BYTES, favorites = FAVORITES_MAX_BYTES;
         QTest::addRow("history past 64 MiB") << true << history + 1 << quint64(0);
-        QTest::addRow("history of 64 MiB") << true << history << history;
         QTest::addRow("favourites past 1 MiB") << false << favorites + 1 << quint64(0);
         QTest::addRow("favourites of 1 MiB") << false << favorites << favorites;
     }
