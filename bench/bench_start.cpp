@@ -147,10 +147,14 @@ int run_with_files(int runs)
         for (const auto &item : fs::directory_iterator(data))
             fs::remove(item.path());
         write_bytes(data / "favoris.json", data_case.favorites);
-        if (data_case.huge_history)
-            write_bytes(data / "historique.json", std::string(80'000'000, '\0'));
-        else
+        if (data_case.huge_history) {
+            // Zeros that take no room: writing them would leave the next start to the writeback.
+            write_bytes(data / "historique.json", "");
+            fs::resize_file(data / "historique.json", 80'000'000);
+        } else {
             write_bytes(data / "historique.json", history);
+        }
+        sync();
     };
     std::vector<std::vector<double>> ms(cases.size());
     int status = 0;
