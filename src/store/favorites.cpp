@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,16 +45,41 @@ store::Json file_array(const QStringList &favorites)
     return array;
 }
 
-// The read-modify-write of every change: the file is written only when its value changes, and
-// a file that exists but cannot be read is set aside before it is replaced. `changed`, when
-// given, receives the changed list before the write.
-QStringList update_favorites(const std::function<QStringList(QStringList)> &change,
+// The string elements of the array that name one of `tool_ids`, each once, in file order; no
+// text is made for the others, however many the file holds.
+QStringList known_in(const store::Json &array, const QStringList &tool_ids)
+{
+    std::vector<std::string> ids;
+    for (const QString &id : tool_ids)
+        ids.push_back(id.toStdString());
+    std::vector<bool> taken(ids.size());
+    QStringList known;
+    for (const auto &element : array) {
+        if (!element.is_string())
+            continue;
+        const auto found =
+            std::find(ids.begin(), ids.end(), element.get_ref<const std::string &>());
+        const auto index = std::size_t(found - ids.begin());
+        if (found != ids.end() && !taken[index]) {
+            taken[index] = true;
+            known.append(tool_ids[qsizetype(index)]);
+        }
+    }
+    return known;
+}
+
+// The read-modify-write of every change, made to the known favourites the file holds: the file
+// is written only when its value changes, and a file that exists but cannot be read is set aside
+// before it is replaced. `changed`, when given, receives the changed list before the write.
+QStringList update_favorites(const QStringList &tool_ids,
+                             const std::function<QStringList(QStringList)> &change,
                              std::optional<QStringList> *changed = nullptr)
 {
     const store::DataFileLock other_copies(FAVORITES_FILE);
     const auto value = store::read_json(FAVORITES_FILE, FAVORITES_MAX_BYTES);
     const bool readable = value && value->is_array();
-    const QStringList list = change(readable ? favorites_in(*value) : QStringList());
+    const QStringList list =
+        known_favorites(change(readable ? known_in(*value, tool_ids) : QStringList()), tool_ids);
     if (changed)
         *changed = list;
     const store::Json array = file_array(list);
@@ -64,10 +91,9 @@ QStringList update_favorites(const std::function<QStringList(QStringList)> &chan
     return favorites_in(array);
 }
 
-std::function<QStringList(QStringList)> keeping_known(const QStringList &tool_ids)
+QStringList unchanged(QStringList favorites)
 {
-    return
-        [&tool_ids](const QStringList &favorites) { return known_favorites(favorites, tool_ids); };
+    return favorites;
 }
 
 } // namespace
@@ -96,24 +122,24 @@ QStringList known_favorites(const QStringList &favorites, const QStringList &too
 
 QStringList set_favorite(const QString &tool_id, Star star, const QStringList &tool_ids)
 {
-    return update_favorites([&](QStringList favorites) {
+    return update_favorites(tool_ids, [&](QStringList favorites) {
         favorites.removeAll(tool_id);
         if (star == Star::On)
             favorites.append(tool_id);
-        return known_favorites(favorites, tool_ids);
+        return favorites;
     });
 }
 
 QStringList keep_known_favorites(const QStringList &tool_ids)
 {
-    return update_favorites(keeping_known(tool_ids));
+    return update_favorites(tool_ids, unchanged);
 }
 
 StartFavorites favorites_at_start(const QStringList &tool_ids)
 {
     std::optional<QStringList> read;
     try {
-        return {update_favorites(keeping_known(tool_ids), &read), std::nullopt};
+        return {update_favorites(tool_ids, unchanged, &read), std::nullopt};
     } catch (const store::StoreError &failure) {
         // Without the lock nothing was read yet: one reading, unguarded, is all the start needs.
         return {read ? *read : known_favorites(load_favorites(), tool_ids), failure};
