@@ -38,7 +38,6 @@ App::App()
     setPalette(palette);
     setAutoFillBackground(true);
 
-    favorites = load_favorites();
     active_category = ALL_CATEGORY;
     _last_columns = 0;
     tools = tool_catalogue(this);
@@ -297,13 +296,21 @@ void App::notify_favorites_failure(const store::StoreError &failure)
 void App::keep_favorites_file()
 {
     const QStringList ids = tool_ids();
-    const QStringList known = known_favorites(favorites, ids);
-    // At start-up the file is made sure to exist; later, after a star, it is written only when
-    // the list loses an identifier, so that a copy never writes back a list that another copy
-    // changed.
-    if (favorites_file_kept_ && known == favorites)
+    if (!favorites_file_kept_) {
+        // At start-up the file is read once, under its lock, and made sure to exist in the same
+        // step; the launcher starts whatever that costs.
+        favorites_file_kept_ = true;
+        StartFavorites start = favorites_at_start(ids);
+        favorites = std::move(start.favorites);
+        if (start.failure)
+            notify_favorites_failure(*start.failure);
         return;
-    favorites_file_kept_ = true;
+    }
+    // Later, after a star, the file is written only when the list loses an identifier, so that
+    // a copy never writes back a list that another copy changed.
+    const QStringList known = known_favorites(favorites, ids);
+    if (known == favorites)
+        return;
     try {
         favorites = keep_known_favorites(ids);
     } catch (const store::StoreError &failure) {

@@ -48,17 +48,23 @@ QString extended_length(const QString &path)
            (kept.isEmpty() && root.size() == 1 ? QStringLiteral("\\") : QString());
 }
 
+QString windows_system_path(const QString &path, const QString &absolute)
+{
+    return absolute.size() < FOLDER_LIMIT ? path : extended_length(absolute);
+}
+
 fs::path system_path(const fs::path &path)
 {
 #ifdef _WIN32
-    constexpr std::size_t FOLDER_LIMIT = 248;
-    if (path.native().size() < FOLDER_LIMIT)
+    if (path.is_absolute() && path.native().size() < std::size_t(FOLDER_LIMIT))
         return path;
     std::error_code error;
     const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
     if (error)
         return path;
-    return fs::path(extended_length(QString::fromStdWString(absolute.native())).toStdWString());
+    return fs::path(windows_system_path(QString::fromStdWString(path.native()),
+                                        QString::fromStdWString(absolute.native()))
+                        .toStdWString());
 #else
     return path;
 #endif

@@ -14,8 +14,15 @@ namespace paths {
 // already in a device form ("\\?\", "\\.\") come back unchanged.
 QString extended_length(const QString &path);
 
-// The path to give the system: on Windows, from 248 characters on (the limit of a folder's
-// path), its extended-length form, made absolute first; elsewhere the path itself.
+// The longest path of a folder that Windows takes in the classic form.
+inline constexpr qsizetype FOLDER_LIMIT = 248;
+
+// The path to give the Windows system for `path`, whose absolute form is `absolute`: from 248
+// characters of the absolute form on (the limit of a folder's path), that form's extended-length
+// form; below, the path as given.
+QString windows_system_path(const QString &path, const QString &absolute);
+
+// The path to give the system: on Windows windows_system_path, elsewhere the path itself.
 std::filesystem::path system_path(const std::filesystem::path &path);
 
 } // namespace paths

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,6 +36,20 @@ namespace store {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{10000};
+
+std::mutex read_observer_lock;
+ReadObserver read_observer;
+
+void observe_reading(const fs::path &file, std::uint64_t bytes)
+{
+    ReadObserver observer;
+    {
+        const std::lock_guard lock(read_observer_lock);
+        observer = read_observer;
+    }
+    if (observer)
+        observer(file, bytes);
+}
 
 // A data file's temporary: "{name}.tavrendo-XXXXXX.tmp" beside it, a name that only this
 // program makes, renamed over the file once complete.
@@ -142,23 +156,45 @@ std::string layout(const Json &value, LineEnd line_end)
     return crlf;
 }
 
-std::optional<Json> read_json(const fs::path &file)
+std::optional<Json> read_json(const fs::path &file, std::uint64_t max_bytes)
 {
-    // Only a regular file is read: a folder or a pipe in the file's place reads as nothing.
-    if (!paths::is_regular_file(file))
+    // Only a regular file is read: a folder or a pipe in the file's place reads as nothing. A
+    // file larger than any of ours is not read at all.
+    const paths::Status status = paths::status(file);
+    if (status.error || !status.regular || status.size > max_bytes) {
+        observe_reading(file, 0);
         return std::nullopt;
+    }
     std::string bytes;
+    bool too_large = false;
     try {
         std::ifstream in(file, std::ios::binary);
-        if (!in)
+        if (!in) {
+            observe_reading(file, 0);
             return std::nullopt;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        }
+        // Bounded even when the file grew since its size was taken.
+        bytes.reserve(std::size_t(status.size));
+        std::vector<char> block(std::size_t(std::min<std::uint64_t>(max_bytes, 1 << 16)) + 1);
+        while (in && !too_large) {
+            in.read(block.data(), std::streamsize(block.size()));
+            bytes.append(block.data(), std::size_t(in.gcount()));
+            too_large = bytes.size() > max_bytes;
+        }
+        const bool failed = in.bad();
+        observe_reading(file, bytes.size());
+        if (failed || too_large)
             return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
     return parse_json(bytes);
+}
+
+void set_read_observer(ReadObserver observer)
+{
+    const std::lock_guard lock(read_observer_lock);
+    read_observer = std::move(observer);
 }
 
 bool nesting_within(std::string_view text, int max_depth)
@@ -297,9 +333,82 @@ StoreError held_by_another_copy(const fs::path &file)
                       " est utilisé par une autre copie du programme.");
 }
 
+std::mutex lock_file_opener_lock;
+LockFileOpener lock_file_opener;
+
+LockFileOpening try_lock_file(const fs::path &lock)
+{
+    LockFileOpener opener;
+    {
+        const std::lock_guard guard(lock_file_opener_lock);
+        opener = lock_file_opener;
+    }
+    return opener ? opener(lock) : open_lock_file(lock);
+}
+
+std::string system_text(int error);
+bool lock_file_listed(const fs::path &lock);
+
+// The lock file, open, created when missing. On Windows a lock file that its holder is deleting
+// refuses every opening for a moment: a refused opening is tried again until the deadline while
+// the file is there. With no file there, the folder refuses the creation, and waiting would only
+// hold the caller up; it is tried once more, as the holder's file may have gone between the
+// refusal and the look.
+std::intptr_t open_lock(const fs::path &lock, std::chrono::steady_clock::time_point deadline)
+{
+    bool refused_without_file = false;
+    for (;;) {
+        const LockFileOpening opening = try_lock_file(lock);
+        if (opening.error == 0)
+            return opening.file;
+        if (opening.error != access_denied_error() || std::chrono::steady_clock::now() >= deadline)
+            throw StoreError(system_text(opening.error));
+        if (!lock_file_listed(lock)) {
+            if (refused_without_file)
+                throw StoreError(system_text(opening.error));
+            refused_without_file = true;
+            continue;
+        }
+        refused_without_file = false;
+        std::this_thread::sleep_for(RETRY);
+    }
+}
+
 } // namespace
 
+void set_lock_file_opener(LockFileOpener opener)
+{
+    const std::lock_guard guard(lock_file_opener_lock);
+    lock_file_opener = std::move(opener);
+}
+
 #ifndef _WIN32
+
+namespace {
+
+std::string system_text(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+bool lock_file_listed(const fs::path &lock)
+{
+    struct stat info;
+    return ::lstat(lock.c_str(), &info) == 0;
+}
+
+} // namespace
+
+LockFileOpening open_lock_file(const fs::path &lock)
+{
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return fd < 0 ? LockFileOpening{-1, errno} : LockFileOpening{fd, 0};
+}
+
+int access_denied_error()
+{
+    return EACCES;
+}
 
 // flock: the kernel releases it when the holder's last descriptor closes, at its end included.
 struct DataFileLock::Held
@@ -314,14 +423,12 @@ DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>()
     const auto deadline = std::chrono::steady_clock::now() + lock_wait();
     leave_others_a_moment();
     for (;;) {
-        const int fd = ::open(held->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw StoreError(std::error_code(errno, std::generic_category()).message());
+        const int fd = int(open_lock(held->path, deadline));
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if (error != EWOULDBLOCK && error != EINTR) {
                 ::close(fd);
-                throw StoreError(std::error_code(error, std::generic_category()).message());
+                throw StoreError(system_text(error));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::close(fd);
@@ -363,9 +470,21 @@ struct DataFileLock::Held
 
 namespace {
 
-std::string system_text(DWORD error)
+std::string system_text(int error)
 {
-    return std::system_category().message(int(error));
+    return std::system_category().message(error);
+}
+
+// Listed in its folder: a file that its holder is deleting still is, though every opening and
+// every look at its attributes is refused.
+bool lock_file_listed(const fs::path &lock)
+{
+    WIN32_FIND_DATAW data;
+    const HANDLE found = FindFirstFileW(lock.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(found);
+    return true;
 }
 
 // The lock file's identity: the file we hold and the file that has the name must be one.
@@ -392,32 +511,37 @@ std::optional<std::pair<DWORD, std::uint64_t>> identity(const std::wstring &name
 
 } // namespace
 
+LockFileOpening open_lock_file(const fs::path &lock)
+{
+    // Shared for everything: waiting copies open it too, and its holder deletes it while others
+    // may have it open.
+    const HANDLE handle = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {-1, int(GetLastError())};
+    return {reinterpret_cast<std::intptr_t>(handle), 0};
+}
+
+int access_denied_error()
+{
+    return ERROR_ACCESS_DENIED;
+}
+
 DataFileLock::DataFileLock(const fs::path &file) : held(std::make_unique<Held>())
 {
     const std::wstring name = paths::system_path(lock_file_of(file)).native();
     const auto deadline = std::chrono::steady_clock::now() + lock_wait();
     leave_others_a_moment();
     for (;;) {
-        // Shared for everything: waiting copies open it too, and its holder deletes it while
-        // others may have it open.
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            // A file being deleted by the holder before us refuses every opening for a moment.
-            const DWORD error = GetLastError();
-            if (error != ERROR_ACCESS_DENIED || std::chrono::steady_clock::now() >= deadline)
-                throw StoreError(system_text(error));
-            std::this_thread::sleep_for(RETRY);
-            continue;
-        }
+        const auto handle = reinterpret_cast<HANDLE>(open_lock(fs::path(name), deadline));
         OVERLAPPED whole{};
         while (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                            &whole)) {
             const DWORD error = GetLastError();
             if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
                 CloseHandle(handle);
-                throw StoreError(system_text(error));
+                throw StoreError(system_text(int(error)));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 CloseHandle(handle);

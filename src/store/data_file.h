@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,9 +46,15 @@ bool nesting_within(std::string_view text, int max_depth = MAX_JSON_DEPTH);
 // UTF-8, is not valid JSON or nests deeper than MAX_JSON_DEPTH.
 std::optional<Json> parse_json(std::string_view text);
 
-// The file's JSON value, or nothing when it is missing or unreadable, or its text does not
-// parse (parse_json).
-std::optional<Json> read_json(const std::filesystem::path &file);
+// The file's JSON value, or nothing when it is missing or unreadable, holds more than max_bytes
+// (decided on its size, and never more than max_bytes + 1 read whatever the size said), or its
+// text does not parse (parse_json).
+std::optional<Json> read_json(const std::filesystem::path &file, std::uint64_t max_bytes);
+
+// Told of every reading of a data file by read_json, after it: the file and the bytes read. Tests
+// count readings with it; empty, the default, for none.
+using ReadObserver = std::function<void(const std::filesystem::path &, std::uint64_t)>;
+void set_read_observer(ReadObserver observer);
 
 // Whether a regular file exists there and holds at least one byte.
 bool has_content(const std::filesystem::path &file);
@@ -86,5 +94,21 @@ void set_lock_wait(std::chrono::milliseconds wait); // tests shorten it
 
 // The lock file that guards a data file.
 std::filesystem::path lock_file_of(const std::filesystem::path &file);
+
+// One try at opening a lock file, creating it when missing: the open file (a descriptor, or a
+// HANDLE on Windows), or the system's error code.
+struct LockFileOpening
+{
+    std::intptr_t file = -1;
+    int error = 0; // 0 when opened
+};
+LockFileOpening open_lock_file(const std::filesystem::path &lock); // the system's
+
+// Tests refuse openings with it; empty, the default, for open_lock_file.
+using LockFileOpener = std::function<LockFileOpening(const std::filesystem::path &)>;
+void set_lock_file_opener(LockFileOpener opener);
+
+// The system's code for a refused opening: EACCES, or ERROR_ACCESS_DENIED on Windows.
+int access_denied_error();
 
 } // namespace store

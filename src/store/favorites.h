@@ -1,9 +1,18 @@
 #pragma once
 
+#include "store/data_file.h"
+
 #include <QDateTime>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 // FAVORITES_FILE: the identifiers of the starred tools, each once, sorted.
+
+// Ten identifiers take a few hundred bytes: a larger file is not ours, and is set aside unread
+// like an unreadable one.
+inline constexpr std::uint64_t FAVORITES_MAX_BYTES = 1 << 20;
 
 // The string elements of the file's array in file order, each once. Never fails: anything
 // unusable reads as no favourites.
@@ -27,6 +36,15 @@ QStringList set_favorite(const QString &tool_id, Star star, const QStringList &t
 // that changed it or when it is missing. The favourites as the file then holds them. Throws
 // store::StoreError.
 QStringList keep_known_favorites(const QStringList &tool_ids);
+
+// keep_known_favorites for the start, which reads the file once and carries on whatever happens:
+// when the file cannot be locked or written, the known favourites it holds and the failure.
+struct StartFavorites
+{
+    QStringList favorites;
+    std::optional<store::StoreError> failure;
+};
+StartFavorites favorites_at_start(const QStringList &tool_ids);
 
 // The name under which an unreadable favourites file is set aside before it is replaced.
 QString unreadable_favorites_name(const QDateTime &when);

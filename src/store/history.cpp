@@ -8,7 +8,7 @@ namespace {
 // What the file holds, or nothing when it is not an array; the caller holds HISTORY_LOCK.
 std::optional<std::vector<store::Json>> read_locked()
 {
-    auto value = store::read_json(HISTORY_FILE);
+    auto value = store::read_json(HISTORY_FILE, HISTORY_MAX_BYTES);
     if (!value || !value->is_array())
         return std::nullopt;
     return value->get<std::vector<store::Json>>();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,10 @@
 inline std::mutex HISTORY_LOCK;
 
 inline constexpr int HISTORY_LIMIT = 250;
+
+// 250 entries take some tens of kilobytes: a larger file is not ours (a hand-edited one of
+// hundreds of thousands of entries still fits), and is set aside unread like an unreadable one.
+inline constexpr std::uint64_t HISTORY_MAX_BYTES = std::uint64_t(64) << 20;
 
 // The elements of the file's array, as parsed. Never fails: anything unusable reads as empty.
 std::vector<store::Json> load_history();

@@ -135,21 +135,61 @@ private slots:
         QCOMPARE(paths::extended_length(path), extended);
     }
 
+    void windows_system_path_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("absolute");
+        QTest::addColumn<QString>("given");
+        const QString folder = QStringLiteral("C:\\") + QString(20, u'd');
+        QString deep = QStringLiteral("x");
+        while (deep.size() < 240)
+            deep.prepend(QStringLiteral("dossier\\"));
+        const QString long_form = QStringLiteral("\\\\?\\") + folder + u'\\' + deep;
+        QTest::addRow("short") << QStringLiteral("C:\\a\\x") << QStringLiteral("C:\\a\\x")
+                               << QStringLiteral("C:\\a\\x");
+        QTest::addRow("relative, short once absolute")
+            << QStringLiteral("a\\x") << QStringLiteral("C:\\a\\x") << QStringLiteral("a\\x");
+        QTest::addRow("relative, past the limit once absolute")
+            << deep << folder + u'\\' + deep << long_form;
+        QTest::addRow("past the limit")
+            << folder + u'\\' + deep << folder + u'\\' + deep << long_form;
+        const QString below = QStringLiteral("C:\\") + QString(244, u'a');
+        QTest::addRow("247 characters") << below << below << below;
+        QTest::addRow("248 characters")
+            << below + u'b' << below + u'b' << QStringLiteral("\\\\?\\") + below + u'b';
+    }
+
+    // Decided on the absolute form, which is what the system sees.
+    void windows_system_path()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, absolute);
+        QFETCH(QString, given);
+        QCOMPARE(paths::windows_system_path(path, absolute), given);
+    }
+
     void system_path_past_the_limit()
     {
         namespace fs = std::filesystem;
-        const fs::path shortish = fs::current_path() / "x";
+        // From the root of the working folder's drive: the lengths are the test's own, wherever
+        // the build lies.
+        const fs::path root = fs::current_path().root_path();
+        const fs::path shortish = root / "x";
         QCOMPARE(paths::system_path(shortish), shortish);
-        fs::path deep = fs::current_path();
+        fs::path deep = root;
         while (deep.native().size() < 300)
             deep /= "dossier";
 #ifdef _WIN32
         const QString expected = paths::extended_length(QString::fromStdWString(deep.native()));
         QVERIFY(expected.startsWith(QStringLiteral("\\\\?\\")));
         QCOMPARE(QString::fromStdWString(paths::system_path(deep).native()), expected);
-        // A relative path is made absolute first.
-        QCOMPARE(paths::system_path(deep.lexically_relative(fs::current_path())),
-                 paths::system_path(deep));
+        // Below the limit as given, past it once made absolute, from any working folder.
+        fs::path relative = "dossier";
+        while (relative.native().size() < 240)
+            relative /= "dossier";
+        QVERIFY(relative.native().size() < 248);
+        QCOMPARE(QString::fromStdWString(paths::system_path(relative).native()),
+                 paths::extended_length(QString::fromStdWString(fs::absolute(relative).native())));
 #else
         QCOMPARE(paths::system_path(deep), deep);
 #endif

@@ -6,6 +6,7 @@
 #include "store/history.h"
 #include "store_fixture.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -290,7 +292,7 @@ private slots:
         QCOMPARE(store::nesting_within(bytes.toStdString()), readable);
         write_file(FAVORITES_FILE, bytes);
         write_file(HISTORY_FILE, bytes);
-        QCOMPARE(store::read_json(FAVORITES_FILE).has_value(), readable);
+        QCOMPARE(store::read_json(FAVORITES_FILE, FAVORITES_MAX_BYTES).has_value(), readable);
         QCOMPARE(load_history().size(), size_t(readable ? 1 : 0));
         add_history(QStringLiteral("Texte"), QStringLiteral("new"));
         QCOMPARE(load_history().size(), size_t(readable ? 2 : 1));
@@ -321,6 +323,56 @@ private slots:
         QCOMPARE(aside.size(), 1);
         QVERIFY(aside[0].endsWith(QStringLiteral(".json")));
         QCOMPARE(read_file(DATA_DIR / aside[0].toStdString()), bytes);
+    }
+
+    void oversized_files_are_set_aside_unread_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<quint64>("read"); // the bytes read to decide
+        const quint64 history = HISTORY_MAX_BYTES, favorites = FAVORITES_MAX_BYTES;
+        QTest::addRow("history past 64 MiB") << true << history + 1 << quint64(0);
+        QTest::addRow("favourites past 1 MiB") << false << favorites + 1 << quint64(0);
+        QTest::addRow("favourites of 1 MiB") << false << favorites << favorites;
+    }
+
+    // Files of zeros, which take no room: none parses, so each is set aside, but one past the
+    // limit is not even read, so that no file makes a reading take more memory than the limit.
+    void oversized_files_are_set_aside_unread()
+    {
+        QFETCH(bool, history);
+        QFETCH(quint64, size);
+        QFETCH(quint64, read);
+        const fs::path file = history ? HISTORY_FILE : FAVORITES_FILE;
+        write_file(file, "");
+        fs::resize_file(file, size);
+        QList<quint64> readings;
+        store::set_read_observer([&](const fs::path &reading, std::uint64_t bytes) {
+            if (reading == file)
+                readings.push_back(bytes);
+        });
+        {
+            const auto unobserved = qScopeGuard([] { store::set_read_observer({}); });
+            if (history)
+                add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+            else
+                set_favorite(QStringLiteral("hash"), Star::On, {QStringLiteral("hash")});
+        }
+        QCOMPARE(readings, QList<quint64>{read});
+        if (history)
+            QCOMPARE(load_history().size(), size_t(1));
+        else
+            QCOMPARE(load_favorites(), QStringList{QStringLiteral("hash")});
+        QStringList aside;
+        for (const auto &item : fs::directory_iterator(DATA_DIR)) {
+            const QString name = QString::fromStdString(item.path().filename().string());
+            if (name.startsWith(history ? QStringLiteral("historique-illisible-")
+                                        : QStringLiteral("favoris-illisible-"))) {
+                aside.append(name);
+                QCOMPARE(quint64(fs::file_size(item.path())), size);
+            }
+        }
+        QCOMPARE(aside.size(), 1);
     }
 
     void empty_history_file_is_not_set_aside()
@@ -415,6 +467,53 @@ private slots:
         add_history(QStringLiteral("Texte"), QStringLiteral("x"));
         clear_history();
         QCOMPARE(read_file(HISTORY_FILE), QByteArray("[]"));
+    }
+
+    void refused_lock_file_data()
+    {
+        QTest::addColumn<bool>("lock_file_there");
+        QTest::addColumn<int>("refusals"); // before the system's own opening
+        QTest::addColumn<int>("tries");
+        QTest::addRow("no lock file: the folder refuses its creation") << false << 1000 << 2;
+        QTest::addRow("a lock file that its holder is deleting") << true << 5 << 6;
+    }
+
+    // On Windows a lock file that its holder is deleting refuses every opening for a moment, and
+    // is waited for; a folder that refuses to create it fails the write at once.
+    void refused_lock_file()
+    {
+        QFETCH(bool, lock_file_there);
+        QFETCH(int, refusals);
+        QFETCH(int, tries);
+        if (lock_file_there)
+            write_file(store::lock_file_of(HISTORY_FILE), "");
+        int tried = 0;
+        store::set_lock_file_opener([&](const fs::path &lock) {
+            if (++tried <= refusals)
+                return store::LockFileOpening{-1, store::access_denied_error()};
+            return store::open_lock_file(lock);
+        });
+        const auto system_opener = qScopeGuard([] { store::set_lock_file_opener({}); });
+        std::optional<QString> failure;
+        try {
+            add_history(QStringLiteral("Texte"), QStringLiteral("new"));
+        } catch (const store::StoreError &refused) {
+            failure = refused.message();
+        }
+        QCOMPARE(tried, tries);
+        if (lock_file_there) {
+            QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+            QCOMPARE(load_history().size(), size_t(1));
+        } else {
+#ifdef _WIN32
+            QCOMPARE(failure.value_or(QString()),
+                     QString::fromStdString(std::system_category().message(ERROR_ACCESS_DENIED)));
+#else
+            QCOMPARE(failure.value_or(QString()),
+                     QString::fromStdString(std::generic_category().message(EACCES)));
+#endif
+            QVERIFY(!fs::exists(HISTORY_FILE));
+        }
     }
 
     void failed_writes_throw_with_the_system_message_data()

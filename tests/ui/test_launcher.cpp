@@ -3,6 +3,7 @@
 #include "app/tool_card.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
+#include "store/favorites.h"
 #include "store/history.h"
 #include "test_support.h"
 #include "tools/security/password_tool.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +69,20 @@ QPushButton *star_of(QWidget *card)
 QPushButton *open_of(QWidget *card)
 {
     return card->findChild<QPushButton *>(QStringLiteral("open"));
+}
+
+// A favourites array of `count` distinct names of no tool (12 bytes each), after `first`, padded
+// with spaces to `size` bytes when given.
+QByteArray many_names(const QByteArray &first, int count, qsizetype size = 0)
+{
+    QByteArray array = "[" + first;
+    for (int i = 0; i < count; ++i)
+        array += (i == 0 && first.isEmpty() ? "\"" : ",\"") +
+                 QByteArray::number(i).rightJustified(9, '0') + '"';
+    array += ']';
+    if (size > array.size())
+        array.insert(1, QByteArray(size - array.size(), ' '));
+    return array;
 }
 
 // The history window's list.
@@ -226,6 +242,12 @@ private slots:
         QTest::addRow("invalid UTF-8")
             << QByteArray("[\"h\xC3sh\"]") << QByteArray("[]") << QStringList() << true;
         QTest::addRow("empty") << QByteArray() << QByteArray("[]") << QStringList() << false;
+        // Set aside unread, however it would parse.
+        QTest::addRow("100,000 names, past 1 MiB")
+            << many_names("", 100000) << QByteArray("[]") << QStringList() << true;
+        QTest::addRow("80,000 names, 1 MiB")
+            << many_names("\"text\"", 80000, qsizetype(FAVORITES_MAX_BYTES))
+            << QByteArray("[\n  \"text\"\n]") << QStringList{QStringLiteral("text")} << false;
     }
 
     void favourites_upkeep_at_start()
@@ -235,7 +257,21 @@ private slots:
         QFETCH(QStringList, lit);
         QFETCH(bool, set_aside);
         write_file(FAVORITES_FILE, file);
-        App app;
+        QList<quint64> readings; // the bytes of each reading of the file
+        store::set_read_observer(
+            [&readings](const std::filesystem::path &read, std::uint64_t bytes) {
+                if (read == FAVORITES_FILE)
+                    readings.push_back(bytes);
+            });
+        std::optional<App> started;
+        {
+            const auto unobserved = qScopeGuard([] { store::set_read_observer({}); });
+            started.emplace();
+        }
+        App &app = *started;
+        // One reading, and none of a file past the limit.
+        const quint64 size = file.size() > qsizetype(FAVORITES_MAX_BYTES) ? 0 : file.size();
+        QCOMPARE(readings, QList<quint64>{size});
         QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)), rewritten);
         QCOMPARE(app.favorites, lit);
         QStringList aside;
@@ -299,7 +335,8 @@ private slots:
         };
         const auto in_file = [] {
             QStringList ids;
-            for (const auto &element : store::read_json(FAVORITES_FILE).value_or(store::Json()))
+            for (const auto &element :
+                 store::read_json(FAVORITES_FILE, FAVORITES_MAX_BYTES).value_or(store::Json()))
                 ids.append(QString::fromStdString(element.get<std::string>()));
             return ids;
         };
