@@ -2,6 +2,7 @@
 
 #include "common/long_paths.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "platform/system_message.h"
 
 #include <QFile>
@@ -329,7 +330,7 @@ void leave_others_a_moment()
 
 StoreError held_by_another_copy(const fs::path &file)
 {
-    return StoreError("Le fichier " + paths::display(file.filename()).toStdString() +
+    return StoreError("Le fichier " + shown::name(file.filename()).toStdString() +
                       " est utilisé par une autre copie du programme.");
 }
 

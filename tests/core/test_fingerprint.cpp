@@ -107,6 +107,11 @@ void TestFingerprint::fingerprint_of_several_blocks()
         QCOMPARE(QString::fromStdString(result.md5), hex_of(content, QCryptographicHash::Md5));
     }
     QCOMPARE(fingerprinter.file(second).name, second_name);
+#ifndef _WIN32
+    // The window shows the byte as it is; the history keeps the name as above.
+    QVERIFY(
+        fingerprinter.file(second).text().startsWith(QStringLiteral("Fichier : petit\\xE9.bin\n")));
+#endif
 }
 
 void TestFingerprint::fingerprint_refuses_data()

@@ -206,8 +206,16 @@ void TestLargeFiles::line_data()
     QTest::addRow("windows separators")
         << std::uint64_t(1572864) << QByteArray("D:/data\\sub/a.iso") << Os::Windows
         << QStringLiteral("       1.5 Mo   D:\\data\\sub\\a.iso");
-    QTest::addRow("not valid UTF-8") << std::uint64_t(1048576) << QByteArray("/d/caf\xE9")
-                                     << Os::Other << QStringLiteral("       1.0 Mo   /d/caf\uFFFD");
+#ifdef _WIN32 // the name reaches Windows as UTF-16, the byte already replaced
+    const QString odd = QStringLiteral("       1.0 Mo   /d/caf\uFFFD");
+#else // shown as the byte it is
+    const QString odd = QStringLiteral("       1.0 Mo   /d/caf\\xE9");
+#endif
+    QTest::addRow("not valid UTF-8")
+        << std::uint64_t(1048576) << QByteArray("/d/caf\xE9") << Os::Other << odd;
+    QTest::addRow("line break and override")
+        << std::uint64_t(1048576) << QByteArray("/d/a\n\xE2\x80\xAE") << Os::Other
+        << QStringLiteral("       1.0 Mo   /d/a\\n⟨U+202E⟩");
 }
 
 void TestLargeFiles::line()

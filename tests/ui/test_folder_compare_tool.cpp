@@ -308,6 +308,20 @@ private slots:
                  Qt::AlignHCenter);
     }
 
+    // A name that turns its text around is shown with the control spelt out.
+    void names_shown_escaped()
+    {
+        write_file(at("A") / "same.txt", "");
+        write_file(at("B") / "same.txt", "");
+        write_file(at("B") / test_support::native_name(QByteArray("facture\xe2\x80\xae"
+                                                                  "fdp.exe")),
+                   "x");
+        run(path_text(at("A")), path_text(at("B")));
+        QCOMPARE(tool->model->rowCount(), 2);
+        QCOMPARE(tool->model->index(0, 1).data().toString(),
+                 QStringLiteral("facture⟨U+202E⟩fdp.exe"));
+    }
+
     void filter_keeps_identifiers()
     {
         FakeProcesses processes;

@@ -82,8 +82,8 @@ void TestLargeFilesTool::large_search()
     write_sparse(root / test_support::native_name("café.mkv"), 125829120);
     const QString odd = QStringLiteral("/café.mkv");
 #else
-    write_sparse(root / "caf\xE9.mkv", 125829120); // not valid UTF-8
-    const QString odd = QStringLiteral("/caf\uFFFD.mkv");
+    write_sparse(root / "caf\xE9.mkv", 125829120);       // not valid UTF-8
+    const QString odd = QStringLiteral("/caf\\xE9.mkv"); // shown as the byte it is
 #endif
     // Without links (Windows without the developer mode, Wine) the rest is the same.
     const bool links =

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
 #include "tools/files/csv_export.h"
@@ -107,7 +108,7 @@ QVariant FolderCompareModel::data(const QModelIndex &index, int role) const
         case Etat:
             return folder_compare::state_text(row.state);
         case Chemin:
-            return row.rel;
+            return shown::name(row.rel);
         case TailleA:
             return folder_compare::format_size(row.a_size);
         case TailleB:

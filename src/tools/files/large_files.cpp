@@ -2,6 +2,7 @@
 
 #include "common/path_order.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,7 +102,7 @@ QString large_file_line(const LargeFile &file, platform::Os os)
                       std::chars_format::fixed, 1)
             .ptr;
     const qsizetype digits = end - number;
-    const QString path = paths::display(file.path);
+    const QString path = shown::name(file.path);
     constexpr qsizetype SIZE_COLUMN = 10;
     constexpr QLatin1StringView UNIT(" Mo   ");
     // Made in one piece: a search lists thousands of lines.

@@ -340,7 +340,7 @@ std::size_t name_length(const platform::NativeString &name, platform::Os os)
 
 QString name_text(const platform::NativeString &name)
 {
-    return paths::display(fs::path(name));
+    return shown::name(fs::path(name));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/block_reader.h"
 #include "common/digest.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 
 #include <QStringList>
 
@@ -146,6 +147,7 @@ Fingerprint Fingerprinter::file(const fs::path &path, const task::Control *contr
 
     Fingerprint result;
     result.name = paths::display(path.filename());
+    result.shown_name = shown::name(path.filename());
     result.size = paths::file_size(path); // after the reading, as the user sees it now
     result.sha256 = state.sha256.finish();
     result.md5 = state.md5.finish();
@@ -173,7 +175,7 @@ QString group_digits(std::uint64_t number)
 
 QString Fingerprint::text() const
 {
-    return QStringList{QStringLiteral("Fichier : ") + name,
+    return QStringList{QStringLiteral("Fichier : ") + shown_name,
                        QStringLiteral("Taille : %1 octets").arg(group_digits(size)),
                        QString(),
                        QStringLiteral("SHA-256"),

@@ -14,7 +14,8 @@ namespace fingerprint {
 
 struct Fingerprint
 {
-    QString name; // the file name alone, for display
+    QString name;       // the file name alone, as the history records it
+    QString shown_name; // the same as the window shows it, every character accounted for
     std::uint64_t size = 0;
     std::string sha256; // 64 lower-case hexadecimal digits
     std::string md5;    // 32 lower-case hexadecimal digits

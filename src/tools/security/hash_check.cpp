@@ -2,6 +2,7 @@
 
 #include "common/long_paths.h"
 #include "common/paths.h"
+#include "common/shown_name.h"
 #include "tools/security/folder_hash.h"
 
 #include <QList>
@@ -185,8 +186,7 @@ std::optional<Found> find_checksum(const fs::path &file, platform::Os os)
         checksums.read(content.data(), std::streamsize(size));
         content.resize(qsizetype(checksums.gcount()));
         if (auto hex = find_entry(content, name, candidate.kind, candidate.own_file, os))
-            return Found{{candidate.kind, std::move(*hex)},
-                         paths::display(candidate.path.filename())};
+            return Found{{candidate.kind, std::move(*hex)}, shown::name(candidate.path.filename())};
     }
     return std::nullopt;
 }
