@@ -94,6 +94,14 @@ bool exists(const fs::path &path)
 #endif
 }
 
+bool same_file(const fs::path &a, const fs::path &b)
+{
+    if (has_nul(a) || has_nul(b))
+        return false;
+    std::error_code error;
+    return fs::equivalent(system_path(a), system_path(b), error) && !error;
+}
+
 bool is_link(const fs::path &path)
 {
     if (has_nul(path))

@@ -36,6 +36,9 @@ bool exists(const std::filesystem::path &path);
 
 // Whether the path itself is a symbolic link (not followed).
 bool is_link(const std::filesystem::path &path);
+// Two paths reach the same existing file or folder (links followed); false when either cannot
+// be reached.
+bool same_file(const std::filesystem::path &a, const std::filesystem::path &b);
 
 // File-system tests that follow links and never throw (a text of 5,000 characters or with a
 // NUL is simply "not a file").

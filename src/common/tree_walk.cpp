@@ -428,8 +428,7 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         const auto listed = listed_attributes(path);
         const bool link = listed && windows_link(listed->first, listed->second);
 #else
-        std::error_code link_error;
-        const bool link = it->is_symlink(link_error);
+        const bool link = paths::is_link(path);
 #endif
         if (!status.error && status.folder) {
 #ifdef _WIN32
@@ -449,8 +448,10 @@ Listing list_portable(const fs::path &folder, const NativeString &rel_prefix, co
         entry.link = link;
 #ifndef _WIN32
         // A link's own size is the length of the path it holds; a Windows listing says 0.
-        if (link)
+        if (link) {
+            std::error_code link_error;
             entry.link_size = fs::read_symlink(path, link_error).native().size();
+        }
 #endif
         entry.beyond_junction = beyond_junction;
         rel.assign(rel_prefix).append(name);

@@ -141,8 +141,7 @@ bool same_folder(const fs::path &a, const fs::path &b)
     };
     return paths::same_path_text(text(a), text(b), platform::Os::Windows);
 #else
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
+    return paths::same_file(a, b);
 #endif
 }
 
