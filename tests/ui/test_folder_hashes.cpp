@@ -543,7 +543,8 @@ void TestFolderHashes::list_names_in_utf8()
     QCOMPARE(folder_hash::hashes_text(hashes),
              sha("plain") + u"  plain.txt\n"_qs + sha("lone") +
                  u"  x\u27E8U+D800\u27E9y\n\nnom impossible à écrire dans la liste : "
-                 u"x\u27E8U+D800\u27E9y\n2 fichier(s) — 0 erreur(s) de lecture"_qs);
+                 u"x\u27E8U+D800\u27E9y\n2 fichier(s) — 0 erreur(s) de lecture\n"
+                 u"Liste incomplète : 1 nom(s) impossible(s) à écrire."_qs);
     QCOMPARE(folder_hash::sums_file(hashes), (sha("plain") + u"  ./plain.txt\n"_qs).toUtf8());
 #endif
 }

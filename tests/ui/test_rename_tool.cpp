@@ -157,6 +157,11 @@ void TestRenameTool::window_layout()
 
 void TestRenameTool::preview_lists_the_plan()
 {
+#ifdef _WIN32 // the name reaches Windows as UTF-16, the byte already replaced
+    const QString odd_line = QStringLiteral("\uFFFD.TXT  →  Fichier_004.txt");
+#else // shown as the byte it is
+    const QString odd_line = QStringLiteral("\\xFF.TXT  →  Fichier_004.txt");
+#endif
     make_files(folder, {"photo.JPG", "b.txt", ".hidden", "\xff.TXT"});
     fs::create_directory(folder / "sub");
     test_support::DialogRecorder dialogs;
@@ -165,8 +170,7 @@ void TestRenameTool::preview_lists_the_plan()
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
-                                   QStringLiteral("photo.JPG  →  Fichier_003.jpg"),
-                                   QStringLiteral("\\xFF.TXT  →  Fichier_004.txt")}));
+                                   QStringLiteral("photo.JPG  →  Fichier_003.jpg"), odd_line}));
     QCOMPARE(tool->mapping.size(), std::size_t(4));
     QVERIFY(dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing
