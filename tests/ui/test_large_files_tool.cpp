@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 #include "ui/worker.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +261,10 @@ void TestLargeFilesTool::large_unlisted_folders()
     QCOMPARE(line->text(),
              QStringLiteral("101 dossier(s) illisible(s) ignoré(s) : %1 …").arg(named.front()));
     QCOMPARE(line->toolTip().split(u'\n'), named);
+    // The line is drawn cut in its middle, but a screen reader is given the whole text.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(line);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), line->text());
     QVERIFY(line->isVisible());
     QCOMPARE(line->palette().color(QPalette::WindowText), theme::MUTED);
 
