@@ -1,5 +1,7 @@
 #include "common/shown_name.h"
 
+#include <algorithm>
+
 namespace shown {
 
 namespace {
@@ -84,6 +86,9 @@ bool is_escaped(char32_t c)
 
 QString name(const QString &text)
 {
+    // Most names are plain ASCII: nothing to escape, no copy.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c < u'\x7F'; }))
+        return text;
     QString out;
     out.reserve(text.size());
     const qsizetype size = text.size();
@@ -101,6 +106,8 @@ QString name(const QString &text)
 
 QString name(std::string_view bytes)
 {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c < '\x7F'; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     QString out;
     out.reserve(qsizetype(bytes.size()));
     for (std::size_t at = 0; at < bytes.size();) {
