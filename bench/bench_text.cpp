@@ -3,6 +3,7 @@
 // references, then the window's own costs for such a text (offscreen). Prints medians.
 #include "bench_support.h"
 #include "bench_windows.h"
+#include "common/unicode_text.h"
 #include "store/app_paths.h"
 #include "tools/text/text_tool.h"
 #include "tools/text/text_transforms.h"
@@ -98,13 +99,13 @@ int main(int argc, char **argv)
     // The first transformation in the process also reads the case data of the blocks the text
     // uses and touches fresh memory.
     std::printf("first to_title in the process: %.1f ms\n",
-                milliseconds_of([&] { (void)text::to_title(big); }));
+                milliseconds_of([&] { (void)unicode::to_title(big); }));
 
     const std::vector<std::pair<const char *, std::function<void()>>> runs = {
         {"icu u_strToUpper (reference)", [&] { (void)icu_upper(big); }},
-        {"to_upper", [&] { (void)text::to_upper(big); }},
-        {"to_lower", [&] { (void)text::to_lower(big); }},
-        {"to_title", [&] { (void)text::to_title(big); }},
+        {"to_upper", [&] { (void)unicode::to_upper(big); }},
+        {"to_lower", [&] { (void)unicode::to_lower(big); }},
+        {"to_title", [&] { (void)unicode::to_title(big); }},
         {"clean_spaces", [&] { (void)text::clean_spaces(big); }},
         {"icu u_countChar32 (reference)",
          [&] {
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
             QApplication::sendEvent(tool.text, &release);
         }));
         window["apply(to_upper), whole button"].push_back(
-            milliseconds_of([&] { tool.apply(text::to_upper); }));
+            milliseconds_of([&] { tool.apply(unicode::to_upper); }));
         window["paint after apply"].push_back(milliseconds_of([&] { app.processEvents(); }));
     }
     // "Nettoyer espaces" makes one paragraph of the whole text, and Qt lays out a paragraph

@@ -2,6 +2,7 @@
 
 #include "app/history_tool.h"
 #include "app/tool_card.h"
+#include "common/app_name.h"
 #include "common/shown_name.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"

@@ -1,8 +1,7 @@
 // The launcher's search across every category, and its keyboard path between the cards.
 #include "app/app.h"
 #include "app/tool_card.h"
-#include "tools/text/more_transforms.h"
-#include "tools/text/text_transforms.h"
+#include "common/unicode_text.h"
 #include "ui/flat_button.h"
 #include "ui/ring_line_edit.h"
 #include "ui/theme.h"
@@ -27,22 +26,22 @@ QStringList words_of(const QString &typed)
     QStringList words;
     QString word;
     for (const char32_t c : typed.toUcs4()) {
-        if (text::is_whitespace(c)) {
+        if (unicode::is_whitespace(c)) {
             if (!word.isEmpty())
-                words << text::loose_key(std::exchange(word, QString()));
+                words << unicode::loose_key(std::exchange(word, QString()));
         } else {
             word += QString::fromUcs4(&c, 1);
         }
     }
     if (!word.isEmpty())
-        words << text::loose_key(word);
+        words << unicode::loose_key(word);
     return words;
 }
 
 bool matches_search(const ToolDescriptor &tool, const QStringList &words)
 {
     // A word never holds a line end, so it cannot match across the two texts.
-    const QString searched = text::loose_key(tool.title + u'\n' + tool.description);
+    const QString searched = unicode::loose_key(tool.title + u'\n' + tool.description);
     return std::all_of(words.begin(), words.end(),
                        [&searched](const QString &word) { return searched.contains(word); });
 }

@@ -1,4 +1,4 @@
-#include "common/crypto_library.h"
+#include "common/crypto_functions.h"
 
 #include <atomic>
 #include <forward_list>

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <string>
 
 // OpenSSL's libcrypto, loaded the first time a digest or a random draw needs it rather than
@@ -11,19 +7,9 @@
 // a mebibyte to the memory of every start.
 namespace crypto {
 
-// The functions of the library that the program calls, under their own names.
-struct Functions
-{
-    decltype(&::EVP_MD_fetch) EVP_MD_fetch = nullptr;
-    decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new = nullptr;
-    decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
-    decltype(&::EVP_DigestInit_ex2) EVP_DigestInit_ex2 = nullptr;
-    decltype(&::EVP_DigestUpdate) EVP_DigestUpdate = nullptr;
-    decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex = nullptr;
-    decltype(&::ERR_get_error) ERR_get_error = nullptr;
-    decltype(&::ERR_reason_error_string) ERR_reason_error_string = nullptr;
-    decltype(&::RAND_bytes) RAND_bytes = nullptr;
-};
+// The functions of the library that the program calls (common/crypto_functions.h, for the
+// sources that call them: OpenSSL's headers stay out of everything else).
+struct Functions;
 
 // The library's file name the loader asks the system for: its soname on Linux
 // ("libcrypto.so.3"), its DLL on Windows ("libcrypto-3-x64.dll").

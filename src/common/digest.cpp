@@ -1,7 +1,7 @@
 #include "common/digest.h"
 
 #include "common/block_reader.h"
-#include "common/crypto_library.h"
+#include "common/crypto_functions.h"
 
 #include <stdexcept>
 #include <vector>

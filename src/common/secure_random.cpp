@@ -1,6 +1,6 @@
 #include "common/secure_random.h"
 
-#include "common/crypto_library.h"
+#include "common/crypto_functions.h"
 
 #include <array>
 #include <climits>

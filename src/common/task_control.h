@@ -80,7 +80,8 @@ private:
 
 // "1.2 Go": o, Ko, Mo, Go, To by steps of 1024, one decimal past bytes (the nearest tenth, an
 // exact tie to the even digit), a full stop as decimal point as everywhere in the program. The
-// one size text of the program: progress lines and the folder comparison's table.
+// one size text of the program: progress lines, the folder comparison's table, the map and its
+// legend. A unit holds up to 1023.99…: 1,048,560 bytes read "1024.0 Ko".
 QString size_text(std::uint64_t bytes);
 
 // What the status line says while a work runs, after its own lead text ("Analyse en cours…"):

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tavrendo_version.h"
-
 #include <QString>
 
 #include <filesystem>
@@ -9,9 +7,6 @@
 
 // Where the program keeps its data: a "data" folder beside the executable. The four paths are
 // set once, before any window exists, by init_paths; nothing changes them afterwards.
-inline const QString APP_NAME = QStringLiteral("Tavrendo");
-inline const QString APP_VERSION = QStringLiteral(TAVRENDO_VERSION);
-
 inline std::filesystem::path ROOT;
 inline std::filesystem::path DATA_DIR;
 inline std::filesystem::path HISTORY_FILE;

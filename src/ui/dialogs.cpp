@@ -1,6 +1,6 @@
 #include "ui/dialogs.h"
 
-#include "store/app_paths.h"
+#include "common/app_name.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>

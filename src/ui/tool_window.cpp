@@ -1,7 +1,7 @@
 #include "ui/tool_window.h"
 
+#include "common/app_name.h"
 #include "common/failure.h"
-#include "store/app_paths.h"
 #include "ui/keyboard.h"
 
 #include <QCheckBox>

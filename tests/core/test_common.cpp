@@ -5,8 +5,11 @@
 #include "common/unicode_text.h"
 #include "common/whole_number.h"
 #include "fixtures.h"
+#include "unicode_check.h"
 
 #include <QTest>
+
+#include <unicode/uchar.h>
 
 #include <filesystem>
 #include <functional>
@@ -232,6 +235,66 @@ private slots:
         QCOMPARE(unicode::compare_code_points(QStringLiteral("a"), QStringLiteral("a")), 0);
         QCOMPARE(unicode::full_lower(QStringLiteral("STRASSE \u0130")),
                  QStringLiteral("strasse i\u0307"));
+    }
+
+    void final_sigma_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("title");
+
+        QTest::addRow("alone") << u"Σ"_qs << u"σ"_qs << u"Σ"_qs;
+        QTest::addRow("word end") << u"ΑΣ"_qs << u"ας"_qs << u"Ας"_qs;
+        QTest::addRow("inside") << u"ΑΣΑ"_qs << u"ασα"_qs << u"Ασα"_qs;
+        QTest::addRow("before a space") << u"ΑΣ Α"_qs << u"ας α"_qs << u"Ας Α"_qs;
+        QTest::addRow("after an apostrophe") << u"Α'Σ"_qs << u"α'ς"_qs << u"Α'Σ"_qs;
+        QTest::addRow("after a letter and an apostrophe") << u"ΑΑ'Σ"_qs << u"αα'ς"_qs << u"Αα'Σ"_qs;
+        QTest::addRow("before an apostrophe and a letter")
+            << u"ΑΣ'Α"_qs << u"ασ'α"_qs << u"Ασ'Α"_qs;
+        QTest::addRow("before a full stop") << u"ΑΣ."_qs << u"ας."_qs << u"Ας."_qs;
+        QTest::addRow("after a digit") << u"1Σ"_qs << u"1σ"_qs << u"1Σ"_qs;
+        QTest::addRow("combining acute then end")
+            << u"ΑΣ\u0301"_qs << u"ας\u0301"_qs << u"Ας\u0301"_qs;
+        QTest::addRow("after a combining acute")
+            << u"Α\u0301Σ"_qs << u"α\u0301ς"_qs << u"Α\u0301Σ"_qs;
+        // U+02B0 is both cased and case-ignorable: it counts as the cased character on either side.
+        QTest::addRow("modifier letter before") << u"\u02B0Σ"_qs << u"\u02B0ς"_qs << u"\u02B0ς"_qs;
+        QTest::addRow("modifier letter after")
+            << u"ΑΣ\u02B0"_qs << u"ασ\u02B0"_qs << u"Ασ\u02B0"_qs;
+        QTest::addRow("deseret after")
+            << u"ΑΣ\U00010400"_qs << u"ασ\U00010428"_qs << u"Ασ\U00010428"_qs;
+    }
+
+    void final_sigma()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, lower);
+        QFETCH(QString, title);
+        QCOMPARE(hex(unicode::to_lower(input)), hex(lower));
+        QCOMPARE(hex(unicode::to_title(input)), hex(title));
+    }
+
+    void whitespace_is_white_space_plus_separators()
+    {
+        int count = 0;
+        for (char32_t c = 0; c < 0x110000; ++c) {
+            const bool expected = u_isUWhiteSpace(UChar32(c)) || (c >= 0x1C && c <= 0x1F);
+            if (unicode::is_whitespace(c) != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0'))));
+            count += expected;
+        }
+        QCOMPARE(count, 29);
+        QVERIFY(!unicode::is_whitespace(0x200B));
+    }
+
+    void expansions_grow_the_result()
+    {
+        // Each of these maps to three characters: the result is far longer than the text.
+        const QString text = u"ßﬃΐ"_qs.repeated(5000);
+        QCOMPARE(unicode::to_upper(text), icu_map(u_strToUpper, text));
+        QCOMPARE(unicode::to_upper(text).size(), 8 * 5000);
+        QCOMPARE(unicode::to_title(text), u"Ssﬃΐ"_qs + u"ßﬃΐ"_qs.repeated(4999));
+        QCOMPARE(unicode::to_title(u" ﬃ"_qs.repeated(5000)), u" Ffi"_qs.repeated(5000));
     }
 
     // One description of a failure for the user. On Windows an error carrying a Windows code

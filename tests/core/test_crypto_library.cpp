@@ -1,6 +1,6 @@
 // libcrypto, loaded by the first digest or random draw and not before; what a digest and a draw
 // say when it cannot be loaded.
-#include "common/crypto_library.h"
+#include "common/crypto_functions.h"
 #include "common/digest.h"
 #include "common/secure_random.h"
 

@@ -65,8 +65,6 @@ private slots:
     void zero_and_tiny_take_no_room();
     void families_data();
     void families();
-    void size_texts_data();
-    void size_texts();
     void tree_from_a_search();
     void tree_from_many_threads();
     void map_of_a_tree();
@@ -179,26 +177,6 @@ void TestDiskMap::families()
     QFETCH(Family, family);
     const fs::path holder = fs::path(name.toStdU16String());
     QCOMPARE(files::family_of(native(holder)), family);
-}
-
-void TestDiskMap::size_texts_data()
-{
-    QTest::addColumn<qulonglong>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::addRow("zero") << 0ull << QStringLiteral("0 o");
-    QTest::addRow("bytes") << 1023ull << QStringLiteral("1023 o");
-    QTest::addRow("one Ko") << 1024ull << QStringLiteral("1.0 Ko");
-    QTest::addRow("150 Mo") << 150ull * 1024 * 1024 << QStringLiteral("150.0 Mo");
-    QTest::addRow("12.4 Go") << qulonglong(12.4 * 1024 * 1024 * 1024) << QStringLiteral("12.4 Go");
-    QTest::addRow("not 1024.0") << 1024ull * 1024 - 1 << QStringLiteral("1.0 Mo");
-    QTest::addRow("To") << 3ull * 1024 * 1024 * 1024 * 1024 << QStringLiteral("3.0 To");
-}
-
-void TestDiskMap::size_texts()
-{
-    QFETCH(qulonglong, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(files::size_text(bytes), text);
 }
 
 void TestDiskMap::tree_from_a_search()

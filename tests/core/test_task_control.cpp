@@ -50,6 +50,31 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(task::progress_text(QStringLiteral("Analyse en cours…"), snapshot), text);
     }
+
+    // The boundaries of each unit: a unit holds up to 1023.99…, shown "1024.0" once rounded.
+    void size_text_data()
+    {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("zero") << 0ull << QStringLiteral("0 o");
+        QTest::addRow("1,023 bytes") << 1023ull << QStringLiteral("1023 o");
+        QTest::addRow("1,024 bytes") << 1024ull << QStringLiteral("1.0 Ko");
+        QTest::addRow("1,048,560 bytes") << 1048560ull << QStringLiteral("1024.0 Ko");
+        QTest::addRow("one byte short of a mebibyte")
+            << qulonglong(MIB - 1) << QStringLiteral("1024.0 Ko");
+        QTest::addRow("1,048,576 bytes") << qulonglong(MIB) << QStringLiteral("1.0 Mo");
+        QTest::addRow("150 Mo") << qulonglong(150 * MIB) << QStringLiteral("150.0 Mo");
+        QTest::addRow("12.4 Go") << qulonglong(12.4 * double(GIB)) << QStringLiteral("12.4 Go");
+        QTest::addRow("1 TiB") << qulonglong(1024 * GIB) << QStringLiteral("1.0 To");
+        QTest::addRow("3 TiB") << qulonglong(3 * 1024 * GIB) << QStringLiteral("3.0 To");
+    }
+
+    void size_text()
+    {
+        QFETCH(qulonglong, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(task::size_text(bytes), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTaskControl)

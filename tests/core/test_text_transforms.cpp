@@ -1,10 +1,11 @@
+#include "common/unicode_text.h"
 #include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
+#include "unicode_check.h"
 
 #include <QTest>
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include <functional>
 
@@ -38,30 +39,6 @@ QString every_code_point()
     return all;
 }
 
-using IcuMapping = int32_t (*)(UChar *, int32_t, const UChar *, int32_t, const char *,
-                               UErrorCode *);
-
-QString icu_map(IcuMapping mapping, const QString &source)
-{
-    const auto *data = reinterpret_cast<const UChar *>(source.utf16());
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = mapping(nullptr, 0, data, int32_t(source.size()), "", &status);
-    QString result(length, Qt::Uninitialized);
-    status = U_ZERO_ERROR;
-    mapping(reinterpret_cast<UChar *>(result.data()), length, data, int32_t(source.size()), "",
-            &status);
-    return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING ? result : QString();
-}
-
-// The code units, readable in a failure message (lone surrogates included).
-QString hex(const QString &text)
-{
-    QStringList parts;
-    for (QChar unit : text)
-        parts << QString::number(unit.unicode(), 16).toUpper();
-    return parts.join(u' ');
-}
-
 } // namespace
 
 class TestTextTransforms : public QObject
@@ -71,12 +48,8 @@ class TestTextTransforms : public QObject
 private slots:
     void transformations_data();
     void transformations();
-    void final_sigma_data();
-    void final_sigma();
-    void whitespace_is_white_space_plus_separators();
     void every_code_point_maps_as_icu_does();
     void lone_surrogates_pass_through();
-    void expansions_grow_the_result();
     void more_transformations_data();
     void more_transformations();
 };
@@ -160,58 +133,12 @@ void TestTextTransforms::transformations()
     QFETCH(qint64, characters);
     QFETCH(qint64, words);
 
-    QCOMPARE(hex(text::to_upper(input)), hex(upper));
-    QCOMPARE(hex(text::to_lower(input)), hex(lower));
-    QCOMPARE(hex(text::to_title(input)), hex(title));
+    QCOMPARE(hex(unicode::to_upper(input)), hex(upper));
+    QCOMPARE(hex(unicode::to_lower(input)), hex(lower));
+    QCOMPARE(hex(unicode::to_title(input)), hex(title));
     QCOMPARE(hex(text::clean_spaces(input)), hex(clean));
     QCOMPARE(text::count_characters(input), characters);
     QCOMPARE(text::count_words(input), words);
-}
-
-void TestTextTransforms::final_sigma_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("lower");
-    QTest::addColumn<QString>("title");
-
-    QTest::addRow("alone") << u"Σ"_qs << u"σ"_qs << u"Σ"_qs;
-    QTest::addRow("word end") << u"ΑΣ"_qs << u"ας"_qs << u"Ας"_qs;
-    QTest::addRow("inside") << u"ΑΣΑ"_qs << u"ασα"_qs << u"Ασα"_qs;
-    QTest::addRow("before a space") << u"ΑΣ Α"_qs << u"ας α"_qs << u"Ας Α"_qs;
-    QTest::addRow("after an apostrophe") << u"Α'Σ"_qs << u"α'ς"_qs << u"Α'Σ"_qs;
-    QTest::addRow("after a letter and an apostrophe") << u"ΑΑ'Σ"_qs << u"αα'ς"_qs << u"Αα'Σ"_qs;
-    QTest::addRow("before an apostrophe and a letter") << u"ΑΣ'Α"_qs << u"ασ'α"_qs << u"Ασ'Α"_qs;
-    QTest::addRow("before a full stop") << u"ΑΣ."_qs << u"ας."_qs << u"Ας."_qs;
-    QTest::addRow("after a digit") << u"1Σ"_qs << u"1σ"_qs << u"1Σ"_qs;
-    QTest::addRow("combining acute then end") << u"ΑΣ\u0301"_qs << u"ας\u0301"_qs << u"Ας\u0301"_qs;
-    QTest::addRow("after a combining acute") << u"Α\u0301Σ"_qs << u"α\u0301ς"_qs << u"Α\u0301Σ"_qs;
-    // U+02B0 is both cased and case-ignorable: it counts as the cased character on either side.
-    QTest::addRow("modifier letter before") << u"\u02B0Σ"_qs << u"\u02B0ς"_qs << u"\u02B0ς"_qs;
-    QTest::addRow("modifier letter after") << u"ΑΣ\u02B0"_qs << u"ασ\u02B0"_qs << u"Ασ\u02B0"_qs;
-    QTest::addRow("deseret after")
-        << u"ΑΣ\U00010400"_qs << u"ασ\U00010428"_qs << u"Ασ\U00010428"_qs;
-}
-
-void TestTextTransforms::final_sigma()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, lower);
-    QFETCH(QString, title);
-    QCOMPARE(hex(text::to_lower(input)), hex(lower));
-    QCOMPARE(hex(text::to_title(input)), hex(title));
-}
-
-void TestTextTransforms::whitespace_is_white_space_plus_separators()
-{
-    int count = 0;
-    for (char32_t c = 0; c < 0x110000; ++c) {
-        const bool expected = u_isUWhiteSpace(UChar32(c)) || (c >= 0x1C && c <= 0x1F);
-        if (text::is_whitespace(c) != expected)
-            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0'))));
-        count += expected;
-    }
-    QCOMPARE(count, 29);
-    QVERIFY(!text::is_whitespace(0x200B));
 }
 
 void TestTextTransforms::every_code_point_maps_as_icu_does()
@@ -219,8 +146,8 @@ void TestTextTransforms::every_code_point_maps_as_icu_does()
     // ICU's whole-string mappings in the root locale are the reference: no character here has a
     // cased neighbour, so ICU's own final sigma handling cannot differ from ours.
     const QString all = every_code_point();
-    QCOMPARE(text::to_upper(all), icu_map(u_strToUpper, all));
-    QCOMPARE(text::to_lower(all), icu_map(u_strToLower, all));
+    QCOMPARE(unicode::to_upper(all), icu_map(u_strToUpper, all));
+    QCOMPARE(unicode::to_lower(all), icu_map(u_strToLower, all));
     QCOMPARE(
         text::count_characters(all),
         qint64(u_countChar32(reinterpret_cast<const UChar *>(all.utf16()), int32_t(all.size()))));
@@ -230,22 +157,12 @@ void TestTextTransforms::every_code_point_maps_as_icu_does()
 void TestTextTransforms::lone_surrogates_pass_through()
 {
     const QString input = units({0xDC00, u'a', 0xD801, 0xD801, 0xDC00, u'b', 0xD800});
-    QCOMPARE(hex(text::to_upper(input)),
+    QCOMPARE(hex(unicode::to_upper(input)),
              hex(units({0xDC00, u'A', 0xD801, 0xD801, 0xDC00, u'B', 0xD800})));
-    QCOMPARE(hex(text::to_title(input)),
+    QCOMPARE(hex(unicode::to_title(input)),
              hex(units({0xDC00, u'A', 0xD801, 0xD801, 0xDC00, u'b', 0xD800})));
     QCOMPARE(text::count_characters(input), qint64(6));
     QCOMPARE(text::count_words(input), qint64(1));
-}
-
-void TestTextTransforms::expansions_grow_the_result()
-{
-    // Each of these maps to three characters: the result is far longer than the text.
-    const QString text = u"ßﬃΐ"_qs.repeated(5000);
-    QCOMPARE(text::to_upper(text), icu_map(u_strToUpper, text));
-    QCOMPARE(text::to_upper(text).size(), 8 * 5000);
-    QCOMPARE(text::to_title(text), u"Ssﬃΐ"_qs + u"ßﬃΐ"_qs.repeated(4999));
-    QCOMPARE(text::to_title(u" ﬃ"_qs.repeated(5000)), u" Ffi"_qs.repeated(5000));
 }
 
 void TestTextTransforms::more_transformations_data()
@@ -303,10 +220,10 @@ void TestTextTransforms::more_transformations()
     QFETCH(QString, input);
     QFETCH(QString, output);
     const std::map<QString, std::function<QString(const QString &)>> transformations{
-        {u"sentence"_qs, text::to_sentence},  {u"camel"_qs, text::to_camel},
-        {u"snake"_qs, text::to_snake},        {u"kebab"_qs, text::to_kebab},
-        {u"accents"_qs, text::strip_accents}, {u"sort"_qs, text::sort_lines},
-        {u"unique"_qs, text::unique_lines},   {u"blank"_qs, text::remove_empty_lines},
+        {u"sentence"_qs, text::to_sentence},     {u"camel"_qs, text::to_camel},
+        {u"snake"_qs, text::to_snake},           {u"kebab"_qs, text::to_kebab},
+        {u"accents"_qs, unicode::strip_accents}, {u"sort"_qs, text::sort_lines},
+        {u"unique"_qs, text::unique_lines},      {u"blank"_qs, text::remove_empty_lines},
     };
     const QString result = transformations.at(transformation)(input);
     QVERIFY2(result == output, qPrintable(result + u" | "_qs + hex(result)));

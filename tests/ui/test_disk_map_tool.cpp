@@ -58,6 +58,7 @@ private slots:
     void link_counts_its_own_size();
     void names_shown_as_they_are();
     void small_files_gathered();
+    void sizes_read_as_the_progress_lines();
 
 private:
     LargeFilesTool *searched(const fs::path &folder);
@@ -415,6 +416,19 @@ void TestDiskMapTool::small_files_gathered()
     QTest::mouseDClick(view, Qt::LeftButton, {}, centre(gathered));
     QCOMPARE(shown_text(), inner);
     QVERIFY(dialogs_->calls.empty());
+}
+
+void TestDiskMapTool::sizes_read_as_the_progress_lines()
+{
+    // 16 bytes short of a mebibyte: "1024.0 Ko" on the map as in the progress lines.
+    write_file(dir_ / "S" / "d" / "presque.bin", QByteArray(1048560, 's'));
+    LargeFilesTool *tool = searched(dir_ / "S");
+    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    DiskMapView *view = tool->map->view;
+    const QString file = native_text(dir_ / "S" / "d" / "presque.bin");
+    QCOMPARE(view->describe(cell_named("presque.bin")), file + QStringLiteral("\n1024.0 Ko"));
+    QCOMPARE(view->label(cell_named("d")), QStringLiteral("\u2068d\u2069  1024.0 Ko"));
+    QCOMPARE(legend(), QStringList{QStringLiteral("Programmes 1024.0 Ko")});
 }
 
 QTEST_MAIN(TestDiskMapTool)

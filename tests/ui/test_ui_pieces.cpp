@@ -1,3 +1,4 @@
+#include "common/app_name.h"
 #include "store/app_paths.h"
 #include "test_support.h"
 #include "ui/app_icon.h"

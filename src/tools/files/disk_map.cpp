@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -466,24 +465,6 @@ QString family_name(Family family)
 std::array<std::uint64_t, FAMILY_COUNT> family_totals(const SizeTree &tree, std::uint32_t folder)
 {
     return tree.families(folder);
-}
-
-QString size_text(std::uint64_t bytes)
-{
-    static const char *const UNITS[] = {"Ko", "Mo", "Go", "To", "Po", "Eo"};
-    if (bytes < 1024)
-        return QStringLiteral("%1 o").arg(bytes);
-    double value = double(bytes) / 1024;
-    std::size_t unit = 0;
-    // Moves up once the value would read 1024.0 or more at one decimal.
-    while (value >= 1023.95 && unit + 1 < std::size(UNITS)) {
-        value /= 1024;
-        ++unit;
-    }
-    char number[64];
-    const auto end =
-        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 1).ptr;
-    return QString::fromLatin1(number, end - number) + u' ' + QString::fromLatin1(UNITS[unit]);
 }
 
 // ---- layout -----------------------------------------------------------------------------------

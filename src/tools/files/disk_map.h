@@ -127,9 +127,6 @@ QString family_name(Family family);
 // The total size of each family under `folder`.
 std::array<std::uint64_t, FAMILY_COUNT> family_totals(const SizeTree &tree, std::uint32_t folder);
 
-// "512 o", "1.5 Ko", "150.0 Mo", "12.4 Go": binary units, one decimal with a full stop.
-QString size_text(std::uint64_t bytes);
-
 // Squarified rectangles for `sizes`, given largest first, filling `area`: rectangle i has an
 // area proportional to sizes[i], in the same order. Sizes of 0 get an empty rectangle, and so
 // do the sizes from the first whose area would fall under `smallest_area`. `rest` counts bytes

@@ -1,6 +1,7 @@
 #include "tools/files/disk_map_view.h"
 
 #include "common/shown_name.h"
+#include "common/task_control.h"
 #include "platform/os.h"
 #include "ui/theme.h"
 #include "ui/tool_window.h"
@@ -149,8 +150,8 @@ QString DiskMapView::describe(int cell) const
     if (on.gathered)
         return QStringLiteral("%1 petits fichiers — %2")
             .arg(on.gathered_files)
-            .arg(files::size_text(on.gathered_bytes));
-    return path_text(on.node) + u'\n' + files::size_text(tree_->node(on.node).size);
+            .arg(task::size_text(on.gathered_bytes));
+    return path_text(on.node) + u'\n' + task::size_text(tree_->node(on.node).size);
 }
 
 QString DiskMapView::label(int cell) const
@@ -165,7 +166,7 @@ QString DiskMapView::label(int cell) const
     // The name gives way before the size; where even the size has no room, the name alone is
     // shortened. Each name keeps its own direction: a right-to-left name does not carry the size
     // to its left.
-    const QString size = QStringLiteral("  ") + files::size_text(tree_->node(node).size);
+    const QString size = QStringLiteral("  ") + task::size_text(tree_->node(node).size);
     const int room = width - metrics.horizontalAdvance(size);
     if (room >= metrics.horizontalAdvance(QStringLiteral("MMM…")))
         return shown::isolated(metrics.elidedText(name, Qt::ElideRight, room)) + size;
@@ -445,7 +446,7 @@ void DiskMap::refresh()
         });
         for (const int f : order) {
             const QString text = files::family_name(files::Family(f)) + u' ' +
-                                 files::size_text(totals[std::size_t(f)]);
+                                 task::size_text(totals[std::size_t(f)]);
             entries.append(QStringLiteral("<span style=\"color: %1\">&#9632;</span>&nbsp;%2")
                                .arg(theme::css(theme::family_color(files::Family(f))),
                                     text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"))));

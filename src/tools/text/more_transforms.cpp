@@ -1,14 +1,11 @@
 #include "tools/text/more_transforms.h"
 
 #include "common/unicode_text.h"
-#include "tools/text/text_transforms.h"
 
 #include <QSet>
 #include <QStringList>
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <functional>
@@ -107,36 +104,21 @@ QString title_word(const QString &word)
 {
     // The first code point in title case, the rest in lower case.
     const qsizetype first = word.size() > 1 && word[0].isHighSurrogate() ? 2 : 1;
-    return to_title(word.left(first)) + to_lower(word.mid(first));
+    return unicode::to_title(word.left(first)) + unicode::to_lower(word.mid(first));
 }
 
 QString join_words(const QString &text, QChar separator)
 {
     return map_lines(text, [separator](const QString &line) {
-        return to_lower(words_of(line).join(separator));
+        return unicode::to_lower(words_of(line).join(separator));
     });
-}
-
-QString normalize(const QString &text, bool decompose)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2 *normalizer = decompose ? icu::Normalizer2::getNFDInstance(status)
-                                                   : icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        return text;
-    const icu::UnicodeString source(reinterpret_cast<const UChar *>(text.utf16()),
-                                    int32_t(text.size()));
-    const icu::UnicodeString result = normalizer->normalize(source, status);
-    if (U_FAILURE(status))
-        return text;
-    return QString(reinterpret_cast<const QChar *>(result.getBuffer()), result.length());
 }
 
 } // namespace
 
 QString to_sentence(const QString &text)
 {
-    const QString lower = to_lower(text);
+    const QString lower = unicode::to_lower(text);
     QString result;
     result.reserve(lower.size());
     bool start = true;      // the next cased character opens a sentence
@@ -147,14 +129,14 @@ QString to_sentence(const QString &text)
             start = true;
         } else if (c == u'.' || c == u'!' || c == u'?' || c == u'…') {
             after_end = true;
-        } else if (is_whitespace(c)) {
+        } else if (unicode::is_whitespace(c)) {
             if (after_end)
                 start = true;
         } else {
             after_end = false;
         }
         if (start && u_hasBinaryProperty(UChar32(c), UCHAR_CASED)) {
-            result += to_title(character);
+            result += unicode::to_title(character);
             start = false;
         } else {
             result += character;
@@ -169,7 +151,7 @@ QString to_camel(const QString &text)
         const QStringList words = words_of(line);
         QString result;
         for (qsizetype i = 0; i < words.size(); ++i)
-            result += i == 0 ? to_lower(words[i]) : title_word(words[i]);
+            result += i == 0 ? unicode::to_lower(words[i]) : title_word(words[i]);
         return result;
     });
 }
@@ -184,30 +166,13 @@ QString to_kebab(const QString &text)
     return join_words(text, u'-');
 }
 
-QString strip_accents(const QString &text)
-{
-    const QString decomposed = normalize(text, true);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for_each_code_point(decomposed, [&](char32_t c, qsizetype from, qsizetype to) {
-        if (u_charType(UChar32(c)) != U_NON_SPACING_MARK)
-            kept += decomposed.mid(from, to - from);
-    });
-    return normalize(kept, false);
-}
-
-QString loose_key(const QString &text)
-{
-    return unicode::full_lower(strip_accents(text));
-}
-
 QString sort_lines(const QString &text)
 {
     Lines lines = split_lines(text);
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(std::size_t(lines.lines.size()));
     for (const QString &line : lines.lines)
-        keyed.emplace_back(loose_key(line), line);
+        keyed.emplace_back(unicode::loose_key(line), line);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         return unicode::compare_code_points(a.first, b.first) < 0;
     });
@@ -236,7 +201,7 @@ QString remove_empty_lines(const QString &text)
     lines.lines.removeIf([](const QString &line) {
         bool blank = true;
         for_each_code_point(line, [&blank](char32_t c, qsizetype, qsizetype) {
-            blank = blank && is_whitespace(c);
+            blank = blank && unicode::is_whitespace(c);
         });
         return blank;
     });

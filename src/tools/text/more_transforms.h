@@ -18,12 +18,6 @@ QString to_camel(const QString &text);
 QString to_snake(const QString &text);
 QString to_kebab(const QString &text);
 
-// Canonical decomposition, nonspacing marks removed, then composition: "é" → "e", "ß" stays.
-QString strip_accents(const QString &text);
-// The key that compares texts without regard to accents or case: accents stripped, then the
-// full lower-case mapping. Keys compare by code point.
-QString loose_key(const QString &text);
-
 // Line transformations. A line end that closes the text stays where it is.
 // Lines ordered by their loose key, by code point; lines of equal keys keep their order.
 QString sort_lines(const QString &text);

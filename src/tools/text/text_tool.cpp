@@ -1,5 +1,6 @@
 #include "tools/text/text_tool.h"
 
+#include "common/unicode_text.h"
 #include "tools/text/more_transforms.h"
 #include "tools/text/text_transforms.h"
 #include "ui/history_record.h"
@@ -46,9 +47,9 @@ TextTool::TextTool(QWidget *master)
     auto *row = new QWidget(container);
     auto *row_layout = bare_row(row);
     const std::pair<QString, Transformation> actions[] = {
-        {QStringLiteral("MAJUSCULES"), ::text::to_upper},
-        {QStringLiteral("minuscules"), ::text::to_lower},
-        {QStringLiteral("Titre"), ::text::to_title},
+        {QStringLiteral("MAJUSCULES"), ::unicode::to_upper},
+        {QStringLiteral("minuscules"), ::unicode::to_lower},
+        {QStringLiteral("Titre"), ::unicode::to_title},
         {QStringLiteral("Nettoyer espaces"), ::text::clean_spaces},
     };
     const QString names[] = {QStringLiteral("upper"), QStringLiteral("lower"),
@@ -89,7 +90,7 @@ QPushButton *TextTool::more_button(QWidget *row)
         {QStringLiteral("camelCase"), ::text::to_camel},
         {QStringLiteral("snake_case"), ::text::to_snake},
         {QStringLiteral("kebab-case"), ::text::to_kebab},
-        {QStringLiteral("Sans accents"), ::text::strip_accents},
+        {QStringLiteral("Sans accents"), ::unicode::strip_accents},
         {QStringLiteral("Trier les lignes"), ::text::sort_lines},
         {QStringLiteral("Lignes uniques"), ::text::unique_lines},
         {QStringLiteral("Supprimer les lignes vides"), ::text::remove_empty_lines},
