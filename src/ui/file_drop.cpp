@@ -10,13 +10,15 @@
 #include <QUrl>
 #include <QWidget>
 
-FileDrop::FileDrop(QWidget *target, Kind kind, int minimum, int maximum,
-                   std::function<bool()> accepting,
-                   std::function<void(const QStringList &)> dropped)
-    : QObject(target), kind_(kind), minimum_(minimum), maximum_(maximum),
-      accepting_(std::move(accepting)), dropped_(std::move(dropped))
+FileDrop::FileDrop(QWidget *target, Kind kind, int minimum, int maximum)
+    : QObject(target), kind_(kind), minimum_(minimum), maximum_(maximum)
 {
     watch(target);
+}
+
+void FileDrop::set_accepting(std::function<bool()> accepting)
+{
+    accepting_ = std::move(accepting);
 }
 
 void FileDrop::watch(QWidget *widget)
@@ -72,7 +74,7 @@ bool FileDrop::eventFilter(QObject *, QEvent *event)
         drop->setDropAction(action);
         drop->accept();
         if (event->type() == QEvent::Drop)
-            run_guarded([this, paths] { dropped_(paths); });
+            run_guarded([this, &paths] { emit dropped(paths); });
         return true;
     }
     default:

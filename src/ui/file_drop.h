@@ -20,10 +20,10 @@ class FileDrop final : public QObject
 public:
     enum class Kind { File, Folder };
 
-    // `dropped` gets the local paths, in native form; `accepting` says whether the window
-    // takes a drop now (not while its work runs).
-    FileDrop(QWidget *target, Kind kind, int minimum, int maximum, std::function<bool()> accepting,
-             std::function<void(const QStringList &)> dropped);
+    FileDrop(QWidget *target, Kind kind, int minimum, int maximum);
+
+    // Whether the window takes a drop now (not while its work runs); unset: always.
+    void set_accepting(std::function<bool()> accepting);
 
     // Also watches `widget` (a field inside the target that would take the drop as text).
     void watch(QWidget *widget);
@@ -31,6 +31,10 @@ public:
     // The local paths of a drag when they are `minimum` to `maximum` existing entries of
     // `kind`, else none.
     static QStringList paths_of(const QDropEvent &event, Kind kind, int minimum, int maximum);
+
+signals:
+    // The local paths, in native form.
+    void dropped(const QStringList &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,5 +44,4 @@ private:
     int minimum_;
     int maximum_;
     std::function<bool()> accepting_;
-    std::function<void(const QStringList &)> dropped_;
 };

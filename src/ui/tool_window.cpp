@@ -128,43 +128,7 @@ FlatButton *ToolWindow::button(const QString &text, std::function<void()> comman
 QLineEdit *ToolWindow::entry(const QString &object_name, const QString &accessible_name, int pad_y,
                              QWidget *parent, const std::optional<QFont> &font)
 {
-    auto *field = new QLineEdit(parent ? parent : container);
-    field->setObjectName(object_name);
-    field->setAccessibleName(accessible_name);
-    if (font)
-        field->setFont(*font);
-    field->setFrame(false);
-    // The focus ring takes two pixels of each margin, so the field keeps its size.
-    field->setTextMargins(4 - theme::RING_WIDTH, pad_y - theme::RING_WIDTH, 4 - theme::RING_WIDTH,
-                          pad_y - theme::RING_WIDTH);
-    theme::style_field(field);
-    return field;
-}
-
-ToolWindow::PathRow ToolWindow::path_row(const QString &caption, const QString &object_name,
-                                         const QString &accessible_name, int pad_y,
-                                         std::function<void(QLineEdit *)> choose,
-                                         const std::optional<QFont> &font)
-{
-    PathRow made;
-    made.row = new QWidget(container);
-    QHBoxLayout *layout = bare_row(made.row);
-    made.field = entry(object_name, accessible_name, pad_y, made.row, font);
-    if (!caption.isEmpty()) {
-        made.caption = label(caption, made.row);
-        made.caption->setContentsMargins(0, 8, 0, 8);
-        made.caption->setBuddy(made.field);
-        layout->addWidget(made.caption);
-        layout->addSpacing(10);
-    }
-    layout->addWidget(made.field, 1);
-    layout->addSpacing(10);
-    QLineEdit *field = made.field;
-    made.chooser = button(
-        QStringLiteral("Choisir"), [choose = std::move(choose), field] { choose(field); },
-        made.row);
-    layout->addWidget(made.chooser);
-    return made;
+    return make_entry(object_name, accessible_name, pad_y, parent ? parent : container, font);
 }
 
 QCheckBox *ToolWindow::check_box(const QString &object_name, const QString &text, QWidget *parent)
@@ -204,6 +168,22 @@ QPlainTextEdit *ToolWindow::text_area(const QString &object_name, const QString 
     area->setFrameShape(QFrame::NoFrame);
     theme::style_field(area);
     return area;
+}
+
+QLineEdit *make_entry(const QString &object_name, const QString &accessible_name, int pad_y,
+                      QWidget *parent, const std::optional<QFont> &font)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(object_name);
+    field->setAccessibleName(accessible_name);
+    if (font)
+        field->setFont(*font);
+    field->setFrame(false);
+    // The focus ring takes two pixels of each margin, so the field keeps its size.
+    field->setTextMargins(4 - theme::RING_WIDTH, pad_y - theme::RING_WIDTH, 4 - theme::RING_WIDTH,
+                          pad_y - theme::RING_WIDTH);
+    theme::style_field(field);
+    return field;
 }
 
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options)

@@ -60,20 +60,6 @@ public:
     // toolkit's default font unless one is given. Parent `container` by default.
     QLineEdit *entry(const QString &object_name, const QString &accessible_name, int pad_y,
                      QWidget *parent = nullptr, const std::optional<QFont> &font = {});
-    // A path field's row, parented to `container`: its caption (none when the text is empty),
-    // the field, and a "Choisir" button that calls `choose` with the field; 10 pixels between
-    // them, the field taking the width left. The caller places the row and names the button.
-    struct PathRow
-    {
-        QWidget *row = nullptr;
-        QLabel *caption = nullptr;
-        QLineEdit *field = nullptr;
-        QPushButton *chooser = nullptr;
-    };
-    PathRow path_row(const QString &caption, const QString &object_name,
-                     const QString &accessible_name, int pad_y,
-                     std::function<void(QLineEdit *)> choose,
-                     const std::optional<QFont> &font = {});
     // A flat multi-line text area in PANEL2 with TEXT, in `font`.
     QPlainTextEdit *text_area(const QString &object_name, const QString &accessible_name,
                               const QFont &font, QWidget *parent = nullptr);
@@ -128,6 +114,9 @@ void run_guarded(const std::function<void()> &handler);
 
 // The factories, for windows that are not tool windows (the launcher).
 QLabel *make_label(const QString &text, QWidget *parent, const LabelOptions &options = {});
+// A flat entry field in PANEL2 with TEXT, `pad_y` pixels above and below its text.
+QLineEdit *make_entry(const QString &object_name, const QString &accessible_name, int pad_y,
+                      QWidget *parent, const std::optional<QFont> &font = {});
 // The same look given to a label of another kind.
 void style_label(QLabel *label, const LabelOptions &options);
 FlatButton *make_button(const QString &text, std::function<void()> command, QWidget *parent,

@@ -10,19 +10,46 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QUrl>
 
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
 namespace test_support {
+
+bool drop(QWidget *target, const QStringList &paths, Qt::DropActions actions)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    mime.setText(urls.isEmpty() ? QString() : urls.front().toString()); // as file managers do
+    const QPoint at(4, 4);
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    // Sent even when refused: a refused drag must change nothing, whatever arrives.
+    QDropEvent dropped(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    const bool accepted = enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
+    if (accepted && dropped.dropAction() != Qt::CopyAction &&
+        dropped.dropAction() != Qt::LinkAction)
+        qWarning("a drop accepted as a move");
+    return accepted &&
+           (dropped.dropAction() == Qt::CopyAction || dropped.dropAction() == Qt::LinkAction);
+}
 
 TempData::TempData()
 {

@@ -40,6 +40,10 @@ public:
     QTemporaryDir dir;
 };
 
+// A drag of local paths onto `target`: whether it was accepted as it entered, then the drop.
+bool drop(QWidget *target, const QStringList &paths,
+          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+
 // Answers every message box and chooser, and records each call. Questions are answered from
 // `answers` in order, then "yes"; choosers from `paths` in order, then cancelled.
 class DialogRecorder

@@ -13,17 +13,14 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using test_support::DialogRecorder;
+using test_support::drop;
 using test_support::held_open;
 using test_support::history;
 using test_support::write_file;
@@ -82,32 +80,6 @@ private:
     };
     std::shared_ptr<State> state_;
 };
-
-// A drag of local paths onto `target`: whether it was accepted as it entered, then the drop.
-bool drop(QWidget *target, const QStringList &paths,
-          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    mime.setUrls(urls);
-    mime.setText(urls.isEmpty() ? QString() : urls.front().toString()); // as file managers do
-    const QPoint at(4, 4);
-    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    // Sent even when refused: a refused drag must change nothing, whatever arrives.
-    QDropEvent dropped(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropped);
-    const bool accepted = enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
-    if (accepted && dropped.dropAction() != Qt::CopyAction &&
-        dropped.dropAction() != Qt::LinkAction)
-        qWarning("a drop accepted as a move");
-    return accepted &&
-           (dropped.dropAction() == Qt::CopyAction || dropped.dropAction() == Qt::LinkAction);
-}
 
 QStringList list_lines(QWidget *tool, const char *name)
 {

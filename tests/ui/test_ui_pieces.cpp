@@ -3,20 +3,24 @@
 #include "test_support.h"
 #include "ui/app_icon.h"
 #include "ui/dialogs.h"
+#include "ui/file_drop.h"
 #include "ui/flat_button.h"
 #include "ui/history_record.h"
 #include "ui/long_work.h"
 #include "ui/number_field.h"
+#include "ui/path_field.h"
 #include "ui/ring_line_edit.h"
 #include "ui/tool_window.h"
 #include "ui/worker.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -24,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -32,12 +37,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+Q_DECLARE_METATYPE(dialogs::Kind)
 
 class TestUiPieces : public QObject
 {
@@ -784,6 +792,94 @@ private slots:
         QCOMPARE(ticks, ticks_at_end);
         QVERIFY(!shown);
         QVERIFY(!recorded);
+    }
+
+    void path_field_data()
+    {
+        QTest::addColumn<PathField::Kind>("kind");
+        QTest::addColumn<dialogs::Kind>("chooser");
+        QTest::addColumn<QString>("taken");   // an entry of the kind, in the scratch folder
+        QTest::addColumn<QString>("refused"); // one of the other kind
+        QTest::addColumn<QString>("field_name");
+        QTest::addColumn<QString>("chooser_name");
+        QTest::addRow("file") << PathField::Kind::File << dialogs::Kind::OpenFile
+                              << QStringLiteral("a.txt") << QStringLiteral("dossier")
+                              << QStringLiteral("Chemin du fichier")
+                              << QStringLiteral("Choisir le fichier");
+        QTest::addRow("folder") << PathField::Kind::Folder << dialogs::Kind::ChooseFolder
+                                << QStringLiteral("dossier") << QStringLiteral("a.txt")
+                                << QStringLiteral("Dossier")
+                                << QStringLiteral("Choisir le dossier");
+        QTest::addRow("file to save")
+            << PathField::Kind::SaveFile << dialogs::Kind::SaveFile << QStringLiteral("a.txt")
+            << QStringLiteral("dossier") << QStringLiteral("Chemin du fichier")
+            << QStringLiteral("Choisir le fichier");
+    }
+
+    // Typing, choosing and dropping fill the field; only a choice or a drop reports a choice.
+    void path_field()
+    {
+        QFETCH(PathField::Kind, kind);
+        QFETCH(dialogs::Kind, chooser);
+        QFETCH(QString, taken);
+        QFETCH(QString, refused);
+        QFETCH(QString, field_name);
+        QFETCH(QString, chooser_name);
+        QTemporaryDir scratch;
+        const std::filesystem::path dir = test_support::folder_path(scratch);
+        test_support::write_filled(dir / "a.txt", 3);
+        std::filesystem::create_directory(dir / "dossier");
+        auto native = [&dir](const QString &name) {
+            return QDir::toNativeSeparators(test_support::path_text(dir / name.toStdString()));
+        };
+
+        ToolWindow window(master.get(), QStringLiteral("X"));
+        auto *field =
+            new PathField(kind, {.save_name = QStringLiteral("rapport.csv")}, window.container);
+        window.content->addWidget(field);
+        window.show();
+        QCOMPARE(field->edit()->accessibleName(), field_name);
+        QCOMPARE(field->chooser()->accessibleName(), chooser_name);
+        QCOMPARE(field->chooser()->text(), QStringLiteral("Choisir"));
+        QSignalSpy changed(field, &PathField::pathChanged);
+        QSignalSpy chosen(field, &PathField::chosen);
+
+        QTest::keyClicks(field->edit(), QStringLiteral("ab"));
+        QCOMPARE(int(changed.size()), 2);
+        QCOMPARE(changed.back().front().toString(), QStringLiteral("ab"));
+        QCOMPARE(int(chosen.size()), 0);
+
+        test_support::DialogRecorder dialogs;
+        QTest::mouseClick(field->chooser(), Qt::LeftButton);
+        QCOMPARE(int(dialogs.calls.size()), 1); // cancelled
+        QCOMPARE(dialogs.calls[0].kind, chooser);
+        QCOMPARE(dialogs.calls[0].owner.data(), static_cast<QWidget *>(&window));
+        QCOMPARE(dialogs.calls[0].text,
+                 kind == PathField::Kind::SaveFile ? QStringLiteral("rapport.csv") : QString());
+        QCOMPARE(field->path(), QStringLiteral("ab"));
+        QCOMPARE(int(chosen.size()), 0);
+        dialogs.paths.push_back(native(taken));
+        QTest::mouseClick(field->chooser(), Qt::LeftButton);
+        QCOMPARE(field->path(), native(taken));
+        QCOMPARE(changed.back().front().toString(), native(taken));
+        QCOMPARE(int(chosen.size()), 1);
+        QCOMPARE(chosen.back().front().toString(), native(taken));
+
+        field->set_path(QString());
+        QVERIFY(!test_support::drop(field->edit(), {native(refused)}));
+        QVERIFY(!test_support::drop(field->edit(), {native(taken), native(taken)}));
+        QCOMPARE(field->path(), QString());
+        QCOMPARE(int(chosen.size()), 1);
+        bool idle = false;
+        field->drop()->set_accepting([&idle] { return idle; });
+        QVERIFY(!test_support::drop(field->edit(), {native(taken)}));
+        QCOMPARE(field->path(), QString());
+        idle = true;
+        QVERIFY(test_support::drop(field->edit(), {native(taken)}));
+        QCOMPARE(field->path(), native(taken));
+        QCOMPARE(int(chosen.size()), 2);
+        QCOMPARE(chosen.back().front().toString(), native(taken));
+        QCOMPARE(int(dialogs.calls.size()), 2);
     }
 
     void failures_are_logged()

@@ -8,6 +8,7 @@
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 #include "ui/long_work.h"
+#include "ui/path_field.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -22,24 +23,29 @@ CompareTool::CompareTool(QWidget *master)
     QWidget *previous = nullptr;
     auto add_row = [this, &previous](const QString &text, const QString &name,
                                      const QString &accessible) {
-        const PathRow line =
-            path_row(text, name, accessible, 8, [this](QLineEdit *field) { choose(field); });
-        line.row->layout()->setContentsMargins(0, 6, 0, 6);
-        QLineEdit *field = line.field;
-        QPushButton *choose_button = line.chooser;
-        choose_button->setObjectName(QStringLiteral("choose_") + name);
-        choose_button->setAccessibleName(QStringLiteral("Choisir le fichier ") + name.toUpper());
-        content->addWidget(line.row);
+        auto *line = new PathField(
+            PathField::Kind::File,
+            {.caption = text,
+             .object_name = name,
+             .accessible_name = accessible,
+             .chooser_name = QStringLiteral("choose_") + name,
+             .chooser_accessible = QStringLiteral("Choisir le fichier ") + name.toUpper(),
+             .drop_maximum = 2},
+            container);
+        line->row()->setContentsMargins(0, 6, 0, 6);
+        content->addWidget(line);
         if (previous)
-            setTabOrder(previous, field);
-        setTabOrder(field, choose_button);
-        previous = choose_button;
-        return field;
+            setTabOrder(previous, line->edit());
+        setTabOrder(line->edit(), line->chooser());
+        previous = line->chooser();
+        return line;
     };
-    a = add_row(QStringLiteral("Fichier A"), QStringLiteral("a"),
-                QStringLiteral("Chemin du fichier A"));
-    b = add_row(QStringLiteral("Fichier B"), QStringLiteral("b"),
-                QStringLiteral("Chemin du fichier B"));
+    field_a = add_row(QStringLiteral("Fichier A"), QStringLiteral("a"),
+                      QStringLiteral("Chemin du fichier A"));
+    field_b = add_row(QStringLiteral("Fichier B"), QStringLiteral("b"),
+                      QStringLiteral("Chemin du fichier B"));
+    a = field_a->edit();
+    b = field_b->edit();
 
     content->addSpacing(18);
     QPushButton *compare_button = button(QStringLiteral("Comparer"), [this] { compare(); });
@@ -77,20 +83,16 @@ void CompareTool::add_status_line()
 void CompareTool::accept_file_drops()
 {
     auto idle = [this] { return !long_work->running(); };
-    new FileDrop(this, FileDrop::Kind::File, 2, 2, idle, [this](const QStringList &paths) {
-        a->setText(paths[0]);
-        b->setText(paths[1]);
-    });
-    for (QLineEdit *field : {a, b}) {
-        new FileDrop(field, FileDrop::Kind::File, 1, 2, idle,
-                     [this, field](const QStringList &paths) {
-                         if (paths.size() == 2) {
-                             a->setText(paths[0]);
-                             b->setText(paths[1]);
-                         } else {
-                             field->setText(paths.front());
-                         }
-                     });
+    auto *drop = new FileDrop(this, FileDrop::Kind::File, 2, 2);
+    for (FileDrop *each : {drop, field_a->drop(), field_b->drop()}) {
+        each->set_accepting(idle);
+        // One path is the field's own; two fill both fields, wherever they were dropped.
+        connect(each, &FileDrop::dropped, this, [this](const QStringList &paths) {
+            if (paths.size() == 2) {
+                a->setText(paths[0]);
+                b->setText(paths[1]);
+            }
+        });
     }
 }
 
@@ -105,8 +107,7 @@ void CompareTool::show_verdict(bool identical)
 
 void CompareTool::choose(QLineEdit *field)
 {
-    if (const auto picked = dialogs::choose_file(this))
-        field->setText(*picked);
+    (field == b ? field_b : field_a)->choose();
 }
 
 std::string CompareTool::digest(const std::filesystem::path &file, const task::Control *control)

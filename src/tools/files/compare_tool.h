@@ -6,6 +6,7 @@
 #include <string>
 
 class LongWork;
+class PathField;
 class QLabel;
 class QLineEdit;
 namespace task {
@@ -41,5 +42,7 @@ private:
     void accept_file_drops();
     void show_verdict(bool identical);
 
+    PathField *field_a = nullptr;
+    PathField *field_b = nullptr;
     LongWork *long_work = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 #include "ui/long_work.h"
+#include "ui/path_field.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>
@@ -222,20 +223,21 @@ void FolderCompareTool::build_folder_rows(QWidget *choose_buttons[2])
 {
     for (int side = 0; side < 2; ++side) {
         const QString name = side == 0 ? QStringLiteral("Dossier A") : QStringLiteral("Dossier B");
-        const PathRow line =
-            path_row(name, side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"),
-                     name, 8, [this](QLineEdit *field) { choose(field); });
-        QLineEdit *field = line.field;
-        QPushButton *choose_button = line.chooser;
-        choose_button->setObjectName(side == 0 ? QStringLiteral("choose_a")
-                                               : QStringLiteral("choose_b"));
-        choose_button->setAccessibleName(side == 0 ? QStringLiteral("Choisir le dossier A")
-                                                   : QStringLiteral("Choisir le dossier B"));
+        auto *line = new PathField(
+            PathField::Kind::Folder,
+            {.caption = name,
+             .object_name = side == 0 ? QStringLiteral("folder_a") : QStringLiteral("folder_b"),
+             .accessible_name = name,
+             .chooser_name = side == 0 ? QStringLiteral("choose_a") : QStringLiteral("choose_b"),
+             .chooser_accessible = side == 0 ? QStringLiteral("Choisir le dossier A")
+                                             : QStringLiteral("Choisir le dossier B")},
+            container);
         content->addSpacing(5);
-        content->addWidget(line.row);
+        content->addWidget(line);
         content->addSpacing(5);
-        (side == 0 ? folder_a : folder_b) = field;
-        choose_buttons[side] = choose_button;
+        (side == 0 ? field_a : field_b) = line;
+        (side == 0 ? folder_a : folder_b) = line->edit();
+        choose_buttons[side] = line->chooser();
     }
 }
 
@@ -331,10 +333,8 @@ void FolderCompareTool::build_hints()
 
 void FolderCompareTool::accept_folder_drops()
 {
-    for (QLineEdit *field : {folder_a, folder_b})
-        new FileDrop(
-            field, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
-            [field](const QStringList &paths) { field->setText(paths.front()); });
+    for (PathField *field : {field_a, field_b})
+        field->drop()->set_accepting([this] { return !long_work->running(); });
 }
 
 void FolderCompareTool::restore_after_stop(const std::vector<fs::path> &kept_unlisted)
@@ -354,8 +354,7 @@ FolderCompareTool::~FolderCompareTool()
 
 void FolderCompareTool::choose(QLineEdit *field)
 {
-    if (const auto path = dialogs::choose_folder(this))
-        field->setText(*path);
+    (field == folder_b ? field_b : field_a)->choose();
 }
 
 void FolderCompareTool::compare()

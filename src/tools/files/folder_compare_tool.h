@@ -11,6 +11,7 @@
 #include <vector>
 
 class LongWork;
+class PathField;
 class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -138,6 +139,8 @@ private:
     // A stopped comparison leaves the rows of the one before it, as they were.
     void restore_after_stop(const std::vector<std::filesystem::path> &kept_unlisted);
 
+    PathField *field_a = nullptr;
+    PathField *field_b = nullptr;
     LongWork *long_work = nullptr;
     std::vector<folder_compare::ComparisonRow> kept_results;
 };

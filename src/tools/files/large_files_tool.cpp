@@ -14,6 +14,7 @@
 #include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/number_field.h"
+#include "ui/path_field.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -45,14 +46,18 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
 {
     auto *top = new QWidget(container);
     auto *row = bare_row(top);
-    folder = entry(QStringLiteral("folder"), QStringLiteral("Dossier à analyser"), 8, top);
-    row->addWidget(folder, 1);
-    row->addSpacing(8);
-    QPushButton *choose_button = button(
-        QStringLiteral("Dossier"), [this] { choose(); }, top);
-    choose_button->setObjectName(QStringLiteral("choose"));
-    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier à analyser"));
-    row->addWidget(choose_button);
+    folder_field =
+        new PathField(PathField::Kind::Folder,
+                      {.object_name = QStringLiteral("folder"),
+                       .accessible_name = QStringLiteral("Dossier à analyser"),
+                       .chooser_name = QStringLiteral("choose"),
+                       .chooser_text = QStringLiteral("Dossier"),
+                       .chooser_accessible = QStringLiteral("Choisir le dossier à analyser"),
+                       .spacing = 8},
+                      top);
+    folder = folder_field->edit();
+    QPushButton *choose_button = folder_field->chooser();
+    row->addWidget(folder_field, 1);
     row->addSpacing(18); // 8 after "Dossier", 10 before the label
     QLabel *limit_label = label(QStringLiteral("Minimum (Mo)"), top);
     row->addWidget(limit_label);
@@ -105,15 +110,12 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
 
 void LargeFilesTool::accept_folder_drops()
 {
-    new FileDrop(
-        folder, FileDrop::Kind::Folder, 1, 1, [this] { return !long_work->running(); },
-        [this](const QStringList &paths) { folder->setText(paths.front()); });
+    folder_field->drop()->set_accepting([this] { return !long_work->running(); });
 }
 
 void LargeFilesTool::choose()
 {
-    if (const auto picked = dialogs::choose_folder(this))
-        folder->setText(*picked);
+    folder_field->choose();
 }
 
 void LargeFilesTool::scan()

@@ -8,6 +8,7 @@
 
 class DiskMap;
 class LongWork;
+class PathField;
 class QHBoxLayout;
 class QLabel;
 class QModelIndex;
@@ -64,6 +65,7 @@ private:
     void add_shown(const std::vector<files::LargeFile> &found);
     // A folder dropped on the folder field fills it.
     void accept_folder_drops();
+    PathField *folder_field = nullptr;
 
     LongWork *long_work = nullptr;
 };

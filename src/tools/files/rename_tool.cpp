@@ -5,9 +5,9 @@
 #include "common/shown_name.h"
 #include "store/history.h"
 #include "ui/dialogs.h"
-#include "ui/file_drop.h"
 #include "ui/keyboard.h"
 #include "ui/number_field.h"
+#include "ui/path_field.h"
 
 #include <QFileSystemWatcher>
 #include <QGridLayout>
@@ -49,7 +49,6 @@ RenameTool::RenameTool(QWidget *master)
     build_buttons(&preview_button, &rename_button);
 
     keyboard::enter_presses({folder, prefix, start}, preview_button);
-    choose_button->setAccessibleName(QStringLiteral("Choisir le dossier"));
 
     setTabOrder(folder, choose_button);
     setTabOrder(choose_button, prefix);
@@ -58,8 +57,6 @@ RenameTool::RenameTool(QWidget *master)
     setTabOrder(preview, preview_button);
     setTabOrder(preview_button, rename_button);
     setTabOrder(rename_button, undo_button);
-
-    accept_folder_drops();
 }
 
 // "Dossier" with its chooser, "Préfixe" and "Départ", in a grid; gives the chooser.
@@ -83,13 +80,21 @@ QPushButton *RenameTool::build_form()
     };
 
     QLabel *folder_label = row_label(QStringLiteral("Dossier"), 0);
-    folder = entry(QStringLiteral("folder"), QStringLiteral("Dossier"), 7, form);
+    folder_field = new PathField(PathField::Kind::Folder,
+                                 {.object_name = QStringLiteral("folder"),
+                                  .chooser_name = QStringLiteral("choose"),
+                                  .pad_y = 7,
+                                  .spacing = 8},
+                                 form);
+    folder = folder_field->edit();
     folder_label->setBuddy(folder);
-    grid->addLayout(padded(folder, 8), 0, 1);
-    QPushButton *choose_button = button(
-        QStringLiteral("Choisir"), [this] { choose(); }, form);
-    choose_button->setObjectName(QStringLiteral("choose"));
-    grid->addWidget(choose_button, 0, 2);
+    QPushButton *choose_button = folder_field->chooser();
+    // The field keeps its padding on the left; the button's column stays as wide as the button,
+    // so that the fields below end where this one does.
+    folder_field->row()->setContentsMargins(8, 0, 0, 0);
+    grid->addWidget(folder_field, 0, 1, 1, 2);
+    grid->setColumnMinimumWidth(2, choose_button->sizeHint().width());
+    connect(folder_field, &PathField::chosen, this, [this] { show_preview(); });
 
     QLabel *prefix_label = row_label(QStringLiteral("Préfixe"), 1);
     prefix = entry(QStringLiteral("prefix"), QStringLiteral("Préfixe"), 7, form);
@@ -127,21 +132,9 @@ void RenameTool::build_buttons(QPushButton **preview_button, QPushButton **renam
     build_undo_controls(buttons, row);
 }
 
-void RenameTool::accept_folder_drops()
-{
-    new FileDrop(folder, FileDrop::Kind::Folder, 1, 1, {}, [this](const QStringList &paths) {
-        folder->setText(paths.front());
-        show_preview();
-    });
-}
-
 void RenameTool::choose()
 {
-    const auto picked = dialogs::choose_folder(this);
-    if (!picked)
-        return;
-    folder->setText(*picked);
-    show_preview();
+    folder_field->choose();
 }
 
 void RenameTool::show_preview()

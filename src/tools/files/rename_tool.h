@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class PathField;
 class QFileSystemWatcher;
 class QHBoxLayout;
 class QLabel;
@@ -51,8 +52,8 @@ public:
     rename_plan::NameLimit name_limit = rename_plan::name_limit;
 
 private:
-    // A folder dropped on the folder field fills it and previews at once, as "Choisir" does.
-    void accept_folder_drops();
+    // A folder chosen or dropped on the field is previewed at once.
+    PathField *folder_field = nullptr;
     // Rebuilds the plan and the list; false when the preview stopped with a failure.
     bool make_preview();
     // A plan whose names the file system cannot hold is refused before anything moves; true

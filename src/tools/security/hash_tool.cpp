@@ -8,6 +8,7 @@
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 #include "ui/long_work.h"
+#include "ui/path_field.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>
@@ -22,13 +23,18 @@ using fingerprint::Fingerprint;
 HashTool::HashTool(QWidget *master)
     : ToolWindow(master, QStringLiteral("Empreinte de fichier (SHA-256 / MD5)"))
 {
-    const PathRow path_line = path_row(
-        QString(), QStringLiteral("path"), QStringLiteral("Chemin du fichier"), 9,
-        [this](QLineEdit *) { choose(); }, theme::font(theme::UI_FAMILY, 10));
-    path = path_line.field;
-    QPushButton *choose_button = path_line.chooser;
-    choose_button->setObjectName(QStringLiteral("choose"));
-    content->addWidget(path_line.row);
+    file_field = new PathField(PathField::Kind::File,
+                               {.object_name = QStringLiteral("path"),
+                                .chooser_name = QStringLiteral("choose"),
+                                .pad_y = 9,
+                                .font = theme::font(theme::UI_FAMILY, 10)},
+                               container);
+    path = file_field->edit();
+    QPushButton *choose_button = file_field->chooser();
+    content->addWidget(file_field);
+    connect(file_field, &PathField::chosen, this, [this](const QString &picked) {
+        fill_expected_from_checksum(paths::field_path(picked));
+    });
 
     content->addSpacing(16);
     auto *actions = new QWidget(container);
@@ -54,7 +60,6 @@ HashTool::HashTool(QWidget *master)
 
     keyboard::tab_leaves(output);
     keyboard::enter_presses({path, expected}, calculate_button);
-    choose_button->setAccessibleName(QStringLiteral("Choisir le fichier"));
 
     long_work = new LongWork(this, calculate_button, output);
     long_work->report_to({output, verdict}, nullptr, output);
@@ -64,14 +69,17 @@ HashTool::HashTool(QWidget *master)
 
 void HashTool::accept_file_drops()
 {
-    auto *drop = new FileDrop(
-        this, FileDrop::Kind::File, 1, 1, [this] { return !long_work->running(); },
-        [this](const QStringList &paths) {
-            path->setText(paths.front());
-            calculate();
-        });
-    drop->watch(path);
+    auto idle = [this] { return !long_work->running(); };
+    // On the field, the field takes the file itself; elsewhere in the window, it is given to it.
+    auto *drop = new FileDrop(this, FileDrop::Kind::File, 1, 1);
     drop->watch(output);
+    drop->set_accepting(idle);
+    connect(drop, &FileDrop::dropped, this, [this](const QStringList &paths) {
+        path->setText(paths.front());
+        calculate();
+    });
+    file_field->drop()->set_accepting(idle);
+    connect(file_field->drop(), &FileDrop::dropped, this, [this] { calculate(); });
 }
 
 void HashTool::show_progress(const task::Control &control)
@@ -84,10 +92,7 @@ void HashTool::show_progress(const task::Control &control)
 
 void HashTool::choose()
 {
-    if (const auto picked = dialogs::choose_file(this)) {
-        path->setText(*picked);
-        fill_expected_from_checksum(paths::field_path(*picked));
-    }
+    file_field->choose();
 }
 
 void HashTool::calculate()

@@ -8,6 +8,7 @@
 #include <optional>
 
 class LongWork;
+class PathField;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -47,6 +48,7 @@ public:
     QLabel *list_signature = nullptr; // in MUTED, under the verdict of a clear-signed list
 
 private:
+    PathField *file_field = nullptr;
     QLabel *expected_label = nullptr;
     QPushButton *save_sums_button = nullptr;
 
