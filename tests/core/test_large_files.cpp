@@ -258,10 +258,10 @@ void TestLargeFiles::list_rows_and_nodes()
     // Two files of one name and size in two folders, one under the threshold, in a tree walked
     // the other way round from the list's order.
     files::SizeTreeBuilder builder;
-    builder.add("a/pareil.iso", 300);
-    builder.add("a/petit", 10);
-    builder.add("b/pareil.iso", 300);
-    builder.add("gros.iso", 500);
+    builder.add(fs::path("a/pareil.iso").native(), 300);
+    builder.add(fs::path("a/petit").native(), 10);
+    builder.add(fs::path("b/pareil.iso").native(), 300);
+    builder.add(fs::path("gros.iso").native(), 500);
     const auto tree = std::make_shared<const files::SizeTree>(builder.finish("/d"));
     std::vector<std::uint32_t> nodes;
     std::uint32_t small = files::SizeTree::NONE;
@@ -279,7 +279,7 @@ void TestLargeFiles::list_rows_and_nodes()
     list.set_files(tree, nodes);
     QStringList lines;
     for (int row = 0; row < list.rowCount(); ++row) {
-        lines.append(list.index(row).data().toString());
+        lines.append(QDir::fromNativeSeparators(list.index(row).data().toString()));
         QCOMPARE(list.row_of(nodes[std::size_t(row)]), row);
         QCOMPARE(list.file(row).path, tree->path(nodes[std::size_t(row)]));
     }
