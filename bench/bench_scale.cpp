@@ -9,7 +9,8 @@
 // pair-N/A and pair-N/B, N files of 32 B to 4 KiB (one page each, so that both sides of the
 // largest pair fit in the page cache) in folders of 20, the same bytes on both sides; large-N,
 // N sparse files in folders of 100, one in ten of at least 100 MiB. --make only makes them;
-// --search-only leaves out the folder comparison.
+// --search-only leaves out the folder comparison. The large-file finder is the search as its
+// window runs it, with the sizes of every file for its map.
 // Each measured run is a child process of its own, whose peak resident size past its size at the
 // start is its memory.
 #include "bench_large_tree.h"
@@ -189,6 +190,20 @@ int main(int argc, char **argv)
                                            bench::run_quiet({"sh", "-c", find});
                                        })
                                              : std::function<void()>()));
+        // What the finder's window does: the same search keeping every file in the tree of its
+        // map, and each line made once, as a list scrolled from end to end makes them.
+        print("large-file finder",
+              measure(
+                  runs,
+                  [&] {
+                      const auto search = files::find_large_file_tree(large, SEARCH_MINIMUM);
+                      for (const std::uint32_t node : search.found)
+                          files::large_file_line(files::large_file(*search.tree, node));
+                  },
+                  peers ? std::function<void()>([&] {
+                      bench::run_quiet({"sh", "-c", find});
+                  })
+                        : std::function<void()>()));
     }
     const std::string find_one = "find '" + one_folder.string() + "' -type f -size +" +
                                  std::to_string(SEARCH_MINIMUM - 1) +

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -401,12 +402,16 @@ void TestDiskMap::walked_entries_data()
     QTest::addColumn<bool>("failed");
     QTest::addColumn<bool>("beyond_junction");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("file") << false << false << false << QStringLiteral("f 1000");
-    QTest::addRow("link") << true << false << false << QStringLiteral("f 12");
-    QTest::addRow("broken link") << true << true << false << QStringLiteral("f 12");
-    QTest::addRow("unreadable") << false << true << false << QString();
-    QTest::addRow("through a junction") << false << false << true << QString();
-    QTest::addRow("link through a junction") << true << false << true << QString();
+    QTest::addColumn<std::optional<std::uint64_t>>("listed"); // the size the list gives it
+    const std::optional<std::uint64_t> none;
+    const std::optional<std::uint64_t> read(1000);
+    QTest::addRow("file") << false << false << false << QStringLiteral("f 1000") << read;
+    QTest::addRow("link") << true << false << false << QStringLiteral("f 12") << read;
+    QTest::addRow("broken link") << true << true << false << QStringLiteral("f 12") << none;
+    QTest::addRow("unreadable") << false << true << false << QString() << none;
+    QTest::addRow("through a junction") << false << false << true << QString() << read;
+    QTest::addRow("link through a junction") << true << false << true << QString() << read;
+    QTest::addRow("unreadable through a junction") << false << true << true << QString() << none;
 }
 
 void TestDiskMap::walked_entries()
@@ -425,11 +430,26 @@ void TestDiskMap::walked_entries()
     entry.beyond_junction = beyond_junction;
     if (failed)
         entry.error = std::make_error_code(std::errc::no_such_file_or_directory);
+    QFETCH(std::optional<std::uint64_t>, listed);
     files::SizeTreeBuilder builder;
     builder.add(entry);
     const SizeTree tree = builder.finish(folder);
     QCOMPARE(listing(tree, SizeTree::ROOT),
              expected.isEmpty() ? QStringList() : QStringList{expected});
+    if (!expected.isEmpty())
+        QCOMPARE(tree.listed_size(SizeTree::ROOT + 1), listed);
+
+    // Kept for the list, a file beyond a junction takes no space on the map, nor counts as an
+    // empty file.
+    files::SizeTreeBuilder keeping(true);
+    keeping.add(entry);
+    const SizeTree kept = keeping.finish(folder);
+    const bool elsewhere = beyond_junction && listed;
+    QCOMPARE(listing(kept, SizeTree::ROOT),
+             elsewhere ? QStringList{QStringLiteral("f 0")} : listing(tree, SizeTree::ROOT));
+    if (kept.count() > 1)
+        QCOMPARE(kept.listed_size(SizeTree::ROOT + 1), listed);
+    QCOMPARE(kept.totals(SizeTree::ROOT).empty_files, 0u);
 }
 
 void TestDiskMap::windows_links_data()

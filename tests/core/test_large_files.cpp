@@ -1,6 +1,7 @@
 // The large-file search: the threshold, what is found and in what order, and the lines shown.
 #include "common/paths.h"
 #include "fixtures.h"
+#include "tools/files/large_file_list.h"
 #include "tools/files/large_files.h"
 #include "walk_methods.h"
 
@@ -28,6 +29,20 @@ QStringList paths_of(const std::vector<LargeFile> &found)
     return list;
 }
 
+// The search that keeps every file in a tree lists the same files, sizes and errors.
+void compare_with_tree(const files::LargeFileSearch &found, const fs::path &root,
+                       std::uint64_t minimum, tree::WalkMethod method)
+{
+    const files::LargeFileTree kept = files::find_large_file_tree(root, minimum, Os::Other, method);
+    std::vector<LargeFile> listed;
+    for (const std::uint32_t node : kept.found)
+        listed.push_back(files::large_file(*kept.tree, node));
+    QCOMPARE(paths_of(listed), paths_of(found.found));
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        QCOMPARE(listed[i].size, found.found[i].size);
+    QCOMPARE(kept.errors, found.errors);
+}
+
 } // namespace
 
 class TestLargeFiles : public QObject
@@ -44,6 +59,7 @@ private slots:
     void line_data();
     void line();
     void status_text();
+    void list_rows_and_nodes();
 };
 
 void TestLargeFiles::threshold_data()
@@ -114,10 +130,12 @@ void TestLargeFiles::search()
         QCOMPARE(found.found[0].size, std::uint64_t(209715200)); // with its target's size
     QCOMPARE(found.found[links ? 2 : 1].path, root / "films" / odd_name);
     QCOMPARE(found.errors, std::uint64_t(links ? 1 : 0)); // the broken link
+    compare_with_tree(found, root / "films", 104857600, method);
 
     // The target has its own line when it lies in the tree too.
     const auto all = files::find_large_files(root, 209715200, Os::Other, method);
     QCOMPARE(all.found.size(), std::size_t(links ? 2 : 1));
+    compare_with_tree(all, root, 209715200, method);
 
     // Threshold 0 takes every file, empty ones included.
     write_file(root / "elsewhere" / "empty", "");
@@ -233,6 +251,48 @@ void TestLargeFiles::status_text()
              QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
     QCOMPARE(files::large_files_status(12, 3),
              QStringLiteral("12 fichier(s) trouvé(s) — 3 erreur(s) d'accès"));
+}
+
+void TestLargeFiles::list_rows_and_nodes()
+{
+    // Two files of one name and size in two folders, one under the threshold, in a tree walked
+    // the other way round from the list's order.
+    files::SizeTreeBuilder builder;
+    builder.add(fs::path("a/pareil.iso").native(), 300);
+    builder.add(fs::path("a/petit").native(), 10);
+    builder.add(fs::path("b/pareil.iso").native(), 300);
+    builder.add(fs::path("gros.iso").native(), 500);
+    const auto tree = std::make_shared<const files::SizeTree>(builder.finish("/d"));
+    std::vector<std::uint32_t> nodes;
+    std::uint32_t small = files::SizeTree::NONE;
+    for (std::uint32_t node = 1; node < tree->count(); ++node) {
+        if (tree->node(node).folder)
+            continue;
+        if (*tree->listed_size(node) >= 100)
+            nodes.push_back(node);
+        else
+            small = node;
+    }
+    files::sort_large_files(*tree, nodes, Os::Other);
+
+    LargeFileList list(nullptr, Os::Other);
+    list.set_files(tree, nodes);
+    QStringList lines;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        lines.append(QDir::fromNativeSeparators(list.index(row).data().toString()));
+        QCOMPARE(list.row_of(nodes[std::size_t(row)]), row);
+        QCOMPARE(list.file(row).path, tree->path(nodes[std::size_t(row)]));
+    }
+    QCOMPARE(lines, (QStringList{QStringLiteral("       0.0 Mo   /d/gros.iso"),
+                                 QStringLiteral("       0.0 Mo   /d/b/pareil.iso"),
+                                 QStringLiteral("       0.0 Mo   /d/a/pareil.iso")}));
+    QCOMPARE(list.row_of(small), -1);
+    QCOMPARE(list.row_of(tree->node(files::SizeTree::ROOT).first_child), -1); // a folder
+    QVERIFY(!(list.flags(list.index(0)) & Qt::ItemIsEditable));
+
+    list.set_files(nullptr, nodes);
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(list.row_of(nodes[0]), -1);
 }
 
 QTEST_GUILESS_MAIN(TestLargeFiles)

@@ -52,6 +52,7 @@ private slots:
     void zoom_with_the_mouse();
     void zoom_with_the_keyboard();
     void file_chosen_and_revealed();
+    void same_name_chosen_by_its_place();
     void tooltip();
     void empty_map_data();
     void empty_map();
@@ -260,7 +261,7 @@ void TestDiskMapTool::file_chosen_and_revealed()
     QVERIFY(clip >= 0);
     QTest::mouseClick(view, Qt::LeftButton, {}, centre(clip));
     QVERIFY(tool->list->currentIndex().data().toString().endsWith(QStringLiteral("clip.mp4")));
-    QCOMPARE(tool->shown[std::size_t(tool->list->currentIndex().row())].path,
+    QCOMPARE(tool->lines->file(tool->list->currentIndex().row()).path,
              dir_ / "T" / "grand" / "clip.mp4");
     QVERIFY(processes.detached().empty());
     QTest::mouseDClick(view, Qt::LeftButton, {}, centre(clip));
@@ -276,6 +277,27 @@ void TestDiskMapTool::file_chosen_and_revealed()
                               test_support::WORKER_WAIT);
     QTest::mouseClick(view, Qt::LeftButton, {}, centre(cell_named("z.zip")));
     QVERIFY(!tool->list->currentIndex().isValid());
+}
+
+void TestDiskMapTool::same_name_chosen_by_its_place()
+{
+    // One name and one size in two folders: each rectangle selects its own line.
+    write_file(dir_ / "M" / "un" / "pareil.bin", QByteArray(4000, 'p'));
+    write_file(dir_ / "M" / "deux" / "pareil.bin", QByteArray(4000, 'p'));
+    LargeFilesTool *tool = searched(dir_ / "M");
+    QCOMPARE(tool->lines->rowCount(), 2);
+    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    const DiskMapView *view = tool->map->view;
+    for (const fs::path &folder : {dir_ / "M" / "deux", dir_ / "M" / "un"}) {
+        int cell = -1;
+        for (int i = 0; i < int(view->cells().size()); ++i)
+            if (view->tree()->path(view->cells()[std::size_t(i)].node) == folder / "pareil.bin")
+                cell = i;
+        QVERIFY(cell >= 0);
+        QTest::mouseClick(tool->map->view, Qt::LeftButton, {}, centre(cell));
+        QCOMPARE(tool->list->currentIndex().data().toString(),
+                 QStringLiteral("       0.0 Mo   ") + native_text(folder / "pareil.bin"));
+    }
 }
 
 void TestDiskMapTool::tooltip()
@@ -336,8 +358,9 @@ void TestDiskMapTool::link_counts_its_own_size()
     test_support::write_sparse(outside, 1ull << 40);
     write_file(dir_ / "L" / "a.bin", QByteArray(3000, 'a'));
     LargeFilesTool *tool = searched(dir_ / "L");
-    QCOMPARE(tool->lines->stringList().size(), 2);
-    QVERIFY(tool->lines->stringList()[0].startsWith(QStringLiteral(" 1048576.0 Mo   ")));
+    QCOMPARE(tool->lines->rowCount(), 2);
+    QVERIFY(
+        tool->lines->index(0, 0).data().toString().startsWith(QStringLiteral(" 1048576.0 Mo   ")));
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     const auto own = qulonglong(outside.native().size());
     QCOMPARE(legend(), (QStringList{QStringLiteral("Programmes 2.9 Ko"),

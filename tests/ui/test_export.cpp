@@ -343,7 +343,7 @@ void TestExport::large_files_bytes()
     QVERIFY(!button->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(tool->lines->rowCount(), 1, test_support::WORKER_WAIT);
     QVERIFY(button->isEnabled());
-    QCOMPARE(tool->shown.size(), std::size_t(1));
+    QCOMPARE(tool->lines->nodes().size(), std::size_t(1));
 }
 
 void TestExport::reveal_from_large_files_data()

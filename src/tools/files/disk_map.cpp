@@ -49,6 +49,21 @@ fs::path SizeTree::path(std::uint32_t index) const
     return path;
 }
 
+std::optional<std::uint64_t> SizeTree::listed_size(std::uint32_t index) const
+{
+    const Node &n = nodes_[index];
+    if (n.folder)
+        return std::nullopt;
+    if (!n.link && !n.elsewhere)
+        return n.size;
+    const auto found =
+        std::lower_bound(listed_apart_.begin(), listed_apart_.end(), index,
+                         [](const auto &kept, std::uint32_t at) { return kept.first < at; });
+    if (found == listed_apart_.end() || found->first != index)
+        return std::nullopt;
+    return found->second;
+}
+
 std::uint32_t SizeTree::child(std::uint32_t folder, NativeName wanted) const
 {
     const Node &n = nodes_[folder];
@@ -62,6 +77,7 @@ std::size_t SizeTree::memory_bytes() const
 {
     return nodes_.capacity() * sizeof(Node) + names_.capacity() * sizeof(NativeChar) +
            totals_.capacity() * sizeof(Totals) +
+           listed_apart_.capacity() * sizeof(listed_apart_.front()) +
            total_slot_.size() * (sizeof(std::pair<std::uint32_t, std::uint32_t>) + 16);
 }
 
@@ -98,7 +114,7 @@ void SizeTree::count_totals()
             } else if (child.size) {
                 totals.families[std::size_t(family_of(name(i)))] += child.size;
                 ++totals.files;
-            } else {
+            } else if (!child.elsewhere) {
                 ++totals.empty_files;
             }
         }
@@ -110,10 +126,29 @@ void SizeTree::count_totals()
 namespace {
 
 // Each thread writes its files into a stream of fixed chunks, never moved once written:
-// [name length: 2 bytes][size: 8 bytes][name], or a length of END_OF_CHUNK where a chunk ends.
+// [name length: 2 bytes][size: 8 bytes][kind: 1 byte][listed size: 8 bytes, for LINK and
+// ELSEWHERE only][name], or a length of END_OF_CHUNK where a chunk ends.
 constexpr std::size_t CHUNK = 256 * 1024;
 constexpr std::uint16_t END_OF_CHUNK = 0xFFFF;
 constexpr std::size_t LONGEST_NAME = 0xFFFE;
+
+enum Kind : std::uint8_t {
+    PLAIN,       // listed by its size
+    LINK,        // a link, listed by its target's size
+    BROKEN_LINK, // a link whose target could not be read: not listed
+    ELSEWHERE    // beyond a junction: no size here, listed by its own
+};
+
+constexpr bool has_listed(std::uint8_t kind)
+{
+    return kind == LINK || kind == ELSEWHERE;
+}
+
+constexpr std::size_t record_bytes(std::size_t name_length, std::uint8_t kind)
+{
+    return 2 + 8 + 1 + (has_listed(kind) ? 8 : 0) +
+           std::min(name_length, LONGEST_NAME) * sizeof(NativeChar);
+}
 
 // The files of one folder as one thread listed them, one after the other.
 struct Run
@@ -143,10 +178,10 @@ struct SizeTreeBuilder::Part
     std::size_t name_chars = 0;
     std::size_t files = 0;
 
-    void write(NativeName name, std::uint64_t size)
+    void write(NativeName name, std::uint64_t size, std::uint8_t kind, std::uint64_t listed)
     {
         const std::uint16_t length = std::uint16_t(std::min(name.size(), LONGEST_NAME));
-        const std::size_t bytes = 2 + 8 + length * sizeof(NativeChar);
+        const std::size_t bytes = record_bytes(length, kind);
         if (used + bytes > CHUNK) {
             if (used + 2 <= CHUNK)
                 std::memcpy(chunks.back().get() + used, &END_OF_CHUNK, 2);
@@ -156,14 +191,21 @@ struct SizeTreeBuilder::Part
         char *at = chunks.back().get() + used;
         std::memcpy(at, &length, 2);
         std::memcpy(at + 2, &size, 8);
-        std::memcpy(at + 10, name.data(), length * sizeof(NativeChar));
+        at[10] = char(kind);
+        at += 11;
+        if (has_listed(kind)) {
+            std::memcpy(at, &listed, 8);
+            at += 8;
+        }
+        std::memcpy(at, name.data(), length * sizeof(NativeChar));
         used += bytes;
         name_chars += length;
         ++files;
     }
 };
 
-SizeTreeBuilder::SizeTreeBuilder() : generation_(++builders)
+SizeTreeBuilder::SizeTreeBuilder(bool keep_elsewhere)
+    : keep_elsewhere_(keep_elsewhere), generation_(++builders)
 {
 }
 
@@ -182,6 +224,12 @@ SizeTreeBuilder::Part &SizeTreeBuilder::own_part()
 
 void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
 {
+    add(rel, size, PLAIN, 0);
+}
+
+void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size, std::uint8_t kind,
+                          std::uint64_t listed)
+{
     Part &part = own_part();
     const std::size_t slash = rel.rfind(NativeChar('/'));
     const std::size_t folder_length = slash == NativeString::npos ? 0 : slash;
@@ -191,11 +239,11 @@ void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
     const bool same_folder = !part.runs.empty() &&
                              part.runs.back().folder.size() == folder_length &&
                              rel.compare(0, folder_length, part.runs.back().folder) == 0;
-    const std::size_t bytes = 10 + std::min(name.size(), LONGEST_NAME) * sizeof(NativeChar);
+    const std::size_t bytes = record_bytes(name.size(), kind);
     if (!same_folder) {
         // A run starts where its first file is written.
         if (part.used + bytes > CHUNK) {
-            part.write(name, size);
+            part.write(name, size, kind, listed);
             part.runs.push_back(
                 {rel.substr(0, folder_length), std::uint32_t(part.chunks.size() - 1), 0, 1});
             return;
@@ -203,18 +251,23 @@ void SizeTreeBuilder::add(const NativeString &rel, std::uint64_t size)
         part.runs.push_back({rel.substr(0, folder_length), std::uint32_t(part.chunks.size() - 1),
                              std::uint32_t(part.used), 0});
     }
-    part.write(name, size);
+    part.write(name, size, kind, listed);
     ++part.runs.back().file_count;
 }
 
 void SizeTreeBuilder::add(const tree::WalkEntry &entry)
 {
-    if (entry.beyond_junction)
-        return;
-    if (entry.link)
-        add(entry.rel, entry.link_size);
-    else if (!entry.error)
+    if (entry.beyond_junction) {
+        if (keep_elsewhere_ && !entry.error)
+            add(entry.rel, 0, ELSEWHERE, entry.size);
+    } else if (entry.link) {
+        if (entry.error)
+            add(entry.rel, entry.link_size, BROKEN_LINK, 0);
+        else
+            add(entry.rel, entry.link_size, LINK, entry.size);
+    } else if (!entry.error) {
         add(entry.rel, entry.size);
+    }
 }
 
 namespace {
@@ -263,7 +316,8 @@ gather_folders(const std::vector<std::unique_ptr<SizeTreeBuilder::Part>> &parts,
 
 // Appends the files of one run as children of `parent`, their names in the same order.
 void append_run(const SizeTreeBuilder::Part &part, const Run &run, std::uint32_t parent,
-                std::vector<SizeTree::Node> &nodes, std::vector<NativeChar> &names)
+                std::vector<SizeTree::Node> &nodes, std::vector<NativeChar> &names,
+                std::vector<std::pair<std::uint32_t, std::uint64_t>> &listed_apart)
 {
     std::size_t chunk = run.chunk, offset = run.offset;
     for (std::uint32_t f = 0; f < run.file_count; ++f) {
@@ -278,13 +332,23 @@ void append_run(const SizeTreeBuilder::Part &part, const Run &run, std::uint32_t
         const char *at_file = part.chunks[chunk].get() + offset;
         SizeTree::Node node;
         std::memcpy(&node.size, at_file + 2, 8);
+        const auto kind = std::uint8_t(at_file[10]);
+        node.link = kind == LINK || kind == BROKEN_LINK;
+        node.elsewhere = kind == ELSEWHERE;
+        const char *at_name = at_file + 11;
+        if (has_listed(kind)) {
+            std::uint64_t listed = 0;
+            std::memcpy(&listed, at_name, 8);
+            listed_apart.emplace_back(std::uint32_t(nodes.size()), listed);
+            at_name += 8;
+        }
         node.parent = parent;
         node.name_offset = std::uint32_t(names.size());
         const std::size_t start = names.size();
         names.resize(start + length);
-        std::memcpy(names.data() + start, at_file + 10, length * sizeof(NativeChar));
+        std::memcpy(names.data() + start, at_name, length * sizeof(NativeChar));
         nodes.push_back(node);
-        offset += 10 + length * sizeof(NativeChar);
+        offset += record_bytes(length, kind);
     }
 }
 
@@ -320,7 +384,7 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
             nodes.push_back(node);
         }
         for (const auto &[p, r] : folder.runs)
-            append_run(*parts_[p], parts_[p]->runs[r], at, nodes, names);
+            append_run(*parts_[p], parts_[p]->runs[r], at, nodes, names, tree.listed_apart_);
         nodes[at].child_count = std::uint32_t(nodes.size()) - nodes[at].first_child;
         folder = GatheredFolder{};
     }
@@ -330,6 +394,7 @@ SizeTree SizeTreeBuilder::finish(fs::path root)
         nodes[nodes[i].parent].size += nodes[i].size;
     nodes.shrink_to_fit();
     names.shrink_to_fit();
+    tree.listed_apart_.shrink_to_fit();
     tree.count_totals();
     return tree;
 }

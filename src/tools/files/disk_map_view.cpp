@@ -84,8 +84,7 @@ void DiskMapView::show_folder(std::uint32_t folder)
     shown_ = folder;
     cursor_ = -1;
     lay_out();
-    if (on_shown)
-        on_shown();
+    emit levelShown();
 }
 
 bool DiskMapView::go_up()
@@ -267,8 +266,7 @@ void DiskMapView::mousePressEvent(QMouseEvent *event)
     const MapCell &hit = cells_[std::size_t(cell)];
     if (!hit.folder && !hit.gathered) {
         chosen_ = hit.node;
-        if (on_choose)
-            on_choose(tree_->path(hit.node));
+        emit fileChosen(hit.node);
     }
     update();
 }
@@ -291,8 +289,8 @@ void DiskMapView::open_cell(int cell)
             show_folder(hit.node);
     } else if (hit.folder) {
         show_folder(hit.node);
-    } else if (on_reveal) {
-        on_reveal(tree_->path(hit.node));
+    } else {
+        emit revealRequested(hit.node);
     }
 }
 
@@ -366,8 +364,7 @@ void DiskMapView::move_cursor(int dx, int dy)
     const MapCell &on = cells_[std::size_t(cursor_)];
     if (!on.folder && !on.gathered) {
         chosen_ = on.node;
-        if (on_choose)
-            on_choose(tree_->path(on.node));
+        emit fileChosen(on.node);
     }
     update();
 }
@@ -413,7 +410,7 @@ DiskMap::DiskMap(QWidget *parent) : QWidget(parent)
     legend->setWordWrap(true);
     column->addWidget(legend);
 
-    view->on_shown = [this] { refresh(); };
+    connect(view, &DiskMapView::levelShown, this, &DiskMap::refresh);
 }
 
 void DiskMap::set_tree(std::shared_ptr<const files::SizeTree> tree)

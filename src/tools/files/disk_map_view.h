@@ -4,8 +4,7 @@
 
 #include <QWidget>
 
-#include <filesystem>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,9 +45,13 @@ public:
     QString label(int cell) const;
     QString path_text(std::uint32_t node) const;
 
-    std::function<void(const std::filesystem::path &)> on_choose; // a file clicked
-    std::function<void(const std::filesystem::path &)> on_reveal; // a file double-clicked
-    std::function<void()> on_shown;                               // another folder shown
+signals:
+    // A file clicked, or reached with the arrow keys: a node of tree().
+    void fileChosen(std::uint32_t node);
+    // A file double-clicked, or opened with Enter.
+    void revealRequested(std::uint32_t node);
+    // Another folder shown.
+    void levelShown();
 
 protected:
     bool event(QEvent *event) override;

@@ -16,18 +16,31 @@ namespace files {
 
 namespace {
 
-void sort_equal_sizes(std::vector<LargeFile>::iterator first, std::vector<LargeFile>::iterator last,
-                      platform::Os os)
+// Size descending, then the path descending: keys are made only for the items that share a
+// size, where the path decides.
+template <typename Item, typename SizeOf, typename PathOf>
+void sort_by_size_and_path(std::vector<Item> &items, platform::Os os, SizeOf size_of,
+                           PathOf path_of)
 {
-    // Keys are made only for the files that share a size, where the path decides.
-    std::vector<std::pair<platform::NativeString, LargeFile>> keyed;
-    keyed.reserve(std::size_t(last - first));
-    for (auto it = first; it != last; ++it)
-        keyed.emplace_back(paths::order_key(it->path, os), std::move(*it));
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto &x, const auto &y) { return paths::order_less(y.first, x.first); });
-    for (auto &entry : keyed)
-        *first++ = std::move(entry.second);
+    std::sort(items.begin(), items.end(),
+              [&](const Item &x, const Item &y) { return size_of(x) > size_of(y); });
+    for (auto first = items.begin(); first != items.end();) {
+        auto last = first + 1;
+        while (last != items.end() && size_of(*last) == size_of(*first))
+            ++last;
+        if (last - first > 1) {
+            std::vector<std::pair<platform::NativeString, Item>> keyed;
+            keyed.reserve(std::size_t(last - first));
+            for (auto it = first; it != last; ++it)
+                keyed.emplace_back(paths::order_key(path_of(*it), os), std::move(*it));
+            std::sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
+                return paths::order_less(y.first, x.first);
+            });
+            for (auto it = first; auto &entry : keyed)
+                *it++ = std::move(entry.second);
+        }
+        first = last;
+    }
 }
 
 constexpr int WALK_THREADS = 2;
@@ -79,18 +92,56 @@ LargeFileSearch find_large_files(const fs::path &root, std::uint64_t minimum, pl
     return search;
 }
 
+LargeFileTree find_large_file_tree(const fs::path &root, std::uint64_t minimum, platform::Os os,
+                                   tree::WalkMethod method, const task::Control *control)
+{
+    SizeTreeBuilder builder(true);
+    std::atomic<std::uint64_t> errors{0};
+    const tree::Unlisted unlisted = tree::walk_tree_shared(
+        root,
+        [&](const tree::WalkEntry &entry) {
+            builder.add(entry);
+            if (entry.error)
+                ++errors;
+        },
+        WALK_THREADS, method, control);
+    LargeFileTree search;
+    auto sizes = std::make_shared<SizeTree>(builder.finish(root));
+    for (std::uint32_t node = 1; node < sizes->count(); ++node)
+        if (const auto size = sizes->listed_size(node); size && *size >= minimum)
+            search.found.push_back(node);
+    sort_large_files(*sizes, search.found, os);
+    search.tree = std::move(sizes);
+    search.errors = errors;
+    for (const tree::UnlistedFolder &folder : unlisted)
+        search.unlisted.push_back(folder.path);
+    return search;
+}
+
+LargeFile large_file(const SizeTree &tree, std::uint32_t node)
+{
+    return {tree.listed_size(node).value_or(0), tree.path(node)};
+}
+
 void sort_large_files(std::vector<LargeFile> &files, platform::Os os)
 {
-    std::sort(files.begin(), files.end(),
-              [](const LargeFile &x, const LargeFile &y) { return x.size > y.size; });
-    for (auto first = files.begin(); first != files.end();) {
-        auto last = first + 1;
-        while (last != files.end() && last->size == first->size)
-            ++last;
-        if (last - first > 1)
-            sort_equal_sizes(first, last, os);
-        first = last;
-    }
+    sort_by_size_and_path(
+        files, os, [](const LargeFile &file) { return file.size; },
+        [](const LargeFile &file) -> const fs::path & { return file.path; });
+}
+
+void sort_large_files(const SizeTree &tree, std::vector<std::uint32_t> &nodes, platform::Os os)
+{
+    // The listed sizes read once: a link's is looked up.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sized;
+    sized.reserve(nodes.size());
+    for (const std::uint32_t node : nodes)
+        sized.emplace_back(tree.listed_size(node).value_or(0), node);
+    sort_by_size_and_path(
+        sized, os, [](const auto &item) { return item.first; },
+        [&tree](const auto &item) { return tree.path(item.second); });
+    for (std::size_t i = 0; i < sized.size(); ++i)
+        nodes[i] = sized[i].second;
 }
 
 QString large_file_line(const LargeFile &file, platform::Os os)

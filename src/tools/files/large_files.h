@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 // The large-file search: every file under a folder whose size reaches a threshold.
@@ -45,9 +46,28 @@ LargeFileSearch find_large_files(const std::filesystem::path &root, std::uint64_
                                  const task::Control *control = nullptr,
                                  SizeTreeBuilder *sizes = nullptr);
 
+// The same search keeping every file in one tree (the map draws it), where the list is the
+// files of at least `minimum` bytes by their listed size (SizeTree::listed_size).
+struct LargeFileTree
+{
+    std::shared_ptr<const SizeTree> tree;
+    std::vector<std::uint32_t> found; // nodes of the tree, in the order of sort_large_files
+    std::uint64_t errors = 0;
+    std::vector<std::filesystem::path> unlisted;
+};
+LargeFileTree find_large_file_tree(const std::filesystem::path &root, std::uint64_t minimum,
+                                   platform::Os os = platform::current_os(),
+                                   tree::WalkMethod method = tree::native_walk(),
+                                   const task::Control *control = nullptr);
+
+// A listed node of the tree as a found file.
+LargeFile large_file(const SizeTree &tree, std::uint32_t node);
+
 // Size descending, then path descending compared component by component, each component by
 // code point; on Windows the lower-case forms are compared.
 void sort_large_files(std::vector<LargeFile> &files, platform::Os os = platform::current_os());
+void sort_large_files(const SizeTree &tree, std::vector<std::uint32_t> &nodes,
+                      platform::Os os = platform::current_os());
 
 // "     150.0 Mo   /data/film.iso": mebibytes to the nearest tenth in 10 characters, then the
 // path in the system's native form (backslashes on Windows).

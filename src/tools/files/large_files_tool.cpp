@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "tools/files/csv_export.h"
 #include "tools/files/disk_map_view.h"
+#include "tools/files/large_file_list.h"
 #include "tools/files/large_files.h"
 #include "tools/files/unlisted_line.h"
 #include "ui/dialogs.h"
@@ -23,19 +24,14 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace {
 
 struct Search
 {
-    std::vector<files::LargeFile> found;
-    QStringList lines;
+    files::LargeFileTree found; // every file and folder, for the map, and the listed ones
     QString status;
-    std::vector<std::filesystem::path> unlisted;
-    std::size_t count = 0;
-    std::shared_ptr<const files::SizeTree> sizes; // every file and folder, for the map
 };
 
 } // namespace
@@ -84,7 +80,7 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     unlisted->setContentsMargins(0, 0, 0, 10);
     content->addWidget(unlisted);
 
-    lines = new QStringListModel(this);
+    lines = new LargeFileList(this);
     list = list_view(QStringLiteral("list"), QStringLiteral("Fichiers trouvés"), lines,
                      theme::font(theme::MONO_FAMILY, 9));
     area = new QStackedWidget(container);
@@ -137,48 +133,36 @@ void LargeFilesTool::scan()
         typed.isEmpty() ? std::filesystem::path(".") : paths::from_text(typed);
     const std::uint64_t minimum = files::threshold_bytes(*mebibytes);
     // A stopped search leaves the list as it was before.
-    const QStringList kept = lines->stringList();
-    const std::vector<files::LargeFile> kept_files = shown;
-    const std::shared_ptr<const files::SizeTree> kept_sizes = map->view->tree();
+    const std::shared_ptr<const files::SizeTree> kept_sizes = lines->tree();
+    const std::vector<std::uint32_t> kept_nodes = lines->nodes();
     const std::vector<std::filesystem::path> kept_unlisted = unlisted->folders();
-    lines->setStringList({});
-    map->set_tree(nullptr);
+    show_found(nullptr, {});
     unlisted->show_folders({});
     const QString lead = QStringLiteral("Analyse en cours…");
     status->setText(lead);
     long_work->start(Worker<Search>{
         .work =
             [root, minimum](const task::Control &control) {
-                files::SizeTreeBuilder sizes;
-                const files::LargeFileSearch search = files::find_large_files(
-                    root, minimum, platform::current_os(), tree::native_walk(), &control, &sizes);
-                return Search{search.found,
-                              files::large_file_lines(search.found),
-                              files::large_files_status(search.found.size(), search.errors),
-                              search.unlisted,
-                              search.found.size(),
-                              std::make_shared<const files::SizeTree>(sizes.finish(root))};
+                files::LargeFileTree found = files::find_large_file_tree(
+                    root, minimum, platform::current_os(), tree::native_walk(), &control);
+                QString text = files::large_files_status(found.found.size(), found.errors);
+                return Search{std::move(found), std::move(text)};
             },
         .done =
             [this](const Search &search) {
-                if (!search.lines.isEmpty())
-                    lines->setStringList(lines->stringList() + search.lines);
-                add_shown(search.found);
-                map->set_tree(search.sizes);
+                show_found(search.found.tree, search.found.found);
                 status->setText(search.status);
-                unlisted->show_folders(search.unlisted);
+                unlisted->show_folders(search.found.unlisted);
             },
         .after_post =
             [](const Search &search) {
                 record_history(QStringLiteral("Fichiers volumineux"),
-                               QStringLiteral("%1 résultat(s)").arg(search.count));
+                               QStringLiteral("%1 résultat(s)").arg(search.found.found.size()));
             },
         .failed = [this](const QString &) { status->clear(); },
         .stopped =
-            [this, kept, kept_files, kept_sizes, kept_unlisted] {
-                lines->setStringList(kept);
-                add_shown(kept_files);
-                map->set_tree(kept_sizes);
+            [this, kept_sizes, kept_nodes, kept_unlisted] {
+                show_found(kept_sizes, kept_nodes);
                 status->setText(LongWork::stopped_text());
                 unlisted->show_folders(kept_unlisted);
             },
@@ -208,23 +192,21 @@ void LargeFilesTool::build_map(QPushButton *after)
     area->addWidget(map);
     connect(map_button, &QPushButton::toggled, this,
             [this](bool on) { area->setCurrentWidget(on ? static_cast<QWidget *>(map) : list); });
-    map->view->on_choose = [this](const std::filesystem::path &file) { select_file(file); };
-    map->view->on_reveal = [this](const std::filesystem::path &file) {
-        run_guarded([this, file] { reveal_file(file); });
-    };
+    connect(map->view, &DiskMapView::fileChosen, this, &LargeFilesTool::select_node);
+    connect(map->view, &DiskMapView::revealRequested, this, [this](std::uint32_t node) {
+        run_guarded([this, node] { reveal_file(map->view->tree()->path(node)); });
+    });
     setTabOrder(list, map->up);
     setTabOrder(map->up, map->view);
 }
 
-void LargeFilesTool::select_file(const std::filesystem::path &file)
+void LargeFilesTool::select_node(std::uint32_t node)
 {
-    for (std::size_t row = 0; row < shown.size(); ++row) {
-        if (shown[row].path == file) {
-            list->setCurrentIndex(lines->index(int(row), 0));
-            return;
-        }
-    }
-    list->clearSelection();
+    // The map always shows the tree of the list.
+    if (const int row = lines->row_of(node); row >= 0)
+        list->setCurrentIndex(lines->index(row, 0));
+    else
+        list->clearSelection();
 }
 
 void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)
@@ -236,26 +218,23 @@ void LargeFilesTool::build_export_and_reveal(QHBoxLayout *row)
     export_button->setEnabled(false);
     row->addWidget(export_button);
     // A search empties the list when it starts.
-    connect(lines, &QAbstractItemModel::modelReset, this, [this] {
-        if (lines->rowCount() == 0) {
-            shown.clear();
-            export_button->setEnabled(false);
-        }
-    });
+    connect(lines, &QAbstractItemModel::modelReset, this,
+            [this] { export_button->setEnabled(lines->rowCount() > 0); });
     connect(list, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &line) { run_guarded([this, line] { reveal(line); }); });
     keyboard::reveal_on_keys(list, [this] { reveal(list->currentIndex()); });
 }
 
-void LargeFilesTool::add_shown(const std::vector<files::LargeFile> &found)
+void LargeFilesTool::show_found(std::shared_ptr<const files::SizeTree> tree,
+                                std::vector<std::uint32_t> nodes)
 {
-    shown.insert(shown.end(), found.begin(), found.end());
-    export_button->setEnabled(!shown.empty());
+    lines->set_files(tree, std::move(nodes));
+    map->set_tree(std::move(tree));
 }
 
 void LargeFilesTool::export_list()
 {
-    if (shown.empty())
+    if (lines->rowCount() == 0)
         return;
     const auto path = dialogs::choose_save_file(this, QStringLiteral("fichiers-volumineux.csv"));
     if (!path)
@@ -263,9 +242,9 @@ void LargeFilesTool::export_list()
     std::size_t next = 0;
     const auto failure =
         csv::save(*path, csv::large_files_header(), [this, &next](QByteArray &out) {
-            if (next >= shown.size())
+            if (next >= std::size_t(lines->rowCount()))
                 return false;
-            csv::append_large_file_row(out, shown[next++]);
+            csv::append_large_file_row(out, lines->file(int(next++)));
             return true;
         });
     if (failure)
@@ -274,9 +253,9 @@ void LargeFilesTool::export_list()
 
 void LargeFilesTool::reveal(const QModelIndex &line)
 {
-    if (!line.isValid() || std::size_t(line.row()) >= shown.size())
+    if (!line.isValid() || line.row() >= lines->rowCount())
         return;
-    reveal_file(shown[std::size_t(line.row())].path);
+    reveal_file(lines->file(line.row()).path);
 }
 
 void LargeFilesTool::reveal_file(const std::filesystem::path &file)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/os.h"
+#include "tools/files/large_file_list.h"
 #include "tools/files/large_files.h"
 #include "ui/tool_window.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class DiskMap;
@@ -16,7 +19,6 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QStringListModel;
 class UnlistedLine;
 class WholeNumberField;
 
@@ -38,7 +40,7 @@ public:
     QLabel *status = nullptr;
     UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
     QListView *list = nullptr;
-    QStringListModel *lines = nullptr; // the list's content, one line per file found
+    LargeFileList *lines = nullptr; // the list's content, one line per file found
 
     // Saves the list as CSV, through the system's save chooser.
     void export_list();
@@ -46,8 +48,6 @@ public:
     void reveal(const QModelIndex &line);
 
     QPushButton *export_button = nullptr; // enabled while the list shows files
-    // The files behind the lines of the list, in the same order.
-    std::vector<files::LargeFile> shown;
     // The system whose file manager reveals a file; tests set the other two.
     platform::Os os = platform::current_os();
 
@@ -59,10 +59,11 @@ public:
 private:
     void build_map(QPushButton *after);
     // Selects the line of a file of the map, when it is listed.
-    void select_file(const std::filesystem::path &file);
+    void select_node(std::uint32_t node);
     void reveal_file(const std::filesystem::path &file);
     void build_export_and_reveal(QHBoxLayout *row);
-    void add_shown(const std::vector<files::LargeFile> &found);
+    // The list and the map of one search, or of none.
+    void show_found(std::shared_ptr<const files::SizeTree> tree, std::vector<std::uint32_t> nodes);
     // A folder dropped on the folder field fills it.
     void accept_folder_drops();
     PathField *folder_field = nullptr;
