@@ -616,8 +616,14 @@ void TestNetworkTool::monitor_hears_nothing_from_a_stopped_probe()
 
 void TestNetworkTool::tester_stops_the_monitor_first()
 {
+    // Held back until the stop has been checked, so its entry cannot come first.
+    auto gate = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([gate] { gate->open(); });
     // Plain ASCII: the Windows ping's output is read in the console's code page.
-    bed_->fake->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
+    bed_->fake->respond = [gate](const platform::Arguments &) {
+        gate->wait();
+        return finished("quatre paquets\n");
+    };
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
@@ -638,6 +644,7 @@ void TestNetworkTool::tester_stops_the_monitor_first()
                                              QStringLiteral("Suivi de 1.1.1.1 : 1 envoi(s), "
                                                             "0.0 % de perte")}}));
     QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
+    gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, test_support::WORKER_WAIT);
