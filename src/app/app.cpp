@@ -158,10 +158,15 @@ void App::build_notice()
     notice->setWordWrap(true);
     notice->setContentsMargins(18, 8, 18, 0);
     notice->hide();
-    set_store_failure_sink([this](const QString &message) {
-        show_notice(QStringLiteral("Impossible d’enregistrer les données dans %1 : %2")
-                        .arg(shown::name(DATA_DIR), message));
-    });
+    // Queued even from the UI thread: a failure raised while a tool window is being destroyed
+    // with the launcher waits for the next turn of the event loop, and dies with the launcher.
+    connect(
+        &store_failures(), &StoreFailures::failed, this,
+        [this](const QString &message) {
+            show_notice(QStringLiteral("Impossible d’enregistrer les données dans %1 : %2")
+                            .arg(shown::name(DATA_DIR), message));
+        },
+        Qt::QueuedConnection);
 }
 
 void App::build_footer(QVBoxLayout *root)
@@ -177,11 +182,6 @@ void App::build_footer(QVBoxLayout *root)
 void App::finish_start()
 {
     footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-}
-
-App::~App()
-{
-    set_store_failure_sink({});
 }
 
 int App::columns_for_width(int width)

@@ -44,7 +44,6 @@ class App final : public QWidget
 
 public:
     App();
-    ~App() override;
 
     static constexpr int CARD_WIDTH = 250;
     static constexpr int CARD_HEIGHT = 155;

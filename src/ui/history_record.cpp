@@ -3,17 +3,6 @@
 #include "common/failure.h"
 #include "store/data_file.h"
 #include "store/history.h"
-#include "ui/worker.h"
-
-namespace {
-
-std::function<void(const QString &)> &sink()
-{
-    static std::function<void(const QString &)> installed;
-    return installed;
-}
-
-} // namespace
 
 bool record_history(const QString &tool, const QString &detail)
 {
@@ -29,15 +18,13 @@ bool record_history(const QString &tool, const QString &detail)
     return false;
 }
 
-void report_store_failure(const QString &message)
+StoreFailures &store_failures()
 {
-    worker::post_to_ui([message] {
-        if (sink())
-            sink()(message);
-    });
+    static StoreFailures instance;
+    return instance;
 }
 
-void set_store_failure_sink(std::function<void(const QString &)> receiver)
+void report_store_failure(const QString &message)
 {
-    sink() = std::move(receiver);
+    emit store_failures().failed(message);
 }

@@ -1,16 +1,29 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-
-#include <functional>
 
 // Adds a history entry for a tool whose failure to record must not disturb the user: a failed
 // write ends quietly here and is handed to the launcher, which tells it once. Safe on any
 // thread. Returns whether the entry was written.
 bool record_history(const QString &tool, const QString &detail);
 
-// Hands a failed data-file write to the launcher (from any thread).
-void report_store_failure(const QString &message);
+// The store's failed data-file writes, raised on any thread. A receiver on the UI thread gets
+// them there through a queued connection.
+class StoreFailures final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StoreFailures)
 
-// The launcher's receiver of such failures, called on the UI thread; empty to stop.
-void set_store_failure_sink(std::function<void(const QString &)> sink);
+public:
+    using QObject::QObject;
+
+signals:
+    void failed(const QString &message);
+};
+
+// The program's one instance.
+StoreFailures &store_failures();
+
+// Raises a failed data-file write (from any thread).
+void report_store_failure(const QString &message);

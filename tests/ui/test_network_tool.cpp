@@ -13,16 +13,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using platform::Os;
 using Outcome = platform::RunResult::Outcome;
@@ -59,19 +62,20 @@ private:
     bool open_ = false;
 };
 
-// The monitor's probes as the test tells them: the resolution it scripts, the reports it sends.
+// The monitor's probes as the test tells them: the resolution it scripts, the reports it sends
+// through the probe that runs.
 struct ScriptedProbes : std::enable_shared_from_this<ScriptedProbes>
 {
     ping_monitor::Resolved resolved{QStringLiteral("10.0.0.7"), false, {}};
     std::optional<QString> start_failure;
     QStringList resolved_hosts;
-    ping_monitor::Report report;
+    QPointer<ping_monitor::PingProbe> running;
     int started = 0;
     int stopped = 0;
 
     ping_monitor::Seam seam()
     {
-        class Running final : public ping_monitor::Probes
+        class Running final : public ping_monitor::PingProbe
         {
         public:
             explicit Running(std::shared_ptr<ScriptedProbes> script) : script(std::move(script)) {}
@@ -84,19 +88,19 @@ struct ScriptedProbes : std::enable_shared_from_this<ScriptedProbes>
                     self->resolved_hosts << host; // the worker's; read once it has ended
                     return self->resolved;
                 },
-            .start = [self = shared_from_this()](
-                         const ping_monitor::Resolved &,
-                         ping_monitor::Report sink) -> std::unique_ptr<ping_monitor::Probes> {
+            .start = [self = shared_from_this()](const ping_monitor::Resolved &)
+                -> std::unique_ptr<ping_monitor::PingProbe> {
                 ++self->started;
+                auto probe = std::make_unique<Running>(self);
                 if (self->start_failure)
-                    sink({ping_monitor::Event::Kind::Ended, 0, *self->start_failure});
-                self->report = std::move(sink);
-                return std::make_unique<Running>(self);
+                    probe->report({ping_monitor::Event::Kind::Ended, 0, *self->start_failure});
+                self->running = probe.get();
+                return probe;
             },
         };
     }
-    void answer(double ms) { report({ping_monitor::Event::Kind::Answer, ms, {}}); }
-    void loss() { report({ping_monitor::Event::Kind::Loss, 0, {}}); }
+    void answer(double ms) { running->report({ping_monitor::Event::Kind::Answer, ms, {}}); }
+    void loss() { running->report({ping_monitor::Event::Kind::Loss, 0, {}}); }
 };
 
 QStringList lines_of(const QPlainTextEdit *area)
@@ -152,6 +156,7 @@ private slots:
     void monitor_bad_input();
     void monitor_asks_for_a_host();
     void monitor_stops_when_the_window_closes();
+    void monitor_hears_nothing_from_a_stopped_probe();
     void tester_stops_the_monitor_first();
     void monitor_keeps_its_lines_from_an_earlier_test();
 };
@@ -442,6 +447,8 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QVERIFY(tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     QVERIFY(history().isEmpty());
 
+    // A report already on its way when the following stops shows nothing.
+    script->answer(5);
     QTest::mouseClick(tool->follow_button, Qt::LeftButton);
     QCOMPARE(script->stopped, 1);
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
@@ -449,8 +456,6 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
                                              QStringLiteral("Suivi de routeur.maison : 4 envoi(s), "
                                                             "50.0 % de perte")}}));
-    // A report that was already on its way shows nothing once stopped.
-    script->answer(5);
     QCoreApplication::processEvents();
     QCOMPARE(tool->probes().size(), std::size_t(4));
 
@@ -534,7 +539,7 @@ void TestNetworkTool::monitor_bad_input()
     QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
     QVERIFY(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
-    QCOMPARE(script->stopped, script->started);
+    QTRY_COMPARE_WITH_TIMEOUT(script->stopped, script->started, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
     QVERIFY(bed_->dialogs.calls.empty());
 }
@@ -556,10 +561,69 @@ void TestNetworkTool::monitor_stops_when_the_window_closes()
                                                             "0.0 % de perte")}}));
 }
 
+void TestNetworkTool::monitor_hears_nothing_from_a_stopped_probe()
+{
+    // Its thread answers 999 ms until the probe is destroyed, and once more after the stop.
+    class Chatty final : public ping_monitor::PingProbe
+    {
+    public:
+        Chatty()
+        {
+            thread = std::thread([this] {
+                while (!stopping.load()) {
+                    report({ping_monitor::Event::Kind::Answer, 999, {}});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                report({ping_monitor::Event::Kind::Answer, 999, {}});
+            });
+        }
+        ~Chatty() override
+        {
+            stopping.store(true);
+            thread.join();
+        }
+
+    private:
+        std::atomic<bool> stopping{false};
+        std::thread thread;
+    };
+    auto script = std::make_shared<ScriptedProbes>();
+    auto *tool = open<NetworkTool>();
+    tool->seam = script->seam();
+    // The first following gets the chatty probe, the next one the script's.
+    tool->seam.start = [scripted = tool->seam.start,
+                        first = true](const ping_monitor::Resolved &target) mutable
+        -> std::unique_ptr<ping_monitor::PingProbe> {
+        if (std::exchange(first, false))
+            return std::make_unique<Chatty>();
+        return scripted(target);
+    };
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
+
+    // Stopped and started again before the event loop turns.
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
+    script->answer(4);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
+    QCoreApplication::processEvents();
+    QCOMPARE(tool->probes().size(), std::size_t(1));
+    QCOMPARE(tool->probes().front().ms, std::optional<double>(4));
+    QVERIFY(lines_of(tool->output).back().endsWith(QStringLiteral("  4.0 ms")));
+    tool->follow();
+}
+
 void TestNetworkTool::tester_stops_the_monitor_first()
 {
+    // Held back until the stop has been checked, so its entry cannot come first.
+    auto gate = std::make_shared<Gate>();
+    const auto opener = qScopeGuard([gate] { gate->open(); });
     // Plain ASCII: the Windows ping's output is read in the console's code page.
-    bed_->fake->respond = [](const platform::Arguments &) { return finished("quatre paquets\n"); };
+    bed_->fake->respond = [gate](const platform::Arguments &) {
+        gate->wait();
+        return finished("quatre paquets\n");
+    };
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
@@ -569,6 +633,7 @@ void TestNetworkTool::tester_stops_the_monitor_first()
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
     const QString statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"))->text();
 
+    script->answer(8); // already on its way: shown nowhere
     QTest::mouseClick(tool->test_button, Qt::LeftButton);
     // Stopped as "Arrêter" stops it: its statistics stay, its entry is written.
     QVERIFY(!tool->following());
@@ -579,7 +644,7 @@ void TestNetworkTool::tester_stops_the_monitor_first()
                                              QStringLiteral("Suivi de 1.1.1.1 : 1 envoi(s), "
                                                             "0.0 % de perte")}}));
     QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
-    script->answer(8); // already on its way: shown nowhere
+    gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, test_support::WORKER_WAIT);

@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -909,6 +910,25 @@ private slots:
         std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: .+")));
         QVERIFY(!record_history(QStringLiteral("Texte"), QStringLiteral("x")));
+    }
+
+    void store_failure_on_a_worker_reaches_the_ui_thread()
+    {
+        test_support::TempData data;
+        std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root
+        QObject receiver;
+        QStringList heard;
+        bool on_ui_thread = false;
+        connect(&store_failures(), &StoreFailures::failed, &receiver,
+                [&heard, &on_ui_thread](const QString &message) {
+                    heard << message;
+                    on_ui_thread = QThread::currentThread() == qApp->thread();
+                });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: .+")));
+        std::thread([] { record_history(QStringLiteral("Texte"), QStringLiteral("x")); }).join();
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, test_support::WORKER_WAIT);
+        QVERIFY(on_ui_thread);
+        QVERIFY(!heard.front().isEmpty());
     }
 };
 

@@ -159,27 +159,24 @@ void NetworkTool::resolved(int current, const ping_monitor::Resolved &target)
         return;
     }
     append_log(ping_monitor::first_line(followed_host, target.address));
-    QPointer<NetworkTool> window(this);
-    running = seam.start(target, [window, current](const ping_monitor::Event &event) {
-        worker::post_to_ui([window, current, event] {
-            if (window)
-                window->probe_event(current, event);
-        });
+    running = seam.start(target);
+    connect(running.get(), &ping_monitor::PingProbe::answered, this,
+            [this](double ms) { add_probe(ms); });
+    connect(running.get(), &ping_monitor::PingProbe::lost, this,
+            [this] { add_probe(std::nullopt); });
+    connect(running.get(), &ping_monitor::PingProbe::ended, this, [this](const QString &why) {
+        // The probe is inside its own signal here: it goes at the next turn, heard no more.
+        ping_monitor::PingProbe *ended = running.release();
+        ended->disconnect(this);
+        ended->deleteLater();
+        append_log(why);
+        end_following();
     });
 }
 
-void NetworkTool::probe_event(int current, const ping_monitor::Event &event)
+void NetworkTool::add_probe(std::optional<double> ms)
 {
-    if (current != generation || !is_following)
-        return;
-    if (event.kind == ping_monitor::Event::Kind::Ended) {
-        append_log(event.message);
-        end_following();
-        return;
-    }
-    ping_monitor::Probe probe{QDateTime::currentDateTime(), std::nullopt};
-    if (event.kind == ping_monitor::Event::Kind::Answer)
-        probe.ms = event.ms;
+    const ping_monitor::Probe probe{QDateTime::currentDateTime(), ms};
     followed.push_back(probe);
     graph->add(probe);
     statistics_label->setText(ping_monitor::statistics_text(ping_monitor::statistics(followed)));

@@ -62,15 +62,16 @@ private:
     void build_monitor_buttons(QWidget *row);
     void build_monitor_panel();
     void resolved(int generation, const ping_monitor::Resolved &target);
-    void probe_event(int generation, const ping_monitor::Event &event);
+    void add_probe(std::optional<double> ms);
     void end_following();
     void append_log(const QString &line);
 
     bool is_following = false;
-    // Counts the starts and ends of followings: ties each resolution and probe to the following
-    // that asked for it, and a test's result to an output area no following has taken since.
+    // Counts the starts and ends of followings: ties a resolution to the following that asked
+    // for it, and a test's result to an output area no following has taken since. The probes
+    // need no such tie: they end with `running`.
     int generation = 0;
     QString followed_host;
     std::vector<ping_monitor::Probe> followed;
-    std::unique_ptr<ping_monitor::Probes> running;
+    std::unique_ptr<ping_monitor::PingProbe> running;
 };

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
@@ -41,67 +42,39 @@ QString time_text(const std::optional<double> &ms)
     return ms ? decimal(*ms) + QStringLiteral(" ms") : QStringLiteral("—");
 }
 
-// Passes events on until closed; closing waits for an event being passed.
-class Gate
-{
-public:
-    explicit Gate(Report report) : report(std::move(report)) {}
-    void send(const Event &event)
-    {
-        std::lock_guard lock(mutex);
-        if (open)
-            report(event);
-    }
-    void close()
-    {
-        std::lock_guard lock(mutex);
-        open = false;
-    }
-
-private:
-    std::mutex mutex;
-    bool open = true;
-    Report report;
-};
-
 QString ended_text(const QString &message)
 {
     return message.isEmpty() ? QStringLiteral("La commande ping s’est arrêtée.") : message;
 }
 
-class PingProbes final : public Probes
+class PingProcess final : public PingProbe
 {
 public:
-    PingProbes(const Resolved &target, platform::Os os, Report report)
-        : gate(std::make_shared<Gate>(std::move(report)))
+    PingProcess(const Resolved &target, platform::Os os)
     {
-        auto reader =
-            std::make_shared<LineReader>([gate = gate](const Event &e) { gate->send(e); });
-        auto starting = std::make_shared<std::atomic<bool>>(true);
         const auto program =
             platform::full_program_path(platform::Program::Ping, os, platform::system_folders());
+        // The handlers run on the stream's reader thread, never after the stream is destroyed:
+        // this object outlives every call.
         platform::StreamHandlers handlers{
-            .line = [reader](const QByteArray &line) { reader->feed(QString::fromUtf8(line)); },
+            .line = [this](const QByteArray &line) { reader.feed(QString::fromUtf8(line)); },
             .ended =
-                [gate = gate, starting](const QString &message) {
-                    gate->send({Event::Kind::Ended, 0,
-                                starting->load() ? ping::start_failure_text(message)
-                                                 : ended_text(message)});
+                [this](const QString &message) {
+                    report({Event::Kind::Ended, 0,
+                            starting.load() ? ping::start_failure_text(message)
+                                            : ended_text(message)});
                 },
         };
         stream = platform::processes().stream(monitor_arguments(target.address, os, program),
                                               {QByteArrayLiteral("LC_ALL=C")}, std::move(handlers));
-        starting->store(false);
+        starting.store(false);
     }
 
-    ~PingProbes() override
-    {
-        gate->close();
-        stream.reset();
-    }
+    ~PingProcess() override { stream.reset(); }
 
 private:
-    std::shared_ptr<Gate> gate;
+    LineReader reader{[this](const Event &event) { report(event); }};
+    std::atomic<bool> starting{true};
     std::unique_ptr<platform::LineStream> stream;
 };
 
@@ -135,15 +108,22 @@ struct Icmp6Reply
 };
 static_assert(sizeof(Icmp6Address) == 26 && offsetof(Icmp6Reply, status) == 28);
 
+// What the echo thread shares with its probe: the probe, until it goes, and the stop.
 struct IcmpState
 {
     std::mutex mutex;
     std::condition_variable wake;
-    bool stopped = false;
+    PingProbe *probe = nullptr; // none once stopped
+    void send(const Event &event)
+    {
+        std::lock_guard lock(mutex);
+        if (probe)
+            probe->report(event);
+    }
 };
 
 // Runs on a detached thread: an echo takes up to its timeout, and stopping must not wait for it.
-void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<IcmpState> state)
+void icmp_loop(Resolved target, std::shared_ptr<IcmpState> state)
 {
     start_sockets();
     sockaddr_storage address{};
@@ -155,7 +135,7 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
         if (GetAddrInfoW(reinterpret_cast<const wchar_t *>(target.address.utf16()), nullptr, &hints,
                          &found) != 0 ||
             !found) {
-            gate->send({Event::Kind::Ended, 0, platform::windows_message(WSAGetLastError())});
+            state->send({Event::Kind::Ended, 0, platform::windows_message(WSAGetLastError())});
             return;
         }
         std::memcpy(&address, found->ai_addr, std::min<size_t>(found->ai_addrlen, sizeof address));
@@ -163,7 +143,7 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
     }
     const HANDLE handle = target.ipv6 ? Icmp6CreateFile() : IcmpCreateFile();
     if (handle == INVALID_HANDLE_VALUE) {
-        gate->send({Event::Kind::Ended, 0, platform::windows_message(int(GetLastError()))});
+        state->send({Event::Kind::Ended, 0, platform::windows_message(int(GetLastError()))});
         return;
     }
     char data[32];
@@ -175,7 +155,7 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
     for (;;) {
         {
             std::unique_lock lock(state->mutex);
-            if (state->wake.wait_until(lock, next, [&] { return state->stopped; }))
+            if (state->wake.wait_until(lock, next, [&] { return !state->probe; }))
                 break;
         }
         next += period;
@@ -202,31 +182,29 @@ void icmp_loop(Resolved target, std::shared_ptr<Gate> gate, std::shared_ptr<Icmp
             if (count > 0 && answer->Status == IP_SUCCESS)
                 event = {Event::Kind::Answer, double(answer->RoundTripTime), {}};
         }
-        gate->send(event);
+        state->send(event);
         if (std::chrono::steady_clock::now() > next)
             next = std::chrono::steady_clock::now();
     }
     IcmpCloseHandle(handle);
 }
 
-class IcmpProbes final : public Probes
+class IcmpProbe final : public PingProbe
 {
 public:
-    IcmpProbes(const Resolved &target, Report report)
-        : gate(std::make_shared<Gate>(std::move(report))), state(std::make_shared<IcmpState>())
+    explicit IcmpProbe(const Resolved &target) : state(std::make_shared<IcmpState>())
     {
-        std::thread(icmp_loop, target, gate, state).detach();
+        state->probe = this;
+        std::thread(icmp_loop, target, state).detach();
     }
-    ~IcmpProbes() override
+    ~IcmpProbe() override
     {
-        gate->close();
         std::lock_guard lock(state->mutex);
-        state->stopped = true;
+        state->probe = nullptr;
         state->wake.notify_all();
     }
 
 private:
-    std::shared_ptr<Gate> gate;
     std::shared_ptr<IcmpState> state;
 };
 
@@ -413,15 +391,36 @@ Resolved resolve(const QString &host)
     return resolved;
 }
 
-std::unique_ptr<Probes> start_ping(const Resolved &target, platform::Os os, Report report)
+void PingProbe::report(const Event &event)
 {
-    return std::make_unique<PingProbes>(target, os, std::move(report));
+    // Posted to this object rather than emitted here: its destruction drops what is still queued.
+    QMetaObject::invokeMethod(
+        this,
+        [this, event] {
+            switch (event.kind) {
+            case Event::Kind::Answer:
+                emit answered(event.ms);
+                break;
+            case Event::Kind::Loss:
+                emit lost();
+                break;
+            case Event::Kind::Ended:
+                emit ended(event.message);
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<PingProbe> start_ping(const Resolved &target, platform::Os os)
+{
+    return std::make_unique<PingProcess>(target, os);
 }
 
 #ifdef _WIN32
-std::unique_ptr<Probes> start_icmp(const Resolved &target, Report report)
+std::unique_ptr<PingProbe> start_icmp(const Resolved &target)
 {
-    return std::make_unique<IcmpProbes>(target, std::move(report));
+    return std::make_unique<IcmpProbe>(target);
 }
 #endif
 
@@ -429,12 +428,12 @@ Seam system_seam(platform::Os os)
 {
     return {
         .resolve = [](const QString &host) { return resolve(host); },
-        .start = [os](const Resolved &target, Report report) -> std::unique_ptr<Probes> {
+        .start = [os](const Resolved &target) -> std::unique_ptr<PingProbe> {
 #ifdef _WIN32
             if (os == platform::Os::Windows)
-                return start_icmp(target, std::move(report));
+                return start_icmp(target);
 #endif
-            return start_ping(target, os, std::move(report));
+            return start_ping(target, os);
         },
     };
 }
