@@ -49,8 +49,10 @@ PathField::PathField(Kind kind, const Options &options, QWidget *parent)
     drop_ = new FileDrop(edit_, folder ? FileDrop::Kind::Folder : FileDrop::Kind::File, 1,
                          options.drop_maximum);
     connect(drop_, &FileDrop::dropped, this, [this](const QStringList &paths) {
-        if (paths.size() == 1)
-            take(paths.front());
+        if (paths.size() != 1)
+            return;
+        edit_->setText(paths.front());
+        emit dropped(paths.front());
     });
 }
 
@@ -71,13 +73,9 @@ std::optional<QString> PathField::choose()
                                           : kind_ == Kind::File
                                               ? dialogs::choose_file(owner)
                                               : dialogs::choose_save_file(owner, save_name_);
-    if (picked)
-        take(*picked);
+    if (picked) {
+        edit_->setText(*picked);
+        emit chosen(*picked);
+    }
     return picked;
-}
-
-void PathField::take(const QString &path)
-{
-    edit_->setText(path);
-    emit chosen(path);
 }

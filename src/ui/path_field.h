@@ -60,12 +60,12 @@ public:
 signals:
     // The field's text changed: typed, chosen or dropped.
     void pathChanged(const QString &path);
-    // A path was written through the chooser or a drop.
+    // A path was written through the chooser.
     void chosen(const QString &path);
+    // A path dropped from the file manager was written into the field.
+    void dropped(const QString &path);
 
 private:
-    void take(const QString &path);
-
     Kind kind_;
     QString save_name_;
     QHBoxLayout *row_ = nullptr;

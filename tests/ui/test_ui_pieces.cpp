@@ -844,6 +844,7 @@ private slots:
         QCOMPARE(field->chooser()->text(), QStringLiteral("Choisir"));
         QSignalSpy changed(field, &PathField::pathChanged);
         QSignalSpy chosen(field, &PathField::chosen);
+        QSignalSpy dropped(field, &PathField::dropped);
 
         QTest::keyClicks(field->edit(), QStringLiteral("ab"));
         QCOMPARE(int(changed.size()), 2);
@@ -870,7 +871,7 @@ private slots:
         QVERIFY(!test_support::drop(field->edit(), {native(refused)}));
         QVERIFY(!test_support::drop(field->edit(), {native(taken), native(taken)}));
         QCOMPARE(field->path(), QString());
-        QCOMPARE(int(chosen.size()), 1);
+        QCOMPARE(int(dropped.size()), 0);
         bool idle = false;
         field->drop()->set_accepting([&idle] { return idle; });
         QVERIFY(!test_support::drop(field->edit(), {native(taken)}));
@@ -878,8 +879,9 @@ private slots:
         idle = true;
         QVERIFY(test_support::drop(field->edit(), {native(taken)}));
         QCOMPARE(field->path(), native(taken));
-        QCOMPARE(int(chosen.size()), 2);
-        QCOMPARE(chosen.back().front().toString(), native(taken));
+        QCOMPARE(int(dropped.size()), 1);
+        QCOMPARE(dropped.back().front().toString(), native(taken));
+        QCOMPARE(int(chosen.size()), 1); // a drop is no pick
         QCOMPARE(int(dialogs.calls.size()), 2);
     }
 

@@ -95,6 +95,7 @@ QPushButton *RenameTool::build_form()
     grid->addWidget(folder_field, 0, 1, 1, 2);
     grid->setColumnMinimumWidth(2, choose_button->sizeHint().width());
     connect(folder_field, &PathField::chosen, this, [this] { show_preview(); });
+    connect(folder_field, &PathField::dropped, this, [this] { show_preview(); });
 
     QLabel *prefix_label = row_label(QStringLiteral("Préfixe"), 1);
     prefix = entry(QStringLiteral("prefix"), QStringLiteral("Préfixe"), 7, form);

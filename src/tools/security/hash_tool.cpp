@@ -79,7 +79,7 @@ void HashTool::accept_file_drops()
         calculate();
     });
     file_field->drop()->set_accepting(idle);
-    connect(file_field->drop(), &FileDrop::dropped, this, [this] { calculate(); });
+    connect(file_field, &PathField::dropped, this, [this] { calculate(); });
 }
 
 void HashTool::show_progress(const task::Control &control)
