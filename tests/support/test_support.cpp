@@ -83,6 +83,11 @@ DialogRecorder::DialogRecorder()
 
 DialogRecorder::~DialogRecorder()
 {
+    stop();
+}
+
+void DialogRecorder::stop()
+{
     dialogs::set_handler({});
 }
 
@@ -205,6 +210,7 @@ void WindowTestBed::close_windows()
 {
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, WORKER_WAIT);
     windows.close_all();
+    qDeleteAll(master.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 QList<QStringList> history()

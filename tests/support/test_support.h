@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <deque>
@@ -58,6 +59,8 @@ public:
 
     QStringList texts() const;
     int count(dialogs::Kind kind) const;
+    // The real boxes and choosers again, for a test of the boxes themselves.
+    void stop();
 };
 
 // Replaces the taskbar button's progress: records each state shown, "busy", "normal 333",
@@ -120,7 +123,8 @@ private:
 };
 
 // What a window test sets up for each test function: a fresh data folder, the dialogs seam,
-// fake processes when asked, a scratch folder for its files and the windows it opens. Made in
+// fake processes when asked, a scratch folder for its files, the windows it opens and a stand-in
+// for the launcher as their parent. Made in
 // the test's init(); its cleanup() calls close_windows(), then drops it.
 class WindowTestBed
 {
@@ -132,7 +136,8 @@ public:
     WindowTestBed &operator=(const WindowTestBed &) = delete;
 
     template <class Tool> Tool *open() { return windows.open<Tool>(); }
-    // Once every worker has ended (a failure if one outlives WORKER_WAIT).
+    // Once every worker has ended (a failure if one outlives WORKER_WAIT); the master's children
+    // too.
     void close_windows();
 
     TempData data;
@@ -141,6 +146,7 @@ public:
     QTemporaryDir files;
     std::filesystem::path dir; // the scratch folder
     OpenWindows windows;
+    QWidget master; // stands for the launcher, as the parent of the windows a test opens from it
 };
 
 // The base of a window test class: each test function runs with a fresh WindowTestBed, its
@@ -185,6 +191,19 @@ QStringList cut_texts(QWidget *window);
 
 // Clicks the push button of that object name in `window`; the test fails when there is none.
 void click(QWidget *window, const char *name);
+
+// The widget of that object name and type under `window`, found as a test finds any widget; the
+// test fails when there is none (and stops at the first use of the null pointer).
+template <class T> T *child(const QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        QTest::qFail(qPrintable(QStringLiteral("no %1 named \"%2\"")
+                                    .arg(QString::fromLatin1(T::staticMetaObject.className()),
+                                         QString::fromLatin1(name))),
+                     __FILE__, __LINE__);
+    return found;
+}
 
 // The program's own style, palette and fonts (theme::apply) while it lives; the test
 // application's own again after.

@@ -26,7 +26,6 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 using test_support::write_file;
 
@@ -40,13 +39,12 @@ QString native_text(const fs::path &path)
 
 } // namespace
 
-class TestDiskMapTool : public QObject
+class TestDiskMapTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void button_shows_the_map();
     void zoom_with_the_mouse();
@@ -68,42 +66,26 @@ private:
     QStringList legend() const;
     QString shown_text() const;
 
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    std::unique_ptr<LargeFilesTool> window_;
+    QPointer<LargeFilesTool> window_;
 };
 
 void TestDiskMapTool::init()
 {
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
+    WindowTest::init();
     // Videos 8000 bytes in a folder, documents 2500 in another, an archive of 2000 beside them.
-    write_file(dir_ / "T" / "grand" / "film.mkv", QByteArray(6000, 'v'));
-    write_file(dir_ / "T" / "grand" / "clip.mp4", QByteArray(2000, 'v'));
-    write_file(dir_ / "T" / "docs" / "a.pdf", QByteArray(1500, 'd'));
-    write_file(dir_ / "T" / "docs" / "b.txt", QByteArray(1000, 'd'));
-    write_file(dir_ / "T" / "z.zip", QByteArray(2000, 'z'));
-    write_file(dir_ / "T" / "vide.bin", {});
-}
-
-void TestDiskMapTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    window_.reset();
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
+    write_file(bed_->dir / "T" / "grand" / "film.mkv", QByteArray(6000, 'v'));
+    write_file(bed_->dir / "T" / "grand" / "clip.mp4", QByteArray(2000, 'v'));
+    write_file(bed_->dir / "T" / "docs" / "a.pdf", QByteArray(1500, 'd'));
+    write_file(bed_->dir / "T" / "docs" / "b.txt", QByteArray(1000, 'd'));
+    write_file(bed_->dir / "T" / "z.zip", QByteArray(2000, 'z'));
+    write_file(bed_->dir / "T" / "vide.bin", {});
 }
 
 LargeFilesTool *TestDiskMapTool::searched(const fs::path &folder)
 {
-    window_ = std::make_unique<LargeFilesTool>(nullptr);
-    LargeFilesTool *tool = window_.get();
-    tool->show();
+    delete window_; // a search again starts from a new window
+    window_ = open<LargeFilesTool>();
+    LargeFilesTool *tool = window_;
     tool->folder->setText(test_support::path_text(folder));
     tool->limit->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
@@ -149,7 +131,7 @@ QString TestDiskMapTool::shown_text() const
 
 void TestDiskMapTool::button_shows_the_map()
 {
-    LargeFilesTool *tool = searched(dir_ / "T");
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     auto *toggle = tool->findChild<QPushButton *>(QStringLiteral("map_toggle"));
     QVERIFY(toggle && toggle->isCheckable());
     QCOMPARE(toggle->text(), QStringLiteral("Carte"));
@@ -167,7 +149,7 @@ void TestDiskMapTool::button_shows_the_map()
     QCOMPARE(tool->area->currentWidget(), tool->map);
     QVERIFY(tool->map->view->isVisible());
     QCOMPARE(tool->map->view->accessibleName(), QStringLiteral("Carte des tailles"));
-    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(dir_ / "T"));
+    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(bed_->dir / "T"));
     QVERIFY(!tool->map->up->isEnabled());
     QCOMPARE(tool->map->up->text(), QStringLiteral("Remonter"));
     // The empty file takes no room: the legend says it is there.
@@ -187,11 +169,11 @@ void TestDiskMapTool::button_shows_the_map()
 
 void TestDiskMapTool::zoom_with_the_mouse()
 {
-    LargeFilesTool *tool = searched(dir_ / "T");
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
-    const QString top = QStringLiteral("Dossier : ") + native_text(dir_ / "T");
-    const QString inner = QStringLiteral("Dossier : ") + native_text(dir_ / "T" / "grand");
+    const QString top = QStringLiteral("Dossier : ") + native_text(bed_->dir / "T");
+    const QString inner = QStringLiteral("Dossier : ") + native_text(bed_->dir / "T" / "grand");
 
     // On the folder's own frame, outside its files.
     const QRectF folder = view->cells()[std::size_t(cell_named("grand"))].rect;
@@ -214,12 +196,12 @@ void TestDiskMapTool::zoom_with_the_mouse()
     // Never above the searched folder.
     QTest::keyClick(view, Qt::Key_Backspace);
     QCOMPARE(shown_text(), top);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestDiskMapTool::zoom_with_the_keyboard()
 {
-    LargeFilesTool *tool = searched(dir_ / "T");
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
     view->setFocus();
@@ -240,7 +222,7 @@ void TestDiskMapTool::zoom_with_the_keyboard()
     while (view->cursor() != cell_named("grand"))
         QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClick(view, Qt::Key_Return);
-    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(dir_ / "T" / "grand"));
+    QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(bed_->dir / "T" / "grand"));
     // Inside, an arrow on a file makes its line the current one.
     QTest::keyClick(view, Qt::Key_Down);
     const QModelIndex current = tool->list->currentIndex();
@@ -254,7 +236,7 @@ void TestDiskMapTool::zoom_with_the_keyboard()
 void TestDiskMapTool::file_chosen_and_revealed()
 {
     FakeProcesses processes;
-    LargeFilesTool *tool = searched(dir_ / "T");
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
     const int clip = cell_named("clip.mp4");
@@ -262,13 +244,14 @@ void TestDiskMapTool::file_chosen_and_revealed()
     QTest::mouseClick(view, Qt::LeftButton, {}, centre(clip));
     QVERIFY(tool->list->currentIndex().data().toString().endsWith(QStringLiteral("clip.mp4")));
     QCOMPARE(tool->lines->file(tool->list->currentIndex().row()).path,
-             dir_ / "T" / "grand" / "clip.mp4");
+             bed_->dir / "T" / "grand" / "clip.mp4");
     QVERIFY(processes.detached().empty());
     QTest::mouseDClick(view, Qt::LeftButton, {}, centre(clip));
     const auto started = processes.detached();
     QCOMPARE(started.size(), std::size_t(1));
-    QCOMPARE(test_support::texts_of(started[0]), test_support::texts_of(platform::reveal_command(
-                                                     dir_ / "T" / "grand" / "clip.mp4", tool->os)));
+    QCOMPARE(test_support::texts_of(started[0]),
+             test_support::texts_of(
+                 platform::reveal_command(bed_->dir / "T" / "grand" / "clip.mp4", tool->os)));
     // A file under the threshold has no line: nothing stays selected.
     tool->limit->set_text(QStringLiteral("1"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
@@ -282,13 +265,13 @@ void TestDiskMapTool::file_chosen_and_revealed()
 void TestDiskMapTool::same_name_chosen_by_its_place()
 {
     // One name and one size in two folders: each rectangle selects its own line.
-    write_file(dir_ / "M" / "un" / "pareil.bin", QByteArray(4000, 'p'));
-    write_file(dir_ / "M" / "deux" / "pareil.bin", QByteArray(4000, 'p'));
-    LargeFilesTool *tool = searched(dir_ / "M");
+    write_file(bed_->dir / "M" / "un" / "pareil.bin", QByteArray(4000, 'p'));
+    write_file(bed_->dir / "M" / "deux" / "pareil.bin", QByteArray(4000, 'p'));
+    LargeFilesTool *tool = searched(bed_->dir / "M");
     QCOMPARE(tool->lines->rowCount(), 2);
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     const DiskMapView *view = tool->map->view;
-    for (const fs::path &folder : {dir_ / "M" / "deux", dir_ / "M" / "un"}) {
+    for (const fs::path &folder : {bed_->dir / "M" / "deux", bed_->dir / "M" / "un"}) {
         int cell = -1;
         for (int i = 0; i < int(view->cells().size()); ++i)
             if (view->tree()->path(view->cells()[std::size_t(i)].node) == folder / "pareil.bin")
@@ -302,14 +285,14 @@ void TestDiskMapTool::same_name_chosen_by_its_place()
 
 void TestDiskMapTool::tooltip()
 {
-    LargeFilesTool *tool = searched(dir_ / "T");
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
     const QPoint at = centre(cell_named("film.mkv"));
     QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
     QCoreApplication::sendEvent(view, &help);
     const QString expected =
-        native_text(dir_ / "T" / "grand" / "film.mkv") + QStringLiteral("\n5.9 Ko");
+        native_text(bed_->dir / "T" / "grand" / "film.mkv") + QStringLiteral("\n5.9 Ko");
     QCOMPARE(view->describe(view->cell_at(at)), expected);
 #ifndef _WIN32
     // Wine shows no tooltip window without a display: there the text above stands for it.
@@ -331,17 +314,17 @@ void TestDiskMapTool::empty_map()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, text);
-    fs::create_directories(dir_ / "rien");
+    fs::create_directories(bed_->dir / "rien");
     for (const QString &file : files)
-        write_file(dir_ / "rien" / file.toStdString(), {});
-    LargeFilesTool *tool = searched(dir_ / "rien");
+        write_file(bed_->dir / "rien" / file.toStdString(), {});
+    LargeFilesTool *tool = searched(bed_->dir / "rien");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tool->map->empty->isVisible(), test_support::WORKER_WAIT);
     QCOMPARE(tool->map->empty->text(), text);
     QVERIFY(!tool->map->view->isVisible());
     QVERIFY(legend().isEmpty());
     // A folder that holds files again shows the map.
-    tool->folder->setText(test_support::path_text(dir_ / "T"));
+    tool->folder->setText(test_support::path_text(bed_->dir / "T"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tool->map->view->isVisible(), test_support::WORKER_WAIT);
     QVERIFY(!tool->map->empty->isVisible());
@@ -351,13 +334,13 @@ void TestDiskMapTool::link_counts_its_own_size()
 {
     // A link to a file of 1 TiB outside the folder: the list gives the target's size, the map
     // the space the folder takes.
-    const fs::path outside = dir_ / "dehors" / "disque.img";
-    fs::create_directories(dir_ / "L");
-    if (!test_support::make_symlink(outside, dir_ / "L" / "loin.img", false))
+    const fs::path outside = bed_->dir / "dehors" / "disque.img";
+    fs::create_directories(bed_->dir / "L");
+    if (!test_support::make_symlink(outside, bed_->dir / "L" / "loin.img", false))
         QSKIP(test_support::NO_SYMLINK);
     test_support::write_sparse(outside, 1ull << 40);
-    write_file(dir_ / "L" / "a.bin", QByteArray(3000, 'a'));
-    LargeFilesTool *tool = searched(dir_ / "L");
+    write_file(bed_->dir / "L" / "a.bin", QByteArray(3000, 'a'));
+    LargeFilesTool *tool = searched(bed_->dir / "L");
     QCOMPARE(tool->lines->rowCount(), 2);
     QVERIFY(
         tool->lines->index(0, 0).data().toString().startsWith(QStringLiteral(" 1048576.0 Mo   ")));
@@ -374,14 +357,14 @@ void TestDiskMapTool::names_shown_as_they_are()
                                                          "sier"));
     const fs::path file_name(test_support::native_name("facture\xE2\x80\xAE"
                                                        "fdp.exe"));
-    write_file(dir_ / "T" / folder_name / file_name, QByteArray(30000, 'x'));
-    LargeFilesTool *tool = searched(dir_ / "T");
+    write_file(bed_->dir / "T" / folder_name / file_name, QByteArray(30000, 'x'));
+    LargeFilesTool *tool = searched(bed_->dir / "T");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
     const int file = cell_named(file_name);
     QVERIFY(file >= 0);
     const QString folder_text =
-        native_text(dir_ / "T") + QDir::separator() + QStringLiteral("dos⟨U+202E⟩sier");
+        native_text(bed_->dir / "T") + QDir::separator() + QStringLiteral("dos⟨U+202E⟩sier");
     QCOMPARE(view->describe(file),
              folder_text + QDir::separator() + QStringLiteral("facture⟨U+202E⟩fdp.exe\n29.3 Ko"));
     const int folder = cell_named(folder_name);
@@ -391,8 +374,8 @@ void TestDiskMapTool::names_shown_as_they_are()
 
     // A right-to-left name keeps its size on its right.
     const fs::path hebrew(test_support::native_name("\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x94"));
-    write_file(dir_ / "H" / hebrew / "a.bin", QByteArray(2048, 'h'));
-    searched(dir_ / "H");
+    write_file(bed_->dir / "H" / hebrew / "a.bin", QByteArray(2048, 'h'));
+    searched(bed_->dir / "H");
     QTest::mouseClick(window_->map_button, Qt::LeftButton);
     QCOMPARE(window_->map->view->label(cell_named(hebrew)),
              QStringLiteral("\u2068תיקיה\u2069  2.0 Ko"));
@@ -408,11 +391,10 @@ void TestDiskMapTool::small_files_gathered()
     builder.add(fs::path("d/moyen.bin").native(), 20000);
     for (int i = 0; i < 3000; ++i)
         builder.add(fs::path("d/p" + std::to_string(i) + ".txt").native(), 1);
-    window_ = std::make_unique<LargeFilesTool>(nullptr);
-    LargeFilesTool *tool = window_.get();
-    tool->show();
+    window_ = open<LargeFilesTool>();
+    LargeFilesTool *tool = window_;
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(dir_ / "S")));
+    tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(bed_->dir / "S")));
     DiskMapView *view = tool->map->view;
     const auto gathered_cell = [view] {
         for (int i = 0; i < int(view->cells().size()); ++i)
@@ -431,24 +413,24 @@ void TestDiskMapTool::small_files_gathered()
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
     QVERIFY(!tool->list->currentIndex().isValid());
     QTest::mouseDClick(view, Qt::LeftButton, {}, at);
-    const QString inner = QStringLiteral("Dossier : ") + native_text(dir_ / "S" / "d");
+    const QString inner = QStringLiteral("Dossier : ") + native_text(bed_->dir / "S" / "d");
     QCOMPARE(shown_text(), inner);
     gathered = gathered_cell();
     QVERIFY(gathered >= 0);
     QCOMPARE(view->cells()[std::size_t(gathered)].depth, 0);
     QTest::mouseDClick(view, Qt::LeftButton, {}, centre(gathered));
     QCOMPARE(shown_text(), inner);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestDiskMapTool::sizes_read_as_the_progress_lines()
 {
     // 16 bytes short of a mebibyte: "1024.0 Ko" on the map as in the progress lines.
-    write_file(dir_ / "S" / "d" / "presque.bin", QByteArray(1048560, 's'));
-    LargeFilesTool *tool = searched(dir_ / "S");
+    write_file(bed_->dir / "S" / "d" / "presque.bin", QByteArray(1048560, 's'));
+    LargeFilesTool *tool = searched(bed_->dir / "S");
     QTest::mouseClick(tool->map_button, Qt::LeftButton);
     DiskMapView *view = tool->map->view;
-    const QString file = native_text(dir_ / "S" / "d" / "presque.bin");
+    const QString file = native_text(bed_->dir / "S" / "d" / "presque.bin");
     QCOMPARE(view->describe(cell_named("presque.bin")), file + QStringLiteral("\n1024.0 Ko"));
     QCOMPARE(view->label(cell_named("d")), QStringLiteral("\u2068d\u2069  1024.0 Ko"));
     QCOMPARE(legend(), QStringList{QStringLiteral("Programmes 1024.0 Ko")});

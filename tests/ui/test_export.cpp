@@ -23,7 +23,6 @@
 
 namespace fs = std::filesystem;
 using dialogs::Kind;
-using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 using test_support::history;
 using test_support::read_file;
@@ -98,14 +97,11 @@ QStringList folder_names(const fs::path &folder)
 
 } // namespace
 
-class TestExport : public QObject
+class TestExport : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void comparison_bytes_data();
     void comparison_bytes();
     void comparison_export_disabled_without_rows();
@@ -121,31 +117,8 @@ private:
     FolderCompareTool *compared();
     LargeFilesTool *searched();
 
-    fs::path at(const char *name) const { return dir_ / name; }
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    std::unique_ptr<QWidget> window_;
+    fs::path at(const char *name) const { return bed_->dir / name; }
 };
-
-void TestExport::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
-}
-
-void TestExport::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    window_.reset();
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
-}
 
 // A: diff.txt (2 bytes), only ONLY_IN_A, same.txt; B: diff.txt (1 byte), only o.txt, same.txt.
 FolderCompareTool *TestExport::compared()
@@ -156,9 +129,7 @@ FolderCompareTool *TestExport::compared()
     write_dated(at("B") / "o.txt", "");
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
-    auto *tool = new FolderCompareTool(nullptr);
-    window_.reset(tool);
-    tool->show();
+    auto *tool = open<FolderCompareTool>();
     tool->folder_a->setText(text(at("A")));
     tool->folder_b->setText(text(at("B")));
     QTest::mouseClick(tool->compare_button, Qt::LeftButton);
@@ -189,12 +160,12 @@ void TestExport::comparison_bytes()
     const auto before = history();
 
     const fs::path saved = at("résultat.csv");
-    dialogs_->paths.push_back(text(saved));
+    bed_->dialogs.paths.push_back(text(saved));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
-    QCOMPARE(dialogs_->calls[0].kind, Kind::SaveFile);
-    QCOMPARE(dialogs_->calls[0].owner.data(), static_cast<QWidget *>(tool));
-    QCOMPARE(dialogs_->calls[0].text, QStringLiteral("comparaison.csv"));
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(1));
+    QCOMPARE(bed_->dialogs.calls[0].kind, Kind::SaveFile);
+    QCOMPARE(bed_->dialogs.calls[0].owner.data(), static_cast<QWidget *>(tool));
+    QCOMPARE(bed_->dialogs.calls[0].text, QStringLiteral("comparaison.csv"));
 
     const QByteArray a = bytes(at("A")), b = bytes(at("B"));
     const QByteArray sep = QByteArray(1, char(fs::path::preferred_separator));
@@ -210,7 +181,7 @@ void TestExport::comparison_bytes()
         expected += "Identique;same.txt;1;1;" + DATE + ";" + DATE + ";" + a + sep + "same.txt;" +
                     b + sep + "same.txt\r\n";
     QCOMPARE(read_file(saved), expected);
-    QCOMPARE(dialogs_->calls.size(), std::size_t(1)); // no message after a success
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(1)); // no message after a success
     QCOMPARE(history(), before);
 }
 
@@ -218,9 +189,7 @@ void TestExport::comparison_export_disabled_without_rows()
 {
     fs::create_directories(at("A"));
     fs::create_directories(at("B"));
-    auto *tool = new FolderCompareTool(nullptr);
-    window_.reset(tool);
-    tool->show();
+    auto *tool = open<FolderCompareTool>();
     auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
     QVERIFY(!button->isEnabled());
     tool->folder_a->setText(text(at("A")));
@@ -261,18 +230,18 @@ void TestExport::write_failure()
     QFETCH(QString, message);
     FolderCompareTool *tool = compared();
     fs::create_directory(at("dossier"));
-    const QStringList before = folder_names(dir_);
+    const QStringList before = folder_names(bed_->dir);
     const auto history_before = history();
-    dialogs_->paths.push_back(text(dir_ / target.toStdString()));
+    bed_->dialogs.paths.push_back(text(bed_->dir / target.toStdString()));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("export")), Qt::LeftButton);
-    QCOMPARE(dialogs_->calls.size(), std::size_t(2));
-    QCOMPARE(dialogs_->calls[1].kind, Kind::Error);
-    const QString shown = dialogs_->calls[1].text;
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
+    const QString shown = bed_->dialogs.calls[1].text;
     QVERIFY2(shown.startsWith(QStringLiteral("Erreur : ")) && shown.size() > 9, qPrintable(shown));
     if (!message.isEmpty())
         QVERIFY2(shown.contains(message), qPrintable(shown));
     // No partial file, no temporary file left beside it.
-    QCOMPARE(folder_names(dir_), before);
+    QCOMPARE(folder_names(bed_->dir), before);
     QVERIFY(fs::is_empty(at("dossier")));
     QCOMPARE(history(), history_before);
 }
@@ -280,10 +249,10 @@ void TestExport::write_failure()
 void TestExport::cancelled_chooser_writes_nothing()
 {
     FolderCompareTool *tool = compared();
-    const QStringList before = folder_names(dir_);
+    const QStringList before = folder_names(bed_->dir);
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("export")), Qt::LeftButton);
-    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
-    QCOMPARE(folder_names(dir_), before);
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(1));
+    QCOMPARE(folder_names(bed_->dir), before);
 }
 
 LargeFilesTool *TestExport::searched()
@@ -291,9 +260,7 @@ LargeFilesTool *TestExport::searched()
     write_dated(at("T") / "petit.bin", "ab");
     write_dated(at("T") / "sous" / "grand.bin", "abcde");
     write_dated(at("T") / "vide.bin", "");
-    auto *tool = new LargeFilesTool(nullptr);
-    window_.reset(tool);
-    tool->show();
+    auto *tool = open<LargeFilesTool>();
     tool->folder->setText(text(at("T")));
     tool->limit->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
@@ -305,8 +272,7 @@ LargeFilesTool *TestExport::searched()
 
 void TestExport::large_files_bytes()
 {
-    auto *tool = new LargeFilesTool(nullptr);
-    window_.reset(tool);
+    auto *tool = open<LargeFilesTool>();
     auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
     QVERIFY(button && !button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("Exporter…"));
@@ -316,11 +282,11 @@ void TestExport::large_files_bytes()
     const auto before = history();
 
     const fs::path saved = at("liste.csv");
-    dialogs_->paths.push_back(text(saved));
+    bed_->dialogs.paths.push_back(text(saved));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(dialogs_->calls.size(), std::size_t(1));
-    QCOMPARE(dialogs_->calls[0].kind, Kind::SaveFile);
-    QCOMPARE(dialogs_->calls[0].text, QStringLiteral("fichiers-volumineux.csv"));
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(1));
+    QCOMPARE(bed_->dialogs.calls[0].kind, Kind::SaveFile);
+    QCOMPARE(bed_->dialogs.calls[0].text, QStringLiteral("fichiers-volumineux.csv"));
     const QByteArray t = bytes(at("T"));
     // The paths as the list shows them, with the system's separator.
     const auto under_t = [&t](const char *rel) {
@@ -391,7 +357,7 @@ void TestExport::reveal_from_large_files()
         break;
     }
     QCOMPARE(test_support::texts_of(started[0]), spelt);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestExport::reveal_failure_from_large_files()
@@ -403,10 +369,10 @@ void TestExport::reveal_failure_from_large_files()
     const QPoint first = list->visualRect(tool->lines->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
-    QCOMPARE(dialogs_->texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              QStringList{
                  QStringLiteral("Impossible d’ouvrir l’emplacement :\nNo such file or directory")});
-    QCOMPARE(dialogs_->calls[0].kind, Kind::Error);
+    QCOMPARE(bed_->dialogs.calls[0].kind, Kind::Error);
 }
 
 QTEST_MAIN(TestExport)

@@ -24,15 +24,13 @@ using test_support::FakeProcesses;
 using test_support::path_text;
 using test_support::write_file;
 
-class TestFolderCompareTool : public QObject
+class TestFolderCompareTool : public test_support::WindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<test_support::TempData> data;
-    std::unique_ptr<QTemporaryDir> dir;
     QPointer<FolderCompareTool> tool;
 
-    fs::path at(const char *name) const { return test_support::folder_path(*dir) / name; }
+    fs::path at(const char *name) const { return bed_->dir / name; }
 
     QLabel *status() const { return tool->findChild<QLabel *>(QStringLiteral("status")); }
     QTreeView *tree() const { return tool->findChild<QTreeView *>(QStringLiteral("tree")); }
@@ -83,17 +81,8 @@ class TestFolderCompareTool : public QObject
 private slots:
     void init()
     {
-        data = std::make_unique<test_support::TempData>();
-        dir = std::make_unique<QTemporaryDir>();
-        tool = new FolderCompareTool(nullptr);
-        tool->show();
-    }
-    void cleanup()
-    {
-        delete tool;
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-        dir.reset();
-        data.reset();
+        WindowTest::init();
+        tool = open<FolderCompareTool>();
     }
 
     void layout()
@@ -182,7 +171,7 @@ private slots:
             QByteArray(QTest::currentDataTag()) == "through a link")
             QSKIP(test_support::NO_SYMLINK);
         const fs::path here = fs::current_path();
-        fs::current_path(test_support::folder_path(*dir));
+        fs::current_path(bed_->dir);
         DialogRecorder dialogs;
         start(a, b);
         fs::current_path(here);
@@ -249,7 +238,7 @@ private slots:
         write_file(at("B") / "x.txt", "x");
         write_file(at("A") / "locked" / "y.txt", "y");
         write_file(at("B") / "locked" / "y.txt", "y");
-        test_support::open_to_others(test_support::folder_path(*dir));
+        test_support::open_to_others(bed_->dir);
         auto *line = tool->findChild<QLabel *>(QStringLiteral("unlisted"));
         QVERIFY(line);
         QVERIFY(!line->isVisible());

@@ -39,14 +39,11 @@ QString md5(const QByteArray &bytes)
 
 } // namespace
 
-class TestFolderHashes : public QObject
+class TestFolderHashes : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void folder_hashes_and_their_list();
     void empty_folder_has_nothing_to_save();
     void unreadable_file_gets_no_hash();
@@ -80,34 +77,12 @@ private:
     // Checks the list through the window; the output.
     QString check_list(const fs::path &list);
 
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    std::unique_ptr<HashTool> tool_;
+    HashTool *tool_ = nullptr;
 };
-
-void TestFolderHashes::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<test_support::DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
-}
-
-void TestFolderHashes::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    tool_.reset();
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
-}
 
 void TestFolderHashes::open()
 {
-    tool_ = std::make_unique<HashTool>(nullptr);
-    tool_->show();
+    tool_ = WindowTest::open<HashTool>();
 }
 
 void TestFolderHashes::click(const char *name)
@@ -117,17 +92,17 @@ void TestFolderHashes::click(const char *name)
 
 void TestFolderHashes::hash_and_save(const fs::path &folder, const fs::path &list)
 {
-    dialogs_->paths = {paths::display(folder)};
+    bed_->dialogs.paths = {paths::display(folder)};
     click("hash_folder");
     QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().contains(u"erreur(s) de lecture"_qs),
                              test_support::WORKER_WAIT);
-    dialogs_->paths = {paths::display(list)};
+    bed_->dialogs.paths = {paths::display(list)};
     click("save_sums");
 }
 
 QString TestFolderHashes::check_list(const fs::path &list)
 {
-    dialogs_->paths = {paths::display(list)};
+    bed_->dialogs.paths = {paths::display(list)};
     click("verify_list");
     const auto done = [this] {
         const QString text = tool_->output->toPlainText();
@@ -163,7 +138,7 @@ std::optional<std::pair<int, QByteArray>> gnu_check(const fs::path &folder, cons
 
 void TestFolderHashes::folder_hashes_and_their_list()
 {
-    const fs::path root = dir_ / "tree";
+    const fs::path root = bed_->dir / "tree";
     write_file(root / "a.txt", "abc");
     write_file(root / "Z.txt", "zed");
     write_file(root / "sub" / "b c.txt", "hello");
@@ -176,7 +151,7 @@ void TestFolderHashes::folder_hashes_and_their_list()
     open();
     auto *save = tool_->findChild<QPushButton *>(QStringLiteral("save_sums"));
     QVERIFY(!save->isEnabled());
-    dialogs_->paths = {paths::display(root)};
+    bed_->dialogs.paths = {paths::display(root)};
     click("hash_folder");
     const QString summary = links ? QStringLiteral("3 fichier(s) — 1 erreur(s) de lecture")
                                   : QStringLiteral("3 fichier(s) — 0 erreur(s) de lecture");
@@ -197,13 +172,13 @@ void TestFolderHashes::folder_hashes_and_their_list()
         (QStringList{u"Empreinte"_qs, u"Dossier %1 : 3 fichier(s)"_qs.arg(paths::display(root))}));
 
     QVERIFY(save->isEnabled());
-    dialogs_->paths = {paths::display(root / "SHA256SUMS")};
+    bed_->dialogs.paths = {paths::display(root / "SHA256SUMS")};
     click("save_sums");
     // Offered in the hashed folder, under its usual name.
-    QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::SaveFile);
-    QCOMPARE(dialogs_->calls.back().title, u"Enregistrer la liste d’empreintes"_qs);
-    QCOMPARE(dialogs_->calls.back().text, u"SHA256SUMS"_qs);
-    QCOMPARE(dialogs_->calls.back().folder, paths::display(root));
+    QCOMPARE(bed_->dialogs.calls.back().kind, dialogs::Kind::SaveFile);
+    QCOMPARE(bed_->dialogs.calls.back().title, u"Enregistrer la liste d’empreintes"_qs);
+    QCOMPARE(bed_->dialogs.calls.back().text, u"SHA256SUMS"_qs);
+    QCOMPARE(bed_->dialogs.calls.back().folder, paths::display(root));
     QStringList saved{sha("zed") + u"  ./Z.txt\n"_qs, sha("abc") + u"  ./a.txt\n"_qs,
                       sha("hello") + u"  ./sub/b c.txt\n"_qs};
 #ifdef _WIN32
@@ -225,9 +200,9 @@ void TestFolderHashes::folder_hashes_and_their_list()
 
 void TestFolderHashes::empty_folder_has_nothing_to_save()
 {
-    fs::create_directories(dir_ / "empty");
+    fs::create_directories(bed_->dir / "empty");
     open();
-    dialogs_->paths = {paths::display(dir_ / "empty")};
+    bed_->dialogs.paths = {paths::display(bed_->dir / "empty")};
     click("hash_folder");
     QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
                               u"0 fichier(s) — 0 erreur(s) de lecture"_qs,
@@ -240,12 +215,12 @@ void TestFolderHashes::empty_folder_has_nothing_to_save()
 // hashes as in the check of a list.
 void TestFolderHashes::unreadable_file_gets_no_hash()
 {
-    const fs::path root = dir_ / "tree";
+    const fs::path root = bed_->dir / "tree";
     write_file(root / "a.txt", "abc");
     write_file(root / "locked.txt", "secret");
     write_file(root / "SHA256SUMS",
                (sha("abc") + u"  a.txt\n"_qs + sha("secret") + u"  locked.txt\n"_qs).toUtf8());
-    test_support::open_to_others(dir_);
+    test_support::open_to_others(bed_->dir);
     test_support::Unreadable locked(root / "locked.txt");
     folder_hash::Hashes hashes;
     folder_hash::Verification verification;
@@ -272,18 +247,18 @@ void TestFolderHashes::unreadable_file_gets_no_hash()
 // the list is said incomplete, and saving it asks first.
 void TestFolderHashes::unlistable_folders_make_an_incomplete_list()
 {
-    const fs::path root = dir_ / "tree";
+    const fs::path root = bed_->dir / "tree";
     write_file(root / "a.txt", "abc");
     write_file(root / "locked" / "b.txt", "b");
     write_file(root / "sub" / "closed" / "c.txt", "c");
-    test_support::open_to_others(dir_);
+    test_support::open_to_others(bed_->dir);
 #ifndef _WIN32
     // The worker, which runs without root's rights, also writes the history.
-    test_support::open_to_others(data_->root());
-    fs::permissions(data_->root() / "data", fs::perms::all, fs::perm_options::add);
+    test_support::open_to_others(bed_->data.root());
+    fs::permissions(bed_->data.root() / "data", fs::perms::all, fs::perm_options::add);
 #endif
     open();
-    dialogs_->paths = {paths::display(root)};
+    bed_->dialogs.paths = {paths::display(root)};
     {
         test_support::Unreadable locked(root / "locked");
         test_support::Unreadable closed(root / "sub" / "closed");
@@ -305,33 +280,34 @@ void TestFolderHashes::unlistable_folders_make_an_incomplete_list()
     QVERIFY(tool_->list_summary->isVisible());
     QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::WARNING);
 
-    dialogs_->answers = {false};
-    dialogs_->paths = {paths::display(root / "SHA256SUMS")};
+    bed_->dialogs.answers = {false};
+    bed_->dialogs.paths = {paths::display(root / "SHA256SUMS")};
     click("save_sums");
-    QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::Question);
-    QCOMPARE(dialogs_->calls.back().text, u"La liste est incomplète. Enregistrer quand même ?"_qs);
-    QCOMPARE(dialogs_->calls.back().preset, dialogs::Default::No);
+    QCOMPARE(bed_->dialogs.calls.back().kind, dialogs::Kind::Question);
+    QCOMPARE(bed_->dialogs.calls.back().text,
+             u"La liste est incomplète. Enregistrer quand même ?"_qs);
+    QCOMPARE(bed_->dialogs.calls.back().preset, dialogs::Default::No);
     QVERIFY(!fs::exists(root / "SHA256SUMS"));
-    dialogs_->answers = {true};
+    bed_->dialogs.answers = {true};
     click("save_sums");
-    QCOMPARE(dialogs_->calls.back().kind, dialogs::Kind::SaveFile);
+    QCOMPARE(bed_->dialogs.calls.back().kind, dialogs::Kind::SaveFile);
     QCOMPARE(test_support::read_file(root / "SHA256SUMS"),
              (sha("abc") + u"  ./a.txt\n"_qs).toUtf8());
 }
 
 void TestFolderHashes::list_verdicts_failures_first()
 {
-    write_file(dir_ / "good.txt", "good");
-    write_file(dir_ / "changed.txt", "changed later");
-    write_file(dir_ / "sub" / "deep.txt", "deep");
-    write_file(dir_ / "SHA256SUMS",
+    write_file(bed_->dir / "good.txt", "good");
+    write_file(bed_->dir / "changed.txt", "changed later");
+    write_file(bed_->dir / "sub" / "deep.txt", "deep");
+    write_file(bed_->dir / "SHA256SUMS",
                (sha("good") + u"  good.txt\n"_qs + sha("before") + u" *changed.txt\n"_qs +
                 sha("x") + u"  ./missing.txt\n"_qs + u"SHA256 (sub/deep.txt) = "_qs + sha("deep") +
                 u"\n"_qs + sha("x") + u"  ../outside.txt\n"_qs + sha("x") + u"  /etc/passwd\n"_qs +
                 u"not a checksum line\n\n"_qs)
                    .toUtf8());
     open();
-    dialogs_->paths = {paths::display(dir_ / "SHA256SUMS")};
+    bed_->dialogs.paths = {paths::display(bed_->dir / "SHA256SUMS")};
     click("verify_list");
     const QString summary = u"2 correct(s), 1 différent(s), 1 manquant(s), 2 ignoré(s) (hors du "
                             u"dossier), 1 ligne(s) illisible(s)"_qs;
@@ -350,7 +326,7 @@ void TestFolderHashes::list_verdicts_failures_first()
     // Every button and the verdict show whole at the window's size. Under Wine the Windows
     // families are stand-ins with wider letters, so the look is judged on the Linux leg.
 #ifndef _WIN32
-    QTRY_COMPARE(test_support::cut_texts(tool_.get()), QStringList());
+    QTRY_COMPARE(test_support::cut_texts(tool_), QStringList());
 #endif
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front(),
@@ -359,10 +335,10 @@ void TestFolderHashes::list_verdicts_failures_first()
 
 void TestFolderHashes::correct_md5_list_in_success()
 {
-    write_file(dir_ / "a.bin", "alpha");
-    write_file(dir_ / "a.bin.md5", (md5("alpha") + u"  a.bin\n"_qs).toUtf8());
+    write_file(bed_->dir / "a.bin", "alpha");
+    write_file(bed_->dir / "a.bin.md5", (md5("alpha") + u"  a.bin\n"_qs).toUtf8());
     open();
-    dialogs_->paths = {paths::display(dir_ / "a.bin.md5")};
+    bed_->dialogs.paths = {paths::display(bed_->dir / "a.bin.md5")};
     click("verify_list");
     QTRY_COMPARE_WITH_TIMEOUT(tool_->list_summary->text(),
                               u"1 correct(s), 0 différent(s), 0 manquant(s)"_qs,
@@ -376,9 +352,9 @@ void TestFolderHashes::correct_md5_list_in_success()
 
 void TestFolderHashes::not_a_checksum_list()
 {
-    write_file(dir_ / "notes.txt", "nothing to see\nhere\n");
+    write_file(bed_->dir / "notes.txt", "nothing to see\nhere\n");
     open();
-    dialogs_->paths = {paths::display(dir_ / "notes.txt")};
+    bed_->dialogs.paths = {paths::display(bed_->dir / "notes.txt")};
     click("verify_list");
     QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
                               u"Erreur : liste non reconnue (notes.txt)"_qs,
@@ -455,7 +431,7 @@ void TestFolderHashes::list_never_holds_itself_data()
 void TestFolderHashes::list_never_holds_itself()
 {
     QFETCH(QString, list);
-    const fs::path root = dir_ / "tree";
+    const fs::path root = bed_->dir / "tree";
     write_file(root / "a.txt", "abc");
     write_file(root / "sub" / "b.txt", "b");
     const fs::path saved = root / paths::from_text(list);
@@ -578,14 +554,14 @@ void TestFolderHashes::unpaired_surrogate_is_left_out()
 // line is named, and the history counts it.
 void TestFolderHashes::damaged_list_is_never_green()
 {
-    write_file(dir_ / "a.txt", "abc");
+    write_file(bed_->dir / "a.txt", "abc");
     write_file(
-        dir_ / "SHA256SUMS",
+        bed_->dir / "SHA256SUMS",
         (u"# made by hand\n\n"_qs + sha("abc") + u"  a.txt\r\nnot a checksum line\n"_qs).toUtf8());
     open();
     const QString summary =
         u"1 correct(s), 0 différent(s), 0 manquant(s), 1 ligne(s) illisible(s)"_qs;
-    QCOMPARE(check_list(dir_ / "SHA256SUMS"),
+    QCOMPARE(check_list(bed_->dir / "SHA256SUMS"),
              u"ligne 4 illisible : not a checksum line\n✔ a.txt\n\n"_qs + summary);
     QCOMPARE(tool_->list_summary->text(), summary);
     QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::DANGER);
@@ -618,10 +594,11 @@ void TestFolderHashes::signed_list()
     QFETCH(QByteArray, armour_head);
     QFETCH(QByteArray, armour_tail);
     QFETCH(bool, signed_list);
-    write_file(dir_ / "a.txt", "abc");
-    write_file(dir_ / "SHA256SUMS", armour_head + sha("abc").toUtf8() + "  a.txt\n" + armour_tail);
+    write_file(bed_->dir / "a.txt", "abc");
+    write_file(bed_->dir / "SHA256SUMS",
+               armour_head + sha("abc").toUtf8() + "  a.txt\n" + armour_tail);
     open();
-    QCOMPARE(check_list(dir_ / "SHA256SUMS"),
+    QCOMPARE(check_list(bed_->dir / "SHA256SUMS"),
              u"✔ a.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
     QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
     auto *note = tool_->findChild<QLabel *>(u"list_signature"_qs);
@@ -630,8 +607,8 @@ void TestFolderHashes::signed_list()
     QCOMPARE(note->text(), signed_list ? u"Signature de la liste non vérifiée."_qs : QString());
     QCOMPARE(note->palette().color(QPalette::WindowText), theme::MUTED);
     // The next list, not signed, says nothing of a signature.
-    write_file(dir_ / "plain.sha256", sha("abc").toUtf8() + "  a.txt\n");
-    check_list(dir_ / "plain.sha256");
+    write_file(bed_->dir / "plain.sha256", sha("abc").toUtf8() + "  a.txt\n");
+    check_list(bed_->dir / "plain.sha256");
     QVERIFY(!note->isVisible());
 }
 
@@ -711,11 +688,11 @@ void TestFolderHashes::unreadable_lines()
 // A list is read whatever its size, its lines one at a time.
 void TestFolderHashes::list_of_any_size_is_read()
 {
-    write_file(dir_ / "a.txt", "abc");
-    test_support::write_filled(dir_ / "SHA256SUMS", 64 * 1024 * 1024 + 1, '\n');
-    std::ofstream(dir_ / "SHA256SUMS", std::ios::binary | std::ios::app)
+    write_file(bed_->dir / "a.txt", "abc");
+    test_support::write_filled(bed_->dir / "SHA256SUMS", 64 * 1024 * 1024 + 1, '\n');
+    std::ofstream(bed_->dir / "SHA256SUMS", std::ios::binary | std::ios::app)
         << sha("abc").toStdString() << "  a.txt";
-    QCOMPARE(folder_hash::verification_text(folder_hash::verify_list(dir_ / "SHA256SUMS")),
+    QCOMPARE(folder_hash::verification_text(folder_hash::verify_list(bed_->dir / "SHA256SUMS")),
              u"✔ a.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
 }
 
@@ -750,8 +727,8 @@ void TestFolderHashes::links_lead_outside()
 #ifdef _WIN32
     QSKIP("symbolic links need a privilege Windows does not give the tests");
 #else
-    const fs::path root = dir_ / "in";
-    write_file(dir_ / "outside.txt", "outside");
+    const fs::path root = bed_->dir / "in";
+    write_file(bed_->dir / "outside.txt", "outside");
     write_file(root / "sub" / "x.txt", "x");
     fs::create_symlink(target.toStdString(), root / link.toStdString());
     write_file(root / "SHA256SUMS", (sha(content) + u"  "_qs + entry + u"\n"_qs).toUtf8());

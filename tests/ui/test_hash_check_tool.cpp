@@ -34,14 +34,11 @@ QColor text_color(const QLabel *label)
 
 } // namespace
 
-class TestHashCheckTool : public QObject
+class TestHashCheckTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void layout();
     void verdicts_data();
     void verdicts();
@@ -55,36 +52,14 @@ private:
     HashTool *open_with(const QByteArray &content);
     void calculate();
 
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<test_support::DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    std::unique_ptr<HashTool> tool_;
+    HashTool *tool_ = nullptr;
 };
-
-void TestHashCheckTool::init()
-{
-    data_ = std::make_unique<test_support::TempData>();
-    dialogs_ = std::make_unique<test_support::DialogRecorder>();
-    files_ = std::make_unique<QTemporaryDir>();
-    dir_ = test_support::folder_path(*files_);
-}
-
-void TestHashCheckTool::cleanup()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-    tool_.reset();
-    files_.reset();
-    dialogs_.reset();
-    data_.reset();
-}
 
 HashTool *TestHashCheckTool::open_with(const QByteArray &content)
 {
-    write_file(dir_ / "image.iso", content);
-    tool_ = std::make_unique<HashTool>(nullptr);
-    tool_->show();
-    return tool_.get();
+    write_file(bed_->dir / "image.iso", content);
+    tool_ = open<HashTool>();
+    return tool_;
 }
 
 void TestHashCheckTool::calculate()
@@ -103,10 +78,10 @@ void TestHashCheckTool::layout()
     QVERIFY(label && tool_->expected && tool_->verdict);
     QCOMPARE(label->text(), QStringLiteral("Empreinte attendue"));
     QCOMPARE(tool_->expected->accessibleName(), QStringLiteral("Empreinte attendue"));
-    QVERIFY(tool_->expected->mapTo(tool_.get(), QPoint()).y() >
-            tool_->output->mapTo(tool_.get(), QPoint(0, tool_->output->height())).y());
-    QVERIFY(tool_->verdict->mapTo(tool_.get(), QPoint()).y() >
-            tool_->expected->mapTo(tool_.get(), QPoint()).y());
+    QVERIFY(tool_->expected->mapTo(tool_, QPoint()).y() >
+            tool_->output->mapTo(tool_, QPoint(0, tool_->output->height())).y());
+    QVERIFY(tool_->verdict->mapTo(tool_, QPoint()).y() >
+            tool_->expected->mapTo(tool_, QPoint()).y());
     QVERIFY(tool_->verdict->geometry().bottom() < tool_->height());
     QVERIFY(tool_->output->height() > 250);
     QCOMPARE(tool_->verdict->text(), QString());
@@ -133,7 +108,7 @@ void TestHashCheckTool::verdicts()
     QFETCH(QString, verdict);
     QFETCH(QColor, color);
     open_with("abc");
-    tool_->path->setText(QString::fromStdString((dir_ / "image.iso").string()));
+    tool_->path->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
     calculate();
     tool_->expected->setText(typed);
     QCOMPARE(tool_->verdict->text(), verdict);
@@ -142,13 +117,13 @@ void TestHashCheckTool::verdicts()
     QTRY_COMPARE_WITH_TIMEOUT(
         history(), (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("image.iso")}}),
         test_support::WORKER_WAIT);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestHashCheckTool::verdict_follows_typing()
 {
     open_with("abc");
-    tool_->path->setText(QString::fromStdString((dir_ / "image.iso").string()));
+    tool_->path->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
     // Before any fingerprint, only text that is no hash has a verdict.
     QTest::keyClicks(tool_->expected, MD5.left(31));
     QCOMPARE(tool_->verdict->text(), UNRECOGNISED);
@@ -196,8 +171,8 @@ void TestHashCheckTool::checksum_files()
     QFETCH(QString, expected);
     QFETCH(QString, verdict);
     open_with("abc");
-    write_file(dir_ / checksum_name.toStdString(), content);
-    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    write_file(bed_->dir / checksum_name.toStdString(), content);
+    bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     auto *note = tool_->findChild<QLabel *>(QStringLiteral("expected_source"));
     QCOMPARE(tool_->expected->text(), expected);
@@ -223,10 +198,10 @@ void TestHashCheckTool::checksum_files()
 void TestHashCheckTool::typed_hash_is_kept()
 {
     open_with("abc");
-    write_file(dir_ / "SHA256SUMS", QByteArray(64, '0') + "  image.iso");
+    write_file(bed_->dir / "SHA256SUMS", QByteArray(64, '0') + "  image.iso");
     tool_->expected->setFocus();
     QTest::keyClicks(tool_->expected, SHA);
-    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     QCOMPARE(tool_->expected->text(), SHA);
     calculate();
@@ -236,15 +211,15 @@ void TestHashCheckTool::typed_hash_is_kept()
 void TestHashCheckTool::new_file_clears_the_verdict()
 {
     open_with("abc");
-    write_file(dir_ / "image.iso.md5", MD5.toLatin1());
-    write_file(dir_ / "autre.iso", "abd");
-    write_file(dir_ / "autre.iso.sha256", SHA.toLatin1() + "  autre.iso");
-    dialogs_->paths.push_back(QString::fromStdString((dir_ / "image.iso").string()));
+    write_file(bed_->dir / "image.iso.md5", MD5.toLatin1());
+    write_file(bed_->dir / "autre.iso", "abd");
+    write_file(bed_->dir / "autre.iso.sha256", SHA.toLatin1() + "  autre.iso");
+    bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     calculate();
     QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (MD5)"));
     // A new file: its own checksum file's hash, and no verdict until it is fingerprinted.
-    dialogs_->paths.push_back(QString::fromStdString((dir_ / "autre.iso").string()));
+    bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "autre.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     QCOMPARE(tool_->expected->text(), SHA);
     QCOMPARE(tool_->verdict->text(), QString());
@@ -252,8 +227,8 @@ void TestHashCheckTool::new_file_clears_the_verdict()
     QTRY_COMPARE_WITH_TIMEOUT(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"),
                               test_support::WORKER_WAIT);
     // A file without a checksum file: the hash read for the previous one goes.
-    write_file(dir_ / "seul.iso", "abc");
-    tool_->path->setText(QString::fromStdString((dir_ / "seul.iso").string()));
+    write_file(bed_->dir / "seul.iso", "abc");
+    tool_->path->setText(QString::fromStdString((bed_->dir / "seul.iso").string()));
     QCOMPARE(tool_->expected->text(), QString());
     QCOMPARE(tool_->verdict->text(), QString());
 }

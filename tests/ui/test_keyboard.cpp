@@ -43,7 +43,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using test_support::DialogRecorder;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,20 +111,14 @@ bool was_heard(QAccessible::Event type, const QObject *object)
 
 } // namespace
 
-class TestKeyboard : public QObject
+class TestKeyboard : public test_support::WindowTest
 {
     Q_OBJECT
 
-private slots:
-    void init()
-    {
-        data_ = std::make_unique<test_support::TempData>();
-        dialogs_ = std::make_unique<DialogRecorder>();
-        processes_ = std::make_unique<test_support::FakeProcesses>();
-        files_ = std::make_unique<QTemporaryDir>();
-        dir_ = test_support::folder_path(*files_);
-    }
+public:
+    TestKeyboard() : WindowTest(test_support::WindowTestBed::Processes::Fake) {}
 
+private slots:
     void cleanup()
     {
         QAccessible::installUpdateHandler(nullptr);
@@ -133,12 +126,7 @@ private slots:
                 QGuiApplicationPrivate::platformIntegration()->accessibility())
             layer->setActive(false);
         heard().clear();
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
-        windows_.close_all();
-        files_.reset();
-        processes_.reset();
-        dialogs_.reset();
-        data_.reset();
+        WindowTest::cleanup();
     }
 
     void tab_walk_data();
@@ -160,14 +148,6 @@ private slots:
     void destructive_questions_default_to_no();
     void question_box_default_button_data();
     void question_box_default_button();
-
-private:
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<test_support::FakeProcesses> processes_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    test_support::OpenWindows windows_;
 };
 
 void TestKeyboard::tab_walk_data()
@@ -206,7 +186,7 @@ void TestKeyboard::tab_walk()
 {
     QFETCH(Opener, open);
     QFETCH(QStringList, order);
-    QWidget *window = open(windows_);
+    QWidget *window = open(bed_->windows);
     QVERIFY(activate(window));
     auto *first = window->findChild<QWidget *>(order.front());
     QVERIFY(first);
@@ -236,7 +216,7 @@ void TestKeyboard::typing_areas_keep_tab()
     QFETCH(Opener, open);
     QFETCH(QString, next);
     QFETCH(QString, previous);
-    QWidget *window = open(windows_);
+    QWidget *window = open(bed_->windows);
     QVERIFY(activate(window));
     auto *area = window->findChild<QPlainTextEdit *>();
     area->setFocus(Qt::TabFocusReason);
@@ -286,24 +266,24 @@ void TestKeyboard::enter_in_a_field()
     QFETCH(Opener, open);
     QFETCH(QString, field);
     QFETCH(QString, heard);
-    QWidget *window = open(windows_);
+    QWidget *window = open(bed_->windows);
     QVERIFY(activate(window));
-    const QString missing = test_support::path_text(dir_ / "absent");
+    const QString missing = test_support::path_text(bed_->dir / "absent");
     for (auto *line : window->findChildren<QLineEdit *>())
         if (!qobject_cast<QAbstractSpinBox *>(line->parentWidget()) &&
             line->objectName() != u"result" && line->objectName() != u"prefix" &&
             line->objectName() != u"expected")
             line->setText(missing);
-    std::function<bool()> ran = [this, heard] { return dialogs_->texts().contains(heard); };
+    std::function<bool()> ran = [this, heard] { return bed_->dialogs.texts().contains(heard); };
     if (auto *ping = qobject_cast<NetworkTool *>(window)) {
         ping->host->setText(QStringLiteral("-n 1 example.org")); // refused before running
-        ran = [this] { return dialogs_->count(dialogs::Kind::Warning) == 1; };
+        ran = [this] { return bed_->dialogs.count(dialogs::Kind::Warning) == 1; };
     } else if (auto *password = qobject_cast<PasswordTool *>(window)) {
         password->result->setText(QStringLiteral("avant"));
         ran = [password] { return password->result->text().size() == 20; };
     } else if (auto *rename = qobject_cast<RenameTool *>(window)) {
-        test_support::write_file(dir_ / "photos" / "a.jpg", "a");
-        rename->folder->setText(test_support::path_text(dir_ / "photos"));
+        test_support::write_file(bed_->dir / "photos" / "a.jpg", "a");
+        rename->folder->setText(test_support::path_text(bed_->dir / "photos"));
         ran = [rename] { return rename->preview->model()->rowCount() == 1; };
     }
     QVERIFY(!ran());
@@ -317,12 +297,12 @@ void TestKeyboard::enter_in_a_field()
 // Enter on a focused button presses it, as Space does.
 void TestKeyboard::enter_on_a_focused_button()
 {
-    auto *window = windows_.open<CompareTool>();
+    auto *window = open<CompareTool>();
     QVERIFY(activate(window));
     window->findChild<QPushButton *>(QStringLiteral("choose_b"))->setFocus(Qt::TabFocusReason);
-    dialogs_->paths.push_back(QStringLiteral("/tmp/b.bin"));
+    bed_->dialogs.paths.push_back(QStringLiteral("/tmp/b.bin"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(dialogs_->count(dialogs::Kind::OpenFile), 1);
+    QCOMPARE(bed_->dialogs.count(dialogs::Kind::OpenFile), 1);
     QCOMPARE(window->b->text(), QStringLiteral("/tmp/b.bin"));
 }
 
@@ -344,7 +324,7 @@ void TestKeyboard::escape_closes_an_idle_window()
 {
     QFETCH(Opener, open);
     QFETCH(QString, focused);
-    QPointer<QWidget> window = open(windows_);
+    QPointer<QWidget> window = open(bed_->windows);
     QVERIFY(activate(window));
     window->findChild<QWidget *>(focused)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -384,7 +364,7 @@ void TestKeyboard::names()
     QFETCH(QString, control);
     QFETCH(QString, text);
     QFETCH(QString, name);
-    QWidget *window = open(windows_);
+    QWidget *window = open(bed_->windows);
     auto *button = window->findChild<QPushButton *>(control);
     QVERIFY(button);
     QCOMPARE(button->text(), text);
@@ -399,11 +379,11 @@ void TestKeyboard::finished_comparison_is_heard()
     QPlatformAccessibility *layer = QGuiApplicationPrivate::platformIntegration()->accessibility();
     QVERIFY(layer);
     layer->setActive(true);
-    auto *window = windows_.open<CompareTool>();
-    test_support::write_file(dir_ / "a.txt", "pareil");
-    test_support::write_file(dir_ / "b.txt", "pareil");
-    window->a->setText(test_support::path_text(dir_ / "a.txt"));
-    window->b->setText(test_support::path_text(dir_ / "b.txt"));
+    auto *window = open<CompareTool>();
+    test_support::write_file(bed_->dir / "a.txt", "pareil");
+    test_support::write_file(bed_->dir / "b.txt", "pareil");
+    window->a->setText(test_support::path_text(bed_->dir / "a.txt"));
+    window->b->setText(test_support::path_text(bed_->dir / "b.txt"));
     QVERIFY(!was_heard(QAccessible::Alert, window->result));
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("compare")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
@@ -424,11 +404,11 @@ void TestKeyboard::keyboard_start_focuses_the_result_data()
 void TestKeyboard::keyboard_start_focuses_the_result()
 {
     QFETCH(bool, keyboard);
-    auto *window = windows_.open<FolderCompareTool>();
-    test_support::write_file(dir_ / "A" / "x", "1");
-    test_support::write_file(dir_ / "B" / "x", "2");
-    window->folder_a->setText(test_support::path_text(dir_ / "A"));
-    window->folder_b->setText(test_support::path_text(dir_ / "B"));
+    auto *window = open<FolderCompareTool>();
+    test_support::write_file(bed_->dir / "A" / "x", "1");
+    test_support::write_file(bed_->dir / "B" / "x", "2");
+    window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
+    window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
     QVERIFY(activate(window));
     window->folder_b->setFocus(Qt::TabFocusReason);
     if (keyboard)
@@ -459,13 +439,13 @@ void TestKeyboard::reveal_from_the_keyboard()
     QFETCH(bool, folders);
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    test_support::write_file(dir_ / "A" / "x", "1");
-    test_support::write_file(dir_ / "B" / "x", "22");
+    test_support::write_file(bed_->dir / "A" / "x", "1");
+    test_support::write_file(bed_->dir / "B" / "x", "22");
     QAbstractItemView *view = nullptr;
     if (folders) {
-        auto *window = windows_.open<FolderCompareTool>();
-        window->folder_a->setText(test_support::path_text(dir_ / "A"));
-        window->folder_b->setText(test_support::path_text(dir_ / "B"));
+        auto *window = open<FolderCompareTool>();
+        window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
+        window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
         QTest::mouseClick(window->compare_button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window->model->rowCount(), 1, test_support::WORKER_WAIT);
         view = window->tree;
@@ -476,8 +456,8 @@ void TestKeyboard::reveal_from_the_keyboard()
                     ->text()
                     .contains(QStringLiteral("Entrée")));
     } else {
-        auto *window = windows_.open<LargeFilesTool>();
-        window->folder->setText(test_support::path_text(dir_ / "A"));
+        auto *window = open<LargeFilesTool>();
+        window->folder->setText(test_support::path_text(bed_->dir / "A"));
         window->limit->set_text(QStringLiteral("0"));
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window->lines->rowCount(), 1, test_support::WORKER_WAIT);
@@ -490,7 +470,7 @@ void TestKeyboard::reveal_from_the_keyboard()
     QVERIFY(view->currentIndex().isValid());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (key == Qt::Key_F10 || key == Qt::Key_Menu) {
-        QVERIFY(processes_->detached().empty());
+        QVERIFY(bed_->fake->detached().empty());
         QMenu *menu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((menu = view->findChild<QMenu *>(QStringLiteral("reveal_menu"))) &&
                                      menu->isVisible(),
@@ -500,34 +480,34 @@ void TestKeyboard::reveal_from_the_keyboard()
         menu->actions().front()->trigger();
         menu->close();
     }
-    QCOMPARE(processes_->detached().size(), std::size_t(1));
-    QCOMPARE(processes_->detached().front(),
-             platform::reveal_command(dir_ / "A" / "x", platform::current_os()));
+    QCOMPARE(bed_->fake->detached().size(), std::size_t(1));
+    QCOMPARE(bed_->fake->detached().front(),
+             platform::reveal_command(bed_->dir / "A" / "x", platform::current_os()));
 }
 
 // Clearing the history, renaming and undoing a rename hold "Non" for Enter; launching a
 // maintenance task keeps "Oui".
 void TestKeyboard::destructive_questions_default_to_no()
 {
-    dialogs_->answers = {false, true, true};
-    auto *history = windows_.open<HistoryTool>();
+    bed_->dialogs.answers = {false, true, true};
+    auto *history = open<HistoryTool>();
     QTest::mouseClick(history->findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
-    auto *rename = windows_.open<RenameTool>();
-    test_support::write_file(dir_ / "photos" / "a.jpg", "a");
-    rename->folder->setText(test_support::path_text(dir_ / "photos"));
+    auto *rename = open<RenameTool>();
+    test_support::write_file(bed_->dir / "photos" / "a.jpg", "a");
+    rename->folder->setText(test_support::path_text(bed_->dir / "photos"));
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible(),
                              test_support::WORKER_WAIT);
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("undo")), Qt::LeftButton);
-    auto *maintenance = windows_.open<MaintenanceTool>();
+    auto *maintenance = open<MaintenanceTool>();
     maintenance->os = platform::Os::Windows;
-    dialogs_->answers = {false};
+    bed_->dialogs.answers = {false};
     QTest::mouseClick(maintenance->findChild<QPushButton *>(QStringLiteral("launch1")),
                       Qt::LeftButton);
 
     QStringList questions;
     QList<dialogs::Default> presets;
-    for (const dialogs::Call &call : dialogs_->calls)
+    for (const dialogs::Call &call : bed_->dialogs.calls)
         if (call.kind == dialogs::Kind::Question) {
             questions.append(call.text.left(call.text.indexOf(u' ')));
             presets.append(call.preset);
@@ -550,7 +530,7 @@ void TestKeyboard::question_box_default_button()
 {
     QFETCH(dialogs::Default, preset);
     QFETCH(QString, default_text);
-    dialogs_.reset(); // the real boxes
+    bed_->dialogs.stop(); // the real boxes
     QString shown_default;
     QTimer::singleShot(0, this, [&shown_default] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

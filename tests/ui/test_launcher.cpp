@@ -136,27 +136,18 @@ QScrollBar *show_scrollable(App &app)
 
 } // namespace
 
-class TestLauncher : public QObject
+class TestLauncher : public test_support::WindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<test_support::TempData> data;
-    std::unique_ptr<test_support::DialogRecorder> dialogs;
-
 private slots:
-    void init()
-    {
-        data = std::make_unique<test_support::TempData>();
-        dialogs = std::make_unique<test_support::DialogRecorder>();
-    }
-
     void cleanup()
     {
+        // The windows the launcher opened, before their workers end.
         for (QWidget *widget : QApplication::topLevelWidgets())
-            delete widget;
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-        dialogs.reset();
-        data.reset();
+            if (widget != &bed_->master)
+                delete widget;
+        WindowTest::cleanup();
     }
 
     void first_start_writes_empty_favourites()
@@ -944,7 +935,7 @@ private slots:
         QTest::mouseClick(star_of(card(app, QStringLiteral("hash"))), Qt::LeftButton);
         QCOMPARE(star_of(card(app, QStringLiteral("hash")))->text(), QStringLiteral("★"));
         QCOMPARE(app.notice->text(), first);
-        QVERIFY(dialogs->calls.empty()); // nothing modal at start-up
+        QVERIFY(bed_->dialogs.calls.empty()); // nothing modal at start-up
     }
 
     void failed_history_write_of_a_tool_is_told_by_the_launcher()
@@ -958,7 +949,7 @@ private slots:
         QVERIFY(app.notice->text().startsWith(
             QStringLiteral("Impossible d’enregistrer les données dans ")));
         QCOMPARE(open_windows<PasswordTool>().size(), 1); // the tool itself carried on
-        QVERIFY(dialogs->calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
     }
 
     void history_window_lists_the_file()
@@ -1054,13 +1045,13 @@ private slots:
         const QByteArray before = read_file(HISTORY_FILE);
         App app;
         HistoryTool history(&app);
-        dialogs->answers.push_back(yes);
+        bed_->dialogs.answers.push_back(yes);
         QTest::mouseClick(history.findChild<QPushButton *>(QStringLiteral("clear")),
                           Qt::LeftButton);
-        QCOMPARE(dialogs->calls.size(), size_t(1));
-        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Question);
-        QCOMPARE(dialogs->calls[0].text, QStringLiteral("Effacer tout l'historique ?"));
-        QCOMPARE(dialogs->calls[0].owner.data(), &history);
+        QCOMPARE(bed_->dialogs.calls.size(), size_t(1));
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Question);
+        QCOMPARE(bed_->dialogs.calls[0].text, QStringLiteral("Effacer tout l'historique ?"));
+        QCOMPARE(bed_->dialogs.calls[0].owner.data(), &history);
         QCOMPARE(read_file(HISTORY_FILE), yes ? QByteArray("[]") : before);
         QCOMPARE(tree_of(history)->topLevelItemCount(), yes ? 0 : (file_existed ? 1 : 0));
         if (yes) {

@@ -33,7 +33,6 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using test_support::DialogRecorder;
 using test_support::drop;
 using test_support::held_open;
 using test_support::history;
@@ -105,27 +104,15 @@ struct Scene
 
 } // namespace
 
-class TestLongWork : public QObject
+class TestLongWork : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        data_ = std::make_unique<test_support::TempData>();
-        dialogs_ = std::make_unique<DialogRecorder>();
-        files_ = std::make_unique<QTemporaryDir>();
-        dir_ = test_support::folder_path(*files_);
-    }
-
     void cleanup()
     {
         task::Control::set_observer({});
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-        windows_.close_all();
-        files_.reset();
-        dialogs_.reset();
-        data_.reset();
+        WindowTest::cleanup();
     }
 
     void progress_then_stop_data();
@@ -140,7 +127,6 @@ private slots:
     void comparison_verdict_clears();
 
 private:
-    template <class Tool> Tool *open() { return windows_.open<Tool>(); }
     static void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // The window of `tool`, left as a first run made it, then started again on the fixture
@@ -150,12 +136,6 @@ private:
     void prepare_two_files(const QString &tool, Scene &scene);
     void prepare_folders(const QString &tool, Scene &scene);
     void prepare_large_files(const QString &tool, Scene &scene);
-
-    std::unique_ptr<test_support::TempData> data_;
-    std::unique_ptr<DialogRecorder> dialogs_;
-    std::unique_ptr<QTemporaryDir> files_;
-    fs::path dir_;
-    test_support::OpenWindows windows_;
 };
 
 void TestLongWork::prepare(const QString &tool, Scene &scene)
@@ -176,47 +156,47 @@ void TestLongWork::prepare(const QString &tool, Scene &scene)
     if (QTest::currentTestFailed())
         return;
     if (scene.drop_path.isEmpty())
-        scene.drop_path = test_support::path_text(dir_ / "big.bin");
+        scene.drop_path = test_support::path_text(bed_->dir / "big.bin");
     if (!scene.outcome)
         scene.outcome = scene.status;
     // The fingerprint's file, and a file to drop elsewhere.
-    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
+    test_support::write_filled(bed_->dir / "big.bin", 3 * MIB);
 }
 
 void TestLongWork::prepare_fingerprint(const QString &, Scene &scene)
 {
     auto *window = open<HashTool>();
-    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
-    window->path->setText(test_support::path_text(dir_ / "big.bin"));
+    test_support::write_filled(bed_->dir / "big.bin", 3 * MIB);
+    window->path->setText(test_support::path_text(bed_->dir / "big.bin"));
     window->output->setPlainText(QStringLiteral("résultat précédent"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
     scene.status = [window] { return window->output->toPlainText(); };
     scene.contents = [window] { return window->path->text(); };
-    scene.files = {dir_ / "big.bin"};
+    scene.files = {bed_->dir / "big.bin"};
     scene.drop_target = window;
 }
 
 void TestLongWork::prepare_two_files(const QString &, Scene &scene)
 {
     auto *window = open<CompareTool>();
-    test_support::write_filled(dir_ / "A" / "big.bin", 2 * MIB);
-    test_support::write_filled(dir_ / "B" / "big.bin", 2 * MIB);
-    test_support::write_filled(dir_ / "small", 1);
+    test_support::write_filled(bed_->dir / "A" / "big.bin", 2 * MIB);
+    test_support::write_filled(bed_->dir / "B" / "big.bin", 2 * MIB);
+    test_support::write_filled(bed_->dir / "small", 1);
     // A first verdict, about other files: the next comparison clears it as it starts.
-    window->a->setText(test_support::path_text(dir_ / "small"));
-    window->b->setText(test_support::path_text(dir_ / "A" / "big.bin"));
+    window->a->setText(test_support::path_text(bed_->dir / "small"));
+    window->b->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
     press(window->findChild<QPushButton *>(QStringLiteral("compare")));
     QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
                               test_support::WORKER_WAIT);
-    window->a->setText(test_support::path_text(dir_ / "A" / "big.bin"));
-    window->b->setText(test_support::path_text(dir_ / "B" / "big.bin"));
+    window->a->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
+    window->b->setText(test_support::path_text(bed_->dir / "B" / "big.bin"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
     scene.status = [window] { return window->status->text(); };
     scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
     scene.outcome = [window] { return window->status->text() + u'|' + window->result->text(); };
-    scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+    scene.files = {bed_->dir / "A" / "big.bin", bed_->dir / "B" / "big.bin"};
     scene.drop_target = window->a;
 }
 
@@ -225,12 +205,12 @@ void TestLongWork::prepare_folders(const QString &tool, Scene &scene)
     auto *window = open<FolderCompareTool>();
     for (const char *side : {"A", "B"}) {
         for (const char *name : {"x", "y", "z"})
-            test_support::write_filled(dir_ / side / name, 10, *side);
+            test_support::write_filled(bed_->dir / side / name, 10, *side);
         if (tool == u"folders, contents")
-            test_support::write_filled(dir_ / side / "big.bin", 2 * MIB);
+            test_support::write_filled(bed_->dir / side / "big.bin", 2 * MIB);
     }
-    window->folder_a->setText(test_support::path_text(dir_ / "A"));
-    window->folder_b->setText(test_support::path_text(dir_ / "B"));
+    window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
+    window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
     scene.window = window;
     scene.button = window->compare_button;
     press(scene.button);
@@ -245,19 +225,19 @@ void TestLongWork::prepare_folders(const QString &tool, Scene &scene)
         return rows.join(u'|');
     };
     if (tool == u"folders, contents")
-        scene.files = {dir_ / "A" / "big.bin", dir_ / "B" / "big.bin"};
+        scene.files = {bed_->dir / "A" / "big.bin", bed_->dir / "B" / "big.bin"};
     else
-        scene.files = {dir_ / "A", dir_ / "B"};
+        scene.files = {bed_->dir / "A", bed_->dir / "B"};
     scene.drop_target = window->folder_a;
-    scene.drop_path = test_support::path_text(dir_ / "B");
+    scene.drop_path = test_support::path_text(bed_->dir / "B");
 }
 
 void TestLongWork::prepare_large_files(const QString &, Scene &scene)
 {
     auto *window = open<LargeFilesTool>();
     for (const char *name : {"x", "y", "z"})
-        test_support::write_filled(dir_ / "disque" / name, 10);
-    window->folder->setText(test_support::path_text(dir_ / "disque"));
+        test_support::write_filled(bed_->dir / "disque" / name, 10);
+    window->folder->setText(test_support::path_text(bed_->dir / "disque"));
     window->limit->set_text(QStringLiteral("0"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
@@ -269,9 +249,9 @@ void TestLongWork::prepare_large_files(const QString &, Scene &scene)
     scene.contents = [window] {
         return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
     };
-    scene.files = {dir_ / "disque"};
+    scene.files = {bed_->dir / "disque"};
     scene.drop_target = window->folder;
-    scene.drop_path = test_support::path_text(dir_);
+    scene.drop_path = test_support::path_text(bed_->dir);
 }
 
 void TestLongWork::progress_then_stop_data()
@@ -397,7 +377,7 @@ void TestLongWork::progress_then_stop()
         QVERIFY2(!held_open(file), qPrintable(test_support::path_text(file)));
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QCOMPARE(history(), recorded);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 
     // The window starts again at once and runs to its end, recorded once, with no message;
     // idle, Escape closes it.
@@ -407,7 +387,7 @@ void TestLongWork::progress_then_stop()
     QCOMPARE(scene.outcome(), done);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), recorded.size() + 1, test_support::WORKER_WAIT);
     QCOMPARE(history().mid(1), recorded);
-    QVERIFY(dialogs_->texts().isEmpty());
+    QVERIFY(bed_->dialogs.texts().isEmpty());
     QVERIFY(!progress->isVisible());
     QCOMPARE(taskbar.states.last(), QStringLiteral("none"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -524,10 +504,10 @@ void TestLongWork::drops()
     QFETCH(QStringList, dropped);
     QFETCH(bool, accepted);
     QFETCH(QStringList, fields);
-    test_support::write_filled(dir_ / "a.txt", 3, 'a');
-    test_support::write_filled(dir_ / "b.txt", 3, 'b');
-    test_support::write_filled(dir_ / "dossier" / "photo.JPG", 1);
-    fs::create_directories(dir_ / "autre");
+    test_support::write_filled(bed_->dir / "a.txt", 3, 'a');
+    test_support::write_filled(bed_->dir / "b.txt", 3, 'b');
+    test_support::write_filled(bed_->dir / "dossier" / "photo.JPG", 1);
+    fs::create_directories(bed_->dir / "autre");
     QWidget *window = tool == u"fingerprint"   ? static_cast<QWidget *>(open<HashTool>())
                       : tool == u"two files"   ? static_cast<QWidget *>(open<CompareTool>())
                       : tool == u"folders"     ? static_cast<QWidget *>(open<FolderCompareTool>())
@@ -537,7 +517,7 @@ void TestLongWork::drops()
     QVERIFY(widget);
     QStringList paths;
     for (const QString &name : dropped)
-        paths.append(test_support::path_text(dir_ / name.toStdString()));
+        paths.append(test_support::path_text(bed_->dir / name.toStdString()));
     QCOMPARE(drop(widget, paths), accepted);
     for (const QString &field : fields) {
         const QString name = field.section(u'=', 0, 0);
@@ -546,8 +526,8 @@ void TestLongWork::drops()
         QVERIFY2(line, qPrintable(name));
         QCOMPARE(line->text(), relative.isEmpty()
                                    ? QString()
-                                   : QDir::toNativeSeparators(
-                                         test_support::path_text(dir_ / relative.toStdString())));
+                                   : QDir::toNativeSeparators(test_support::path_text(
+                                         bed_->dir / relative.toStdString())));
     }
     // A move-only drag is refused: the file manager would delete what it dropped.
     auto *first = window->findChild<QLineEdit *>(fields.front().section(u'=', 0, 0));
@@ -567,7 +547,7 @@ void TestLongWork::drops()
                           : QStringList());
     if (tool != u"fingerprint") // nothing else starts on a drop
         QCOMPARE(worker::live_workers(), 0);
-    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 // A folder comparison, a large-file search and a fingerprint run together, each in its window;
@@ -636,14 +616,14 @@ void TestLongWork::fingerprint_follows_the_path()
     QFETCH(bool, chosen);
     QFETCH(bool, held);
     auto *window = open<HashTool>();
-    test_support::write_filled(dir_ / "big.bin", 3 * MIB);
-    test_support::write_filled(dir_ / "autre.bin", 3 * MIB, 'y');
+    test_support::write_filled(bed_->dir / "big.bin", 3 * MIB);
+    test_support::write_filled(bed_->dir / "autre.bin", 3 * MIB, 'y');
     const QByteArray old_digest =
         QCryptographicHash::hash(QByteArray(int(3 * MIB), 'x'), QCryptographicHash::Sha256).toHex();
-    write_file(dir_ / "autre.bin.sha256", old_digest + "  autre.bin\n");
+    write_file(bed_->dir / "autre.bin.sha256", old_digest + "  autre.bin\n");
     if (!chosen)
         window->expected->setText(QString::fromLatin1(old_digest)); // pasted by the user
-    window->path->setText(test_support::path_text(dir_ / "big.bin"));
+    window->path->setText(test_support::path_text(bed_->dir / "big.bin"));
     auto *calculate = window->findChild<QPushButton *>(QStringLiteral("calculate"));
     const auto recorded = history();
 
@@ -661,7 +641,7 @@ void TestLongWork::fingerprint_follows_the_path()
         QCOMPARE(worker::live_workers(), 0);
     }
     if (chosen) {
-        dialogs_->paths.push_back(test_support::path_text(dir_ / "autre.bin"));
+        bed_->dialogs.paths.push_back(test_support::path_text(bed_->dir / "autre.bin"));
         press(window->findChild<QPushButton *>(QStringLiteral("choose")));
         QCOMPARE(window->expected->text(), QString::fromLatin1(old_digest));
     } else {
@@ -688,7 +668,7 @@ void TestLongWork::fingerprint_follows_the_path()
                                   test_support::WORKER_WAIT);
         QVERIFY(window->output->toPlainText().startsWith(QStringLiteral("Fichier : autre.bin\n")));
     }
-    QVERIFY(dialogs_->calls.size() == (chosen ? 1u : 0u)); // the chooser, nothing else
+    QVERIFY(bed_->dialogs.calls.size() == (chosen ? 1u : 0u)); // the chooser, nothing else
 }
 
 // The last verdict goes as a comparison starts: neither "Annuler" nor the next pair of files

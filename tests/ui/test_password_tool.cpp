@@ -29,32 +29,14 @@ QString last_detail()
 
 } // namespace
 
-class TestPasswordTool : public QObject
+class TestPasswordTool : public test_support::WindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<test_support::TempData> data;
-    std::unique_ptr<test_support::DialogRecorder> dialogs;
-    std::unique_ptr<QWidget> master;
-
 private slots:
-    void init()
-    {
-        data = std::make_unique<test_support::TempData>();
-        dialogs = std::make_unique<test_support::DialogRecorder>();
-        master = std::make_unique<QWidget>();
-    }
-
-    void cleanup()
-    {
-        master.reset();
-        dialogs.reset();
-        data.reset();
-    }
-
     void opening_generates_twenty_characters()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         QCOMPARE(tool.windowTitle(), QStringLiteral("Générateur de mots de passe — Tavrendo"));
         QCOMPARE(tool.size(), QSize(680, 470));
         const QString password = tool.result->text();
@@ -84,7 +66,7 @@ private slots:
     {
         QFETCH(QString, only);
         QFETCH(QString, alphabet);
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         const std::map<QString, QCheckBox *> boxes{{QStringLiteral("upper"), tool.upper},
                                                    {QStringLiteral("lower"), tool.lower},
                                                    {QStringLiteral("digits"), tool.digits},
@@ -114,15 +96,15 @@ private slots:
 
     void no_class_warns_and_keeps_everything()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         const QString before = tool.result->text();
         for (QCheckBox *box : {tool.upper, tool.lower, tool.digits, tool.symbols})
             box->setChecked(false);
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
-        QCOMPARE(dialogs->calls.size(), size_t(1));
-        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Warning);
-        QCOMPARE(dialogs->calls[0].text,
+        QCOMPARE(bed_->dialogs.calls.size(), size_t(1));
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Warning);
+        QCOMPARE(bed_->dialogs.calls[0].text,
                  QStringLiteral("Sélectionne au moins un type de caractère."));
         QCOMPARE(tool.result->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
@@ -147,7 +129,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, length);
         QFETCH(QString, shown);
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         tool.length->set_text(QString());
         QTest::keyClicks(tool.length, typed);
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
@@ -159,19 +141,19 @@ private slots:
 
     void length_that_is_no_number_stops_quietly()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         const QString before = tool.result->text();
         tool.length->set_text(QStringLiteral("douze"));
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
         QCOMPARE(tool.result->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
-        QVERIFY(dialogs->calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
     }
 
     void arrows_stay_within_8_to_128()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         tool.length->set_value(9);
         QTest::keyClick(tool.length, Qt::Key_Down);
         QTest::keyClick(tool.length, Qt::Key_Down);
@@ -184,13 +166,13 @@ private slots:
 
     void copy_takes_the_field_as_edited()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         tool.result->setText(QStringLiteral("edited by hand"));
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("edited by hand"));
-        QCOMPARE(dialogs->calls.size(), size_t(1));
-        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Information);
-        QCOMPARE(dialogs->calls[0].text, QStringLiteral("Mot de passe copié."));
+        QCOMPARE(bed_->dialogs.calls.size(), size_t(1));
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Information);
+        QCOMPARE(bed_->dialogs.calls[0].text, QStringLiteral("Mot de passe copié."));
         QCOMPARE(load_history().size(), size_t(1)); // copying records nothing
     }
 
@@ -228,7 +210,7 @@ private slots:
 
     void entropy_follows_the_settings()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         const auto *entropy = tool.findChild<QLabel *>(QStringLiteral("entropy"));
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 124.6 bits (forte)"));
         tool.length->set_text(QString());
@@ -260,7 +242,7 @@ private slots:
         QCOMPARE(
             password::alphabet({true, true, true, true, true}),
             QStringLiteral("ACDEFHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz234579!@#$%&*+-_=?."));
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         QVERIFY(!tool.exclude_ambiguous->isChecked());
         QCOMPARE(tool.exclude_ambiguous->text(), QStringLiteral("Exclure les caractères ambigus"));
         tool.exclude_ambiguous->setChecked(true);
@@ -309,7 +291,7 @@ private slots:
 
     void copied_password_is_cleared_later()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         tool.clipboard_lifetime = std::chrono::milliseconds(50);
         const QString password = tool.result->text();
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
@@ -326,7 +308,7 @@ private slots:
 
     void something_else_on_the_clipboard_is_kept()
     {
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         tool.clipboard_lifetime = std::chrono::milliseconds(50);
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         QGuiApplication::clipboard()->setText(QStringLiteral("copié ailleurs"));
@@ -340,7 +322,7 @@ private slots:
     void closing_clears_the_copied_password()
     {
         {
-            auto *tool = new PasswordTool(master.get());
+            auto *tool = new PasswordTool(&bed_->master);
             tool->show();
             QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")),
                               Qt::LeftButton);
@@ -349,7 +331,7 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         }
         {
-            auto *tool = new PasswordTool(master.get());
+            auto *tool = new PasswordTool(&bed_->master);
             tool->show();
             QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")),
                               Qt::LeftButton);
@@ -364,11 +346,11 @@ private slots:
     void missing_random_library_shows_an_error()
     {
         crypto::testing::load_from("libcrypto-absente.so.0");
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         crypto::testing::load_from({});
-        QCOMPARE(dialogs->calls.size(), size_t(1));
-        QCOMPARE(dialogs->calls[0].kind, dialogs::Kind::Error);
-        QCOMPARE(dialogs->calls[0].text,
+        QCOMPARE(bed_->dialogs.calls.size(), size_t(1));
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Error);
+        QCOMPARE(bed_->dialogs.calls[0].text,
                  QStringLiteral("Erreur : la bibliothèque de chiffrement libcrypto-absente.so.0 "
                                 "est introuvable ou ne peut pas être chargée"));
         QCOMPARE(tool.result->text(), QString());
@@ -381,7 +363,7 @@ private slots:
     void failed_history_write_keeps_the_password()
     {
         std::filesystem::create_directories(HISTORY_FILE / "blocked");
-        PasswordTool tool(master.get());
+        PasswordTool tool(&bed_->master);
         QCOMPARE(tool.result->text().size(), 20);
     }
 };

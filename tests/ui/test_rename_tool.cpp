@@ -22,13 +22,12 @@ using test_support::entries;
 using test_support::history;
 using test_support::make_files;
 
-class TestRenameTool : public QObject
+class TestRenameTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void window_layout();
     void preview_lists_the_plan();
@@ -64,35 +63,20 @@ private:
     RenameTool *open();
     QStringList lines() const;
 
-    std::unique_ptr<test_support::TempData> data;
-    std::unique_ptr<QTemporaryDir> dir;
     fs::path folder;
-    std::unique_ptr<QWidget> master;
     RenameTool *tool = nullptr;
 };
 
 void TestRenameTool::init()
 {
-    data = std::make_unique<test_support::TempData>();
-    dir = std::make_unique<QTemporaryDir>();
-    folder = test_support::folder_path(*dir) / "Vacances 2024";
+    WindowTest::init();
+    folder = bed_->dir / "Vacances 2024";
     fs::create_directory(folder);
-    master = std::make_unique<QWidget>();
-}
-
-void TestRenameTool::cleanup()
-{
-    tool = nullptr;
-    master.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored); // QTemporaryDir cannot remove names that are not UTF-8
-    dir.reset();
-    data.reset();
 }
 
 RenameTool *TestRenameTool::open()
 {
-    tool = new RenameTool(master.get());
+    tool = new RenameTool(&bed_->master);
     tool->show();
     if (!QTest::qWaitForWindowExposed(tool))
         qWarning("the window was not exposed");
@@ -164,7 +148,6 @@ void TestRenameTool::preview_lists_the_plan()
 #endif
     make_files(folder, {"photo.JPG", "b.txt", ".hidden", "\xff.TXT"});
     fs::create_directory(folder / "sub");
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "show_preview");
@@ -172,16 +155,15 @@ void TestRenameTool::preview_lists_the_plan()
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("photo.JPG  →  Fichier_003.jpg"), odd_line}));
     QCOMPARE(tool->mapping.size(), std::size_t(4));
-    QVERIFY(dialogs.calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing
 }
 
 void TestRenameTool::choose_previews_at_once()
 {
     make_files(folder, {"a.txt"});
-    test_support::DialogRecorder dialogs;
     const QString path = test_support::native_text(folder.native());
-    dialogs.paths = {path};
+    bed_->dialogs.paths = {path};
     open();
     test_support::click(tool, "choose");
     QCOMPARE(tool->folder->text(), path);
@@ -189,8 +171,8 @@ void TestRenameTool::choose_previews_at_once()
 
     // Cancelled: the field and the list stay as they were.
     test_support::click(tool, "choose");
-    QCOMPARE(dialogs.count(Kind::ChooseFolder), 2);
-    QCOMPARE(dialogs.calls.back().owner.data(), tool);
+    QCOMPARE(bed_->dialogs.count(Kind::ChooseFolder), 2);
+    QCOMPARE(bed_->dialogs.calls.back().owner.data(), tool);
     QCOMPARE(tool->folder->text(), path);
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 }
@@ -237,13 +219,12 @@ void TestRenameTool::start_values()
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
     make_files(folder, {"a", "b", "c"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     tool->start->set_text(typed);
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), expected);
-    QVERIFY(dialogs.calls.empty());
+    QVERIFY(bed_->dialogs.calls.empty());
 }
 
 void TestRenameTool::rename_data()
@@ -284,15 +265,14 @@ void TestRenameTool::rename()
 
     make_files(folder, names);
     fs::create_directory(folder / "sub");
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()) + typed_suffix);
     test_support::click(tool, "rename");
 
-    QCOMPARE(dialogs.texts(), (QStringList{question, QStringLiteral("Renommage terminé.")}));
-    QCOMPARE(dialogs.calls[0].kind, Kind::Question);
-    QCOMPARE(dialogs.calls[1].kind, Kind::Information);
-    QCOMPARE(dialogs.calls[1].owner.data(), tool);
+    QCOMPARE(bed_->dialogs.texts(), (QStringList{question, QStringLiteral("Renommage terminé.")}));
+    QCOMPARE(bed_->dialogs.calls[0].kind, Kind::Question);
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Information);
+    QCOMPARE(bed_->dialogs.calls[1].owner.data(), tool);
 
     QMap<QByteArray, QByteArray> expected{{"sub", "<folder>"}};
     QStringList new_lines;
@@ -312,7 +292,6 @@ void TestRenameTool::empty_field_is_the_working_directory()
     make_files(folder, {"a.txt"});
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(test_support::native_text(folder.native())));
-    test_support::DialogRecorder dialogs;
     open();
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
@@ -327,12 +306,11 @@ void TestRenameTool::empty_field_is_the_working_directory()
 void TestRenameTool::answer_no_renames_nothing()
 {
     make_files(folder, {"a.txt"});
-    test_support::DialogRecorder dialogs;
-    dialogs.answers = {false};
+    bed_->dialogs.answers = {false};
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
+    QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}}));
     QVERIFY(history().isEmpty());
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
@@ -381,15 +359,14 @@ void TestRenameTool::stops_before_renaming()
         typed = folder / "a.txt";
     }
     const auto before = entries(folder);
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(typed.native()));
     tool->prefix->setText(prefix);
     tool->start->set_text(start);
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.texts(), messages);
+    QCOMPARE(bed_->dialogs.texts(), messages);
     if (!messages.isEmpty())
-        QCOMPARE(dialogs.calls[0].kind, Kind::Warning);
+        QCOMPARE(bed_->dialogs.calls[0].kind, Kind::Warning);
     QVERIFY(lines().isEmpty());
     QCOMPARE(entries(folder), before);
     QVERIFY(history().isEmpty());
@@ -400,14 +377,13 @@ void TestRenameTool::conflict_renames_nothing()
     make_files(folder, {"a.txt", "b.txt"});
     fs::create_directory(folder / "Fichier_002.txt");
     const auto before = entries(folder);
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
                           QStringLiteral("Conflit de noms détecté. Opération annulée.")}));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
     QCOMPARE(entries(folder), before);
     QVERIFY(history().isEmpty());
 }
@@ -415,14 +391,13 @@ void TestRenameTool::conflict_renames_nothing()
 void TestRenameTool::second_run_records_again()
 {
     make_files(folder, {"a.txt", "b.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
     test_support::click(tool, "rename");
     const QString done = QStringLiteral("Renommage terminé.");
     const QString ask = QStringLiteral("Renommer 2 fichiers ?");
-    QCOMPARE(dialogs.texts(), (QStringList{ask, done, ask, done}));
+    QCOMPARE(bed_->dialogs.texts(), (QStringList{ask, done, ask, done}));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
                                                             {"Fichier_002.txt", "b.txt"}}));
     const QStringList entry{QStringLiteral("Renommage"),
@@ -443,7 +418,6 @@ void TestRenameTool::failure_in_phase()
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     const auto before = entries(folder);
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     int calls = 0;
@@ -454,9 +428,9 @@ void TestRenameTool::failure_in_phase()
     };
     test_support::click(tool, "rename");
 
-    QCOMPARE(dialogs.calls.size(), std::size_t(2));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
-    const QString text = dialogs.calls[1].text;
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
+    const QString text = bed_->dialogs.calls[1].text;
     QVERIFY2(text.startsWith(QStringLiteral("Erreur : Permission denied : ")), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")), qPrintable(text));
     // All or nothing: every file is back under its own name.
@@ -472,7 +446,6 @@ void TestRenameTool::failure_in_phase()
 void TestRenameTool::file_that_cannot_go_back_is_named()
 {
     make_files(folder, {"a.txt", "b.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     // Phase 2 fails on b; a cannot leave its new name again.
@@ -484,8 +457,8 @@ void TestRenameTool::file_that_cannot_go_back_is_named()
         return rename_plan::exclusive_rename(from, to);
     };
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.calls.size(), std::size_t(2));
-    const QString text = dialogs.calls[1].text;
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
+    const QString text = bed_->dialogs.calls[1].text;
     QVERIFY2(text.endsWith(QStringLiteral(
                  "\nLes autres fichiers ont repris leur nom ; fichier(s) resté(s) sous un autre "
                  "nom :\nFichier_001.txt (nom d’origine : a.txt)")),
@@ -499,7 +472,6 @@ void TestRenameTool::names_too_long_are_refused()
 {
     make_files(folder, {"a.txt", "b.txt"});
     const auto before = entries(folder);
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     tool->prefix->setText(QString(300, u'x'));
@@ -509,12 +481,12 @@ void TestRenameTool::names_too_long_are_refused()
         return rename_plan::exclusive_rename(from, to);
     };
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
                           QStringLiteral("Erreur : nom trop long pour le système de fichiers (255 "
                                          "au plus) : ") +
                               QString(300, u'x') + QStringLiteral("001.txt")}));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
     QCOMPARE(calls, 0);
     QCOMPARE(entries(folder), before);
     QVERIFY(history().isEmpty());
@@ -533,7 +505,6 @@ void TestRenameTool::undo()
 
     make_files(folder, names);
     const auto before = entries(folder);
-    test_support::DialogRecorder dialogs;
     open();
     QVERIFY(tool->undo_button->isHidden());
     tool->folder->setText(test_support::path_text(folder) + typed_suffix);
@@ -542,13 +513,13 @@ void TestRenameTool::undo()
     test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
     QCOMPARE(tool->undo_button->text(), QStringLiteral("Annuler le renommage"));
-    dialogs.calls.clear();
+    bed_->dialogs.calls.clear();
 
     test_support::click(tool, "undo");
-    QCOMPARE(dialogs.texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Rétablir les %1 noms d'origine ?").arg(names.size()),
                           QStringLiteral("Annulation terminée.")}));
-    QCOMPARE(dialogs.calls[0].kind, Kind::Question);
+    QCOMPARE(bed_->dialogs.calls[0].kind, Kind::Question);
     QCOMPARE(entries(folder), before);
     QCOMPARE(history(), (QList<QStringList>{
                             {QStringLiteral("Renommage"), QStringLiteral("Annulation : ") + detail},
@@ -561,13 +532,12 @@ void TestRenameTool::undo()
 void TestRenameTool::undo_answer_no()
 {
     make_files(folder, {"a.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
-    dialogs.answers = {false};
+    bed_->dialogs.answers = {false};
     test_support::click(tool, "undo");
-    QCOMPARE(dialogs.texts().last(), QStringLiteral("Rétablir les 1 noms d'origine ?"));
+    QCOMPARE(bed_->dialogs.texts().last(), QStringLiteral("Rétablir les 1 noms d'origine ?"));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     QVERIFY(tool->undo_button->isVisible());
     QCOMPARE(history().size(), 1);
@@ -585,7 +555,6 @@ void TestRenameTool::undo_file_moved_away()
     QFETCH(bool, wait_for_the_window);
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
@@ -596,9 +565,9 @@ void TestRenameTool::undo_file_moved_away()
     if (wait_for_the_window) {
         QTRY_VERIFY_WITH_TIMEOUT(tool->undo_button->isHidden(), test_support::WORKER_WAIT);
     } else {
-        dialogs.calls.clear();
+        bed_->dialogs.calls.clear();
         test_support::click(tool, "undo");
-        QVERIFY(dialogs.calls.empty()); // nothing asked
+        QVERIFY(bed_->dialogs.calls.empty()); // nothing asked
     }
     QVERIFY(tool->undo_button->isHidden());
     QVERIFY(tool->undo_note->isVisible());
@@ -613,16 +582,15 @@ void TestRenameTool::undo_file_moved_away()
 void TestRenameTool::undo_withdrawn_while_asked()
 {
     make_files(folder, {"a.txt", "b.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     QVERIFY(tool->undo_button->isVisible());
-    dialogs.calls.clear();
+    bed_->dialogs.calls.clear();
     bool withdrawn = false;
     // The question runs the event loop, as a message box does, and the watcher fires in it.
     dialogs::set_handler([&](const dialogs::Call &call) {
-        dialogs.calls.push_back(call);
+        bed_->dialogs.calls.push_back(call);
         dialogs::Answer answer;
         answer.yes = true;
         if (call.kind == Kind::Question) {
@@ -634,7 +602,7 @@ void TestRenameTool::undo_withdrawn_while_asked()
     });
     test_support::click(tool, "undo");
     QVERIFY(withdrawn);
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?")});
+    QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?")});
     QVERIFY(tool->undo_note->isVisible());
     QCOMPARE(tool->undo_note->text(),
              QStringLiteral("Annulation impossible : Fichier_002.txt n’est plus là où le "
@@ -647,18 +615,17 @@ void TestRenameTool::undo_withdrawn_while_asked()
 void TestRenameTool::undo_conflict_appearing()
 {
     make_files(folder, {"a.txt", "b.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     make_files(folder, {"b.txt"}); // another program takes back an old name meanwhile
     const auto before = entries(folder);
-    dialogs.calls.clear();
+    bed_->dialogs.calls.clear();
     test_support::click(tool, "undo");
-    QCOMPARE(dialogs.texts(),
+    QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?"),
                           QStringLiteral("Conflit de noms détecté. Opération annulée.")}));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
     QCOMPARE(entries(folder), before);
     QCOMPARE(history().size(), 1);
 }
@@ -675,7 +642,6 @@ void TestRenameTool::undo_failure_in_phase()
     QFETCH(int, failing_call);
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
@@ -686,12 +652,13 @@ void TestRenameTool::undo_failure_in_phase()
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
-    dialogs.calls.clear();
+    bed_->dialogs.calls.clear();
     test_support::click(tool, "undo");
-    QCOMPARE(dialogs.calls.size(), std::size_t(2));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
-    QVERIFY2(dialogs.calls[1].text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")),
-             qPrintable(dialogs.calls[1].text));
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
+    QVERIFY2(
+        bed_->dialogs.calls[1].text.endsWith(QStringLiteral("\nAucun fichier n’a été renommé.")),
+        qPrintable(bed_->dialogs.calls[1].text));
     // Every file keeps the name the batch gave it, and the undo is still offered.
     QCOMPARE(entries(folder), renamed);
     QCOMPARE(history().size(), 1);
@@ -701,7 +668,6 @@ void TestRenameTool::undo_failure_in_phase()
 void TestRenameTool::undo_ends_with_a_folder_change()
 {
     make_files(folder, {"a.txt"});
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
@@ -723,15 +689,14 @@ void TestRenameTool::failed_history_append()
 {
     make_files(folder, {"a.txt"});
     fs::remove_all(DATA_DIR); // the history file cannot be written, even by root
-    test_support::DialogRecorder dialogs;
     open();
     tool->folder->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
-    QCOMPARE(dialogs.calls.size(), std::size_t(2));
-    QCOMPARE(dialogs.calls[1].kind, Kind::Error);
-    QVERIFY2(dialogs.calls[1].text.startsWith(QStringLiteral("Erreur : ")),
-             qPrintable(dialogs.calls[1].text));
-    QVERIFY(dialogs.calls[1].text.size() > 9);
+    QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
+    QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);
+    QVERIFY2(bed_->dialogs.calls[1].text.startsWith(QStringLiteral("Erreur : ")),
+             qPrintable(bed_->dialogs.calls[1].text));
+    QVERIFY(bed_->dialogs.calls[1].text.size() > 9);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
     // No new preview: the list still shows the old name.
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});

@@ -30,13 +30,12 @@ QString field(const store::Json &entry, const char *name)
 
 } // namespace
 
-class TestTextTool : public QObject
+class TestTextTool : public test_support::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
     void layout();
     void typing_counts_in_the_plural();
     void any_key_release_counts_data();
@@ -50,22 +49,14 @@ private slots:
     void undo_and_redo_a_transformation();
 
 private:
-    std::unique_ptr<test_support::TempData> data;
     QPointer<TextTool> tool;
 };
 
 void TestTextTool::init()
 {
-    data = std::make_unique<test_support::TempData>();
-    tool = new TextTool(nullptr);
-    tool->show();
+    WindowTest::init();
+    tool = open<TextTool>();
     QVERIFY(QTest::qWaitForWindowExposed(tool));
-}
-
-void TestTextTool::cleanup()
-{
-    delete tool;
-    data.reset();
 }
 
 void TestTextTool::layout()

@@ -48,36 +48,26 @@
 
 Q_DECLARE_METATYPE(dialogs::Kind)
 
-class TestUiPieces : public QObject
+class TestUiPieces : public test_support::WindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> master;
-
 private slots:
-    void init() { master = std::make_unique<QWidget>(); }
-
-    void cleanup()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-        master.reset();
-    }
-
     void frame_defaults()
     {
-        ToolWindow window(master.get(), QStringLiteral("Outils texte"));
+        ToolWindow window(&bed_->master, QStringLiteral("Outils texte"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Outils texte — Tavrendo"));
         QCOMPARE(window.size(), QSize(760, 560));
         QCOMPARE(window.minimumSize(), QSize(640, 420));
         QVERIFY(window.isWindow());
-        QCOMPARE(window.parentWidget(), master.get());
+        QCOMPARE(window.parentWidget(), &bed_->master);
         auto *heading = window.findChild<QLabel *>(QStringLiteral("heading"));
         QCOMPARE(heading->text(), QStringLiteral("Outils texte"));
         // The heading stands above the body text.
         QVERIFY(heading->font().pointSizeF() >
                 window.label(QStringLiteral("a"))->font().pointSizeF());
 
-        ToolWindow sized(master.get(), QStringLiteral("X"), QStringLiteral("1080x690"));
+        ToolWindow sized(&bed_->master, QStringLiteral("X"), QStringLiteral("1080x690"));
         QCOMPARE(sized.size(), QSize(1080, 690));
         sized.resize(100, 100);
         QCOMPARE(sized.size(), QSize(640, 420));
@@ -145,9 +135,9 @@ private slots:
     // Run again on a 1920×1080 screen at 150 %%, where the largest tool window does not fit.
     void tool_window_fits_this_screen()
     {
-        const QRect available = master->screen()->availableGeometry();
+        const QRect available = bed_->master.screen()->availableGeometry();
         const QSize specified(1080, 690);
-        ToolWindow window(master.get(), QStringLiteral("X"), QStringLiteral("1080x690"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"), QStringLiteral("1080x690"));
         const WindowPlacement expected = ::fit_window(specified, window.minimumSize(), available);
         QCOMPARE(window.size(), expected.size);
         if (expected.frame_position)
@@ -222,7 +212,7 @@ private slots:
 
     void label_factory()
     {
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         QLabel *plain = window.label(QStringLiteral("a"));
         QCOMPARE(plain->parentWidget(), window.container);
         QCOMPARE(plain->palette().color(QPalette::WindowText), theme::TEXT);
@@ -237,7 +227,7 @@ private slots:
 
     void button_factory()
     {
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         int pressed = 0;
         QPushButton *button = window.button(
             QStringLiteral("Go"), [&] { ++pressed; }, nullptr, theme::PANEL2);
@@ -573,7 +563,7 @@ private slots:
 
     void worker_posts_to_a_live_window_and_records_after()
     {
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         window.show();
         std::atomic<int> recorded{0};
         int shown = 0;
@@ -588,7 +578,7 @@ private slots:
 
     void worker_drops_the_completion_of_a_closed_window()
     {
-        auto *window = new ToolWindow(master.get(), QStringLiteral("X"));
+        auto *window = new ToolWindow(&bed_->master, QStringLiteral("X"));
         window->show();
         std::atomic<bool> release{false};
         std::atomic<int> recorded{0};
@@ -626,9 +616,9 @@ private slots:
             QCOMPARE(drawn.pixelColor(size / 2, size - size / 8 - 1).rgb(), theme::ACCENT.rgb());
             QCOMPARE(drawn.pixelColor(size / 2, size / 4).rgb(), theme::WHITE.rgb());
         }
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         QMessageBox box(QMessageBox::Information, APP_NAME, QStringLiteral("x"));
-        for (QWidget *shown : {static_cast<QWidget *>(master.get()),
+        for (QWidget *shown : {static_cast<QWidget *>(&bed_->master),
                                static_cast<QWidget *>(&window), static_cast<QWidget *>(&box)})
             QCOMPARE(shown->windowIcon().cacheKey(), icon.cacheKey());
     }
@@ -655,9 +645,8 @@ private slots:
     {
         QFETCH(QString, ending);
         QFETCH(QStringList, taskbar);
-        test_support::DialogRecorder dialogs;
         test_support::TaskbarRecorder shown;
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         auto *button = window.button(QStringLiteral("Lancer"), [] {});
         auto *status = window.label(QString());
         window.content->addWidget(button);
@@ -716,8 +705,7 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, description);
-        test_support::DialogRecorder dialogs;
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         window.show();
         bool shown = false;
         bool recorded = false;
@@ -735,9 +723,9 @@ private slots:
                                 .failed = [&](const QString &text) { failed = text; },
                             });
         QTRY_COMPARE_WITH_TIMEOUT(failed, description, test_support::WORKER_WAIT);
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
-        QCOMPARE(dialogs.calls.front().kind, dialogs::Kind::Error);
-        QCOMPARE(dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
+        QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Erreur : ") + description});
+        QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
+        QCOMPARE(bed_->dialogs.calls.front().owner.data(), static_cast<QWidget *>(&window));
         QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QVERIFY(!shown);
         QVERIFY(!recorded);
@@ -755,7 +743,7 @@ private slots:
     void worker_stop_and_progress()
     {
         QFETCH(bool, work_checks);
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         window.show();
         std::atomic<bool> release{false};
         bool shown = false, stopped = false;
@@ -826,15 +814,14 @@ private slots:
         QFETCH(QString, refused);
         QFETCH(QString, field_name);
         QFETCH(QString, chooser_name);
-        QTemporaryDir scratch;
-        const std::filesystem::path dir = test_support::folder_path(scratch);
+        const std::filesystem::path &dir = bed_->dir;
         test_support::write_filled(dir / "a.txt", 3);
         std::filesystem::create_directory(dir / "dossier");
         auto native = [&dir](const QString &name) {
             return QDir::toNativeSeparators(test_support::path_text(dir / name.toStdString()));
         };
 
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         auto *field =
             new PathField(kind, {.save_name = QStringLiteral("rapport.csv")}, window.container);
         window.content->addWidget(field);
@@ -851,16 +838,15 @@ private slots:
         QCOMPARE(changed.back().front().toString(), QStringLiteral("ab"));
         QCOMPARE(int(chosen.size()), 0);
 
-        test_support::DialogRecorder dialogs;
         QTest::mouseClick(field->chooser(), Qt::LeftButton);
-        QCOMPARE(int(dialogs.calls.size()), 1); // cancelled
-        QCOMPARE(dialogs.calls[0].kind, chooser);
-        QCOMPARE(dialogs.calls[0].owner.data(), static_cast<QWidget *>(&window));
-        QCOMPARE(dialogs.calls[0].text,
+        QCOMPARE(int(bed_->dialogs.calls.size()), 1); // cancelled
+        QCOMPARE(bed_->dialogs.calls[0].kind, chooser);
+        QCOMPARE(bed_->dialogs.calls[0].owner.data(), static_cast<QWidget *>(&window));
+        QCOMPARE(bed_->dialogs.calls[0].text,
                  kind == PathField::Kind::SaveFile ? QStringLiteral("rapport.csv") : QString());
         QCOMPARE(field->path(), QStringLiteral("ab"));
         QCOMPARE(int(chosen.size()), 0);
-        dialogs.paths.push_back(native(taken));
+        bed_->dialogs.paths.push_back(native(taken));
         QTest::mouseClick(field->chooser(), Qt::LeftButton);
         QCOMPARE(field->path(), native(taken));
         QCOMPARE(changed.back().front().toString(), native(taken));
@@ -882,7 +868,7 @@ private slots:
         QCOMPARE(int(dropped.size()), 1);
         QCOMPARE(dropped.back().front().toString(), native(taken));
         QCOMPARE(int(chosen.size()), 1); // a drop is no pick
-        QCOMPARE(int(dialogs.calls.size()), 2);
+        QCOMPARE(int(bed_->dialogs.calls.size()), 2);
     }
 
     void failures_are_logged()
@@ -891,9 +877,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "event handler: handler failed");
         run_guarded([] { throw std::runtime_error("handler failed"); });
 
-        ToolWindow window(master.get(), QStringLiteral("X"));
+        ToolWindow window(&bed_->master, QStringLiteral("X"));
         window.show();
-        test_support::DialogRecorder dialogs; // the failed work also tells the user
         QTest::ignoreMessage(QtWarningMsg, "worker: work failed");
         run_worker<int>(&window, Worker<int>{.work = [](const task::Control &) -> int {
                                                  throw std::runtime_error("work failed");
@@ -908,7 +893,6 @@ private slots:
                                                  }});
         QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 
-        test_support::TempData data;
         std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: .+")));
         QVERIFY(!record_history(QStringLiteral("Texte"), QStringLiteral("x")));
@@ -916,7 +900,6 @@ private slots:
 
     void store_failure_on_a_worker_reaches_the_ui_thread()
     {
-        test_support::TempData data;
         std::filesystem::remove_all(DATA_DIR); // the history cannot be written, even by root
         QObject receiver;
         QStringList heard;

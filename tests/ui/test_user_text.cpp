@@ -19,7 +19,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using test_support::DialogRecorder;
 
 namespace {
 
@@ -30,23 +29,9 @@ QString text_of(const fs::path &path)
 
 } // namespace
 
-class TestUserText : public QObject
+class TestUserText : public test_support::WindowTest
 {
     Q_OBJECT
-
-    std::unique_ptr<test_support::TempData> data;
-    std::unique_ptr<DialogRecorder> dialogs;
-    std::unique_ptr<QTemporaryDir> files;
-    fs::path dir;
-    QList<QPointer<QWidget>> windows;
-
-    template <class Tool> Tool *open()
-    {
-        auto *tool = new Tool(nullptr);
-        tool->show();
-        windows.append(tool);
-        return tool;
-    }
 
     // Every test takes its text from the same table.
     static void texts()
@@ -61,31 +46,12 @@ class TestUserText : public QObject
     }
 
 private slots:
-    void init()
-    {
-        data = std::make_unique<test_support::TempData>();
-        dialogs = std::make_unique<DialogRecorder>();
-        files = std::make_unique<QTemporaryDir>();
-        dir = fs::path(files->path().toStdString());
-    }
-
-    void cleanup()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
-        for (const auto &window : std::as_const(windows))
-            delete window.data();
-        windows.clear();
-        files.reset();
-        dialogs.reset();
-        data.reset();
-    }
-
     void folder_names_data() { texts(); }
     void folder_names()
     {
         QFETCH(QString, typed);
-        const fs::path a = dir / (typed + QStringLiteral("A")).toStdString();
-        const fs::path b = dir / (typed + QStringLiteral("B")).toStdString();
+        const fs::path a = bed_->dir / (typed + QStringLiteral("A")).toStdString();
+        const fs::path b = bed_->dir / (typed + QStringLiteral("B")).toStdString();
         fs::create_directory(a);
         fs::create_directory(b);
         test_support::write_file(a / "x.txt", "1");
@@ -109,7 +75,7 @@ private slots:
     {
         QFETCH(QString, typed);
         const QString name = typed + QStringLiteral(".txt");
-        const fs::path file = dir / name.toStdString();
+        const fs::path file = bed_->dir / name.toStdString();
         test_support::write_file(file, "same");
 
         auto *hash = open<HashTool>();
@@ -130,22 +96,22 @@ private slots:
                                                        name + QStringLiteral(" / ") + name},
                                                       {QStringLiteral("Empreinte"), name}}),
                                   test_support::WORKER_WAIT);
-        QVERIFY(dialogs->calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
     }
 
     void rename_prefix_and_folder_data() { texts(); }
     void rename_prefix_and_folder()
     {
         QFETCH(QString, typed);
-        const fs::path folder = dir / typed.toStdString();
+        const fs::path folder = bed_->dir / typed.toStdString();
         fs::create_directory(folder);
         test_support::write_file(folder / "a.txt", "a");
         auto *tool = open<RenameTool>();
         tool->folder->setText(text_of(folder));
         tool->prefix->setText(typed);
         test_support::click(tool, "rename");
-        QCOMPARE(dialogs->texts(), (QStringList{QStringLiteral("Renommer 1 fichiers ?"),
-                                                QStringLiteral("Renommage terminé.")}));
+        QCOMPARE(bed_->dialogs.texts(), (QStringList{QStringLiteral("Renommer 1 fichiers ?"),
+                                                     QStringLiteral("Renommage terminé.")}));
         QVERIFY(fs::is_regular_file(folder / (typed + QStringLiteral("001.txt")).toStdString()));
         QCOMPARE(test_support::history(),
                  (QList<QStringList>{
