@@ -19,6 +19,7 @@
 #endif
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::DialogRecorder;
 using test_support::history;
 using test_support::path_text;
@@ -68,13 +69,13 @@ void TestCompareTool::compare_verdict()
     test_support::click(tool, "choose_b");
     test_support::click(tool, "compare");
 
-    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "result")->text(),
                               identical ? QStringLiteral("FICHIERS IDENTIQUES")
                                         : QStringLiteral("FICHIERS DIFFÉRENTS"),
                               test_support::WORKER_WAIT);
-    QCOMPARE(tool->result->palette().color(QPalette::WindowText),
+    QCOMPARE(child<QLabel>(tool, "result")->palette().color(QPalette::WindowText),
              identical ? theme::SUCCESS : theme::DANGER);
-    QCOMPARE(tool->status->text(), QString());
+    QCOMPARE(child<QLabel>(tool, "status")->text(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(
         history(),
         (QList<QStringList>{{QStringLiteral("Comparaison"), QStringLiteral("x.txt / x.txt")}}),
@@ -109,21 +110,21 @@ void TestCompareTool::compare_refuses()
                               : path_text(bed_->dir / test_support::native_name(name.toUtf8()));
     };
     // A first comparison sets the verdict that a refused one must leave in place.
-    tool->a->setText(field_text(QStringLiteral("file")));
-    tool->b->setText(field_text(QStringLiteral("file")));
+    child<QLineEdit>(tool, "a")->setText(field_text(QStringLiteral("file")));
+    child<QLineEdit>(tool, "b")->setText(field_text(QStringLiteral("file")));
     test_support::click(tool, "compare");
-    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
-                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "result")->text(),
+                              QStringLiteral("FICHIERS IDENTIQUES"), test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
 
-    tool->a->setText(field_text(a));
-    tool->b->setText(field_text(b));
+    child<QLineEdit>(tool, "a")->setText(field_text(a));
+    child<QLineEdit>(tool, "b")->setText(field_text(b));
     test_support::click(tool, "compare");
     QCOMPARE(bed_->dialogs.texts(),
              QStringList{QStringLiteral("Sélectionne deux fichiers valides.")});
     QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
-    QCOMPARE(tool->result->text(), QStringLiteral("FICHIERS IDENTIQUES"));
-    QCOMPARE(tool->result->palette().color(QPalette::WindowText), theme::SUCCESS);
+    QCOMPARE(child<QLabel>(tool, "result")->text(), QStringLiteral("FICHIERS IDENTIQUES"));
+    QCOMPARE(child<QLabel>(tool, "result")->palette().color(QPalette::WindowText), theme::SUCCESS);
     QCOMPARE(history().size(), 1);
 }
 
@@ -137,11 +138,11 @@ void TestCompareTool::compare_unreadable()
     write_file(bed_->dir / "empty", "");
 
     // Sizes 0 and 1: different without reading either file.
-    tool->a->setText(path_text(*unreadable));
-    tool->b->setText(path_text(bed_->dir / "one"));
+    child<QLineEdit>(tool, "a")->setText(path_text(*unreadable));
+    child<QLineEdit>(tool, "b")->setText(path_text(bed_->dir / "one"));
     test_support::click(tool, "compare");
-    QTRY_COMPARE_WITH_TIMEOUT(tool->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
-                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "result")->text(),
+                              QStringLiteral("FICHIERS DIFFÉRENTS"), test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
         history(),
         (QList<QStringList>{{QStringLiteral("Comparaison"),
@@ -150,14 +151,14 @@ void TestCompareTool::compare_unreadable()
 
     // Equal sizes: the read fails and the failure shows; the verdict about the files before
     // is gone.
-    tool->b->setText(path_text(bed_->dir / "empty"));
+    child<QLineEdit>(tool, "b")->setText(path_text(bed_->dir / "empty"));
     test_support::click(tool, "compare");
     QTRY_COMPARE_WITH_TIMEOUT(bed_->dialogs.calls.size(), std::size_t(1),
                               test_support::WORKER_WAIT);
     QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
     QVERIFY(bed_->dialogs.texts().front().startsWith(QStringLiteral("Erreur : ")));
-    QCOMPARE(tool->result->text(), QString());
-    QCOMPARE(tool->status->text(), QString());
+    QCOMPARE(child<QLabel>(tool, "result")->text(), QString());
+    QCOMPARE(child<QLabel>(tool, "status")->text(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("compare"))->text(),
              QStringLiteral("Comparer"));
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);

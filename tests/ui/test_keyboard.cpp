@@ -45,6 +45,7 @@
 namespace fs = std::filesystem;
 
 using namespace Qt::Literals::StringLiterals;
+using test_support::child;
 
 namespace {
 
@@ -303,7 +304,7 @@ void TestKeyboard::enter_on_a_focused_button()
     bed_->dialogs.paths.push_back(QStringLiteral("/tmp/b.bin"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(bed_->dialogs.count(dialogs::Kind::OpenFile), 1);
-    QCOMPARE(window->b->text(), QStringLiteral("/tmp/b.bin"));
+    QCOMPARE(child<QLineEdit>(window, "b")->text(), QStringLiteral("/tmp/b.bin"));
 }
 
 void TestKeyboard::escape_closes_an_idle_window_data()
@@ -382,14 +383,14 @@ void TestKeyboard::finished_comparison_is_heard()
     auto *window = open<CompareTool>();
     test_support::write_file(bed_->dir / "a.txt", "pareil");
     test_support::write_file(bed_->dir / "b.txt", "pareil");
-    window->a->setText(test_support::path_text(bed_->dir / "a.txt"));
-    window->b->setText(test_support::path_text(bed_->dir / "b.txt"));
-    QVERIFY(!was_heard(QAccessible::Alert, window->result));
+    child<QLineEdit>(window, "a")->setText(test_support::path_text(bed_->dir / "a.txt"));
+    child<QLineEdit>(window, "b")->setText(test_support::path_text(bed_->dir / "b.txt"));
+    QVERIFY(!was_heard(QAccessible::Alert, child<QLabel>(window, "result")));
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("compare")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
-                              test_support::WORKER_WAIT);
-    QVERIFY(was_heard(QAccessible::Alert, window->result));
-    QVERIFY(was_heard(QAccessible::NameChanged, window->result));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "result")->text(),
+                              QStringLiteral("FICHIERS IDENTIQUES"), test_support::WORKER_WAIT);
+    QVERIFY(was_heard(QAccessible::Alert, child<QLabel>(window, "result")));
+    QVERIFY(was_heard(QAccessible::NameChanged, child<QLabel>(window, "result")));
 }
 
 void TestKeyboard::keyboard_start_focuses_the_result_data()
@@ -546,3 +547,4 @@ void TestKeyboard::question_box_default_button()
 
 QTEST_MAIN(TestKeyboard)
 #include "test_keyboard.moc"
+

@@ -33,6 +33,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::drop;
 using test_support::held_open;
 using test_support::history;
@@ -184,20 +185,25 @@ void TestLongWork::prepare_two_files(const QString &, Scene &scene)
     test_support::write_filled(bed_->dir / "B" / "big.bin", 2 * MIB);
     test_support::write_filled(bed_->dir / "small", 1);
     // A first verdict, about other files: the next comparison clears it as it starts.
-    window->a->setText(test_support::path_text(bed_->dir / "small"));
-    window->b->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
+    child<QLineEdit>(window, "a")->setText(test_support::path_text(bed_->dir / "small"));
+    child<QLineEdit>(window, "b")->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
     press(window->findChild<QPushButton *>(QStringLiteral("compare")));
-    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"),
-                              test_support::WORKER_WAIT);
-    window->a->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
-    window->b->setText(test_support::path_text(bed_->dir / "B" / "big.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "result")->text(),
+                              QStringLiteral("FICHIERS DIFFÉRENTS"), test_support::WORKER_WAIT);
+    child<QLineEdit>(window, "a")->setText(test_support::path_text(bed_->dir / "A" / "big.bin"));
+    child<QLineEdit>(window, "b")->setText(test_support::path_text(bed_->dir / "B" / "big.bin"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("compare"));
-    scene.status = [window] { return window->status->text(); };
-    scene.contents = [window] { return window->a->text() + u'|' + window->b->text(); };
-    scene.outcome = [window] { return window->status->text() + u'|' + window->result->text(); };
+    scene.status = [window] { return child<QLabel>(window, "status")->text(); };
+    scene.contents = [window] {
+        return child<QLineEdit>(window, "a")->text() + u'|' + child<QLineEdit>(window, "b")->text();
+    };
+    scene.outcome = [window] {
+        return child<QLabel>(window, "status")->text() + u'|' +
+               child<QLabel>(window, "result")->text();
+    };
     scene.files = {bed_->dir / "A" / "big.bin", bed_->dir / "B" / "big.bin"};
-    scene.drop_target = window->a;
+    scene.drop_target = child<QLineEdit>(window, "a");
 }
 
 void TestLongWork::prepare_folders(const QString &tool, Scene &scene)
@@ -681,19 +687,19 @@ void TestLongWork::comparison_verdict_clears()
         return;
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     auto *window = static_cast<CompareTool *>(scene.window.data());
-    QCOMPARE(window->result->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
+    QCOMPARE(child<QLabel>(window, "result")->text(), QStringLiteral("FICHIERS DIFFÉRENTS"));
     Gate gate(NEVER, MIB);
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
-    QCOMPARE(window->result->text(), QString());
+    QCOMPARE(child<QLabel>(window, "result")->text(), QString());
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(scene.status(), QStringLiteral("Opération annulée."),
                               test_support::WORKER_WAIT);
-    QCOMPARE(window->result->text(), QString());
+    QCOMPARE(child<QLabel>(window, "result")->text(), QString());
     gate.release();
     press(scene.button);
-    QTRY_COMPARE_WITH_TIMEOUT(window->result->text(), QStringLiteral("FICHIERS IDENTIQUES"),
-                              test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "result")->text(),
+                              QStringLiteral("FICHIERS IDENTIQUES"), test_support::WORKER_WAIT);
 }
 
 QTEST_MAIN(TestLongWork)

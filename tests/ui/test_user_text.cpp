@@ -19,6 +19,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using test_support::child;
 
 namespace {
 
@@ -88,8 +89,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(test_support::history().size(), 1, test_support::WORKER_WAIT);
 
         auto *compare = open<CompareTool>();
-        compare->a->setText(text_of(file));
-        compare->b->setText(text_of(file));
+        child<QLineEdit>(compare, "a")->setText(text_of(file));
+        child<QLineEdit>(compare, "b")->setText(text_of(file));
         test_support::click(compare, "compare");
         QTRY_COMPARE_WITH_TIMEOUT(test_support::history(),
                                   (QList<QStringList>{{QStringLiteral("Comparaison"),
@@ -144,3 +145,4 @@ private slots:
 
 QTEST_MAIN(TestUserText)
 #include "test_user_text.moc"
+

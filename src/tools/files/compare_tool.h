@@ -30,13 +30,13 @@ public:
     static std::string digest(const std::filesystem::path &file,
                               const task::Control *control = nullptr);
 
+private:
     QLineEdit *a = nullptr;
     QLineEdit *b = nullptr;
     QLabel *result = nullptr;
     // How far the comparison is while it runs; "Opération annulée." after a stop.
     QLabel *status = nullptr;
 
-private:
     void add_status_line();
     // Two files dropped on the window fill both fields; one dropped on a field fills that one.
     void accept_file_drops();
