@@ -23,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using dialogs::Kind;
+using test_support::child;
 using test_support::FakeProcesses;
 using test_support::history;
 using test_support::read_file;
@@ -130,12 +131,14 @@ FolderCompareTool *TestExport::compared()
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
     auto *tool = open<FolderCompareTool>();
-    tool->folder_a->setText(text(at("A")));
-    tool->folder_b->setText(text(at("B")));
-    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
+    child<QLineEdit>(tool, "folder_a")->setText(text(at("A")));
+    child<QLineEdit>(tool, "folder_b")->setText(text(at("B")));
+    QTest::mouseClick(child<QPushButton>(tool, "compare"), Qt::LeftButton);
     // While it works, the button reads "Annuler".
     if (!QTest::qWaitFor(
-            [tool] { return tool->compare_button->text() == QStringLiteral("Comparer"); },
+            [tool] {
+                return child<QPushButton>(tool, "compare")->text() == QStringLiteral("Comparer");
+            },
             test_support::WORKER_WAIT))
         qWarning("the comparison did not end");
     return tool;
@@ -152,8 +155,8 @@ void TestExport::comparison_bytes()
 {
     QFETCH(bool, only_differences);
     FolderCompareTool *tool = compared();
-    QCOMPARE(tool->model->rowCount(), 4);
-    tool->only_differences->setChecked(only_differences);
+    QCOMPARE(child<FolderCompareModel>(tool, "model")->rowCount(), 4);
+    child<QCheckBox>(tool, "only_differences")->setChecked(only_differences);
     auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
     QVERIFY(button && button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("Exporter…"));
@@ -192,22 +195,22 @@ void TestExport::comparison_export_disabled_without_rows()
     auto *tool = open<FolderCompareTool>();
     auto *button = tool->findChild<QPushButton *>(QStringLiteral("export"));
     QVERIFY(!button->isEnabled());
-    tool->folder_a->setText(text(at("A")));
-    tool->folder_b->setText(text(at("B")));
-    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
-                              test_support::WORKER_WAIT);
+    child<QLineEdit>(tool, "folder_a")->setText(text(at("A")));
+    child<QLineEdit>(tool, "folder_b")->setText(text(at("B")));
+    QTest::mouseClick(child<QPushButton>(tool, "compare"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(tool, "compare")->text(),
+                              QStringLiteral("Comparer"), test_support::WORKER_WAIT);
     QVERIFY(!button->isEnabled());
     // Only identical rows, hidden by the filter: nothing shown, nothing to export.
     write_dated(at("A") / "same.txt", "s");
     write_dated(at("B") / "same.txt", "s");
-    QTest::mouseClick(tool->compare_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
-                              test_support::WORKER_WAIT);
+    QTest::mouseClick(child<QPushButton>(tool, "compare"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(tool, "compare")->text(),
+                              QStringLiteral("Comparer"), test_support::WORKER_WAIT);
     QVERIFY(button->isEnabled());
-    tool->only_differences->setChecked(true);
+    child<QCheckBox>(tool, "only_differences")->setChecked(true);
     QVERIFY(!button->isEnabled());
-    tool->only_differences->setChecked(false);
+    child<QCheckBox>(tool, "only_differences")->setChecked(false);
     QVERIFY(button->isEnabled());
 }
 

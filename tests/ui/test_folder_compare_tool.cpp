@@ -19,6 +19,7 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 using test_support::path_text;
@@ -33,6 +34,7 @@ class TestFolderCompareTool : public test_support::WindowTest
     fs::path at(const char *name) const { return bed_->dir / name; }
 
     QLabel *status() const { return tool->findChild<QLabel *>(QStringLiteral("status")); }
+    FolderCompareModel *model() const { return child<FolderCompareModel>(tool, "model"); }
     QTreeView *tree() const { return tool->findChild<QTreeView *>(QStringLiteral("tree")); }
     QPushButton *compare_button() const
     {
@@ -56,15 +58,11 @@ class TestFolderCompareTool : public test_support::WindowTest
     QStringList identifiers() const
     {
         QStringList list;
-        for (int row = 0; row < tool->model->rowCount(); ++row)
-            list.append(
-                tool->model->index(row, 0).data(FolderCompareModel::IdentifierRole).toString());
+        for (int row = 0; row < model()->rowCount(); ++row)
+            list.append(model()->index(row, 0).data(FolderCompareModel::IdentifierRole).toString());
         return list;
     }
-    QPoint row_center(int row) const
-    {
-        return tree()->visualRect(tool->model->index(row, 1)).center();
-    }
+    QPoint row_center(int row) const { return tree()->visualRect(model()->index(row, 1)).center(); }
 
     // a.txt identical, b.txt different, c.txt identical
     void three_rows()
@@ -88,19 +86,19 @@ private slots:
     void layout()
     {
         QCOMPARE(tool->windowTitle(), QStringLiteral("Comparer deux dossiers — Tavrendo"));
-        QCOMPARE(tool->model->columnCount(), 6);
+        QCOMPARE(model()->columnCount(), 6);
         const QStringList headings = {QStringLiteral("État"),      QStringLiteral("Chemin relatif"),
                                       QStringLiteral("Taille A"),  QStringLiteral("Taille B"),
                                       QStringLiteral("Modifié A"), QStringLiteral("Modifié B")};
         const int widths[] = {135, 390, 90, 90, 130, 130};
         for (int column = 0; column < 6; ++column) {
-            QCOMPARE(tool->model->headerData(column, Qt::Horizontal).toString(), headings[column]);
+            QCOMPARE(model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
             if (column != 1) // the relative path widens with the window
                 QCOMPARE(tree()->columnWidth(column), widths[column]);
         }
         QVERIFY(!tree()->accessibleName().isEmpty());
         QVERIFY(status()->text().isEmpty());
-        QCOMPARE(tool->model->rowCount(), 0);
+        QCOMPARE(model()->rowCount(), 0);
     }
 
     void path_column_stays_readable_data()
@@ -205,7 +203,7 @@ private slots:
         QVERIFY(compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("3 identique(s) — 3 différence(s)"));
         QVERIFY(dialogs.calls.empty());
-        QCOMPARE(tool->model->rowCount(), 6);
+        QCOMPARE(model()->rowCount(), 6);
         const auto history = load_history();
         QCOMPARE(history.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(history[0]["outil"].get<std::string>()),
@@ -273,9 +271,9 @@ private slots:
         write_file(at("B") / "size.txt", "12");
         write_file(at("B") / "z_only_b.txt", "b");
         run(path_text(at("A")), path_text(at("B")));
-        QCOMPARE(tool->model->rowCount(), 3);
+        QCOMPARE(model()->rowCount(), 3);
         auto cell = [this](int row, int column, int role = Qt::DisplayRole) {
-            return tool->model->index(row, column).data(role);
+            return model()->index(row, column).data(role);
         };
         QCOMPARE(cell(0, 0).toString(), QStringLiteral("Identique"));
         QCOMPARE(cell(0, 2).toString(), QStringLiteral("0 o"));
@@ -306,9 +304,8 @@ private slots:
                                                                   "fdp.exe")),
                    "x");
         run(path_text(at("A")), path_text(at("B")));
-        QCOMPARE(tool->model->rowCount(), 2);
-        QCOMPARE(tool->model->index(0, 1).data().toString(),
-                 QStringLiteral("facture⟨U+202E⟩fdp.exe"));
+        QCOMPARE(model()->rowCount(), 2);
+        QCOMPARE(model()->index(0, 1).data().toString(), QStringLiteral("facture⟨U+202E⟩fdp.exe"));
     }
 
     void filter_keeps_identifiers()
@@ -316,7 +313,7 @@ private slots:
         FakeProcesses processes;
         auto *filter = tool->findChild<QCheckBox *>(QStringLiteral("only_differences"));
         filter->setChecked(true); // before any comparison: nothing to show
-        QCOMPARE(tool->model->rowCount(), 0);
+        QCOMPARE(model()->rowCount(), 0);
         filter->setChecked(false);
         three_rows();
         QCOMPARE(identifiers(),
@@ -358,7 +355,7 @@ private slots:
         write_file(at("B") / "a.txt", "a");
         write_file(at("B") / "c.txt", "c");
         run(path_text(at("A")), path_text(at("B")));
-        QCOMPARE(tool->model->rowCount(), 3);
+        QCOMPARE(model()->rowCount(), 3);
         // Rows 2 then 1 selected: the topmost, 1, is revealed, even from the empty area.
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, row_center(2));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, row_center(1));

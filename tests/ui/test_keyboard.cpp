@@ -408,19 +408,21 @@ void TestKeyboard::keyboard_start_focuses_the_result()
     auto *window = open<FolderCompareTool>();
     test_support::write_file(bed_->dir / "A" / "x", "1");
     test_support::write_file(bed_->dir / "B" / "x", "2");
-    window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
-    window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
+    child<QLineEdit>(window, "folder_a")->setText(test_support::path_text(bed_->dir / "A"));
+    child<QLineEdit>(window, "folder_b")->setText(test_support::path_text(bed_->dir / "B"));
     QVERIFY(activate(window));
-    window->folder_b->setFocus(Qt::TabFocusReason);
+    child<QLineEdit>(window, "folder_b")->setFocus(Qt::TabFocusReason);
     if (keyboard)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else
-        QTest::mouseClick(window->compare_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model->rowCount(), 1, test_support::WORKER_WAIT);
-    QTRY_COMPARE_WITH_TIMEOUT(window->compare_button->text(), QStringLiteral("Comparer"),
+        QTest::mouseClick(child<QPushButton>(window, "compare"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(child<FolderCompareModel>(window, "model")->rowCount(), 1,
                               test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(window, "compare")->text(),
+                              QStringLiteral("Comparer"), test_support::WORKER_WAIT);
     QCOMPARE(QApplication::focusWidget(),
-             keyboard ? static_cast<QWidget *>(window->tree) : window->folder_b);
+             keyboard ? static_cast<QWidget *>(child<FolderCompareView>(window, "tree"))
+                      : child<QLineEdit>(window, "folder_b"));
 }
 
 void TestKeyboard::reveal_from_the_keyboard_data()
@@ -445,11 +447,12 @@ void TestKeyboard::reveal_from_the_keyboard()
     QAbstractItemView *view = nullptr;
     if (folders) {
         auto *window = open<FolderCompareTool>();
-        window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
-        window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
-        QTest::mouseClick(window->compare_button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(window->model->rowCount(), 1, test_support::WORKER_WAIT);
-        view = window->tree;
+        child<QLineEdit>(window, "folder_a")->setText(test_support::path_text(bed_->dir / "A"));
+        child<QLineEdit>(window, "folder_b")->setText(test_support::path_text(bed_->dir / "B"));
+        QTest::mouseClick(child<QPushButton>(window, "compare"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child<FolderCompareModel>(window, "model")->rowCount(), 1,
+                                  test_support::WORKER_WAIT);
+        view = child<FolderCompareView>(window, "tree");
         QCOMPARE(
             window->findChild<QLabel *>(QStringLiteral("hint"))->text(),
             QStringLiteral("Double-clique sur une ligne pour ouvrir l’emplacement du fichier."));
@@ -547,4 +550,3 @@ void TestKeyboard::question_box_default_button()
 
 QTEST_MAIN(TestKeyboard)
 #include "test_keyboard.moc"
-

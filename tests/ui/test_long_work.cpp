@@ -215,26 +215,28 @@ void TestLongWork::prepare_folders(const QString &tool, Scene &scene)
         if (tool == u"folders, contents")
             test_support::write_filled(bed_->dir / side / "big.bin", 2 * MIB);
     }
-    window->folder_a->setText(test_support::path_text(bed_->dir / "A"));
-    window->folder_b->setText(test_support::path_text(bed_->dir / "B"));
+    child<QLineEdit>(window, "folder_a")->setText(test_support::path_text(bed_->dir / "A"));
+    child<QLineEdit>(window, "folder_b")->setText(test_support::path_text(bed_->dir / "B"));
     scene.window = window;
-    scene.button = window->compare_button;
+    scene.button = child<QPushButton>(window, "compare");
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Comparer"),
                               test_support::WORKER_WAIT);
-    scene.status = [window] { return window->status->text(); };
+    scene.status = [window] { return child<QLabel>(window, "status")->text(); };
     scene.contents = [window] {
-        QStringList rows{window->folder_a->text(), window->folder_b->text()};
-        for (int row = 0; row < window->model->rowCount(); ++row)
-            rows.append(window->model->index(row, 0).data().toString() + u' ' +
-                        window->model->index(row, 1).data().toString());
+        QStringList rows{child<QLineEdit>(window, "folder_a")->text(),
+                         child<QLineEdit>(window, "folder_b")->text()};
+        for (int row = 0; row < child<FolderCompareModel>(window, "model")->rowCount(); ++row)
+            rows.append(
+                child<FolderCompareModel>(window, "model")->index(row, 0).data().toString() + u' ' +
+                child<FolderCompareModel>(window, "model")->index(row, 1).data().toString());
         return rows.join(u'|');
     };
     if (tool == u"folders, contents")
         scene.files = {bed_->dir / "A" / "big.bin", bed_->dir / "B" / "big.bin"};
     else
         scene.files = {bed_->dir / "A", bed_->dir / "B"};
-    scene.drop_target = window->folder_a;
+    scene.drop_target = child<QLineEdit>(window, "folder_a");
     scene.drop_path = test_support::path_text(bed_->dir / "B");
 }
 

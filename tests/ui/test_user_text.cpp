@@ -58,11 +58,11 @@ private slots:
         test_support::write_file(a / "x.txt", "1");
         test_support::write_file(b / "x.txt", "2");
         auto *tool = open<FolderCompareTool>();
-        tool->folder_a->setText(text_of(a));
-        tool->folder_b->setText(text_of(b));
+        child<QLineEdit>(tool, "folder_a")->setText(text_of(a));
+        child<QLineEdit>(tool, "folder_b")->setText(text_of(b));
         test_support::click(tool, "compare");
-        QTRY_COMPARE_WITH_TIMEOUT(tool->compare_button->text(), QStringLiteral("Comparer"),
-                                  test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(tool, "compare")->text(),
+                                  QStringLiteral("Comparer"), test_support::WORKER_WAIT);
         QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("status"))->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s)"));
         QCOMPARE(test_support::history(),
@@ -145,4 +145,3 @@ private slots:
 
 QTEST_MAIN(TestUserText)
 #include "test_user_text.moc"
-

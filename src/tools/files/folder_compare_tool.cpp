@@ -265,6 +265,7 @@ void FolderCompareTool::build_actions()
     content->addSpacing(10);
     content->addWidget(actions);
     unlisted = new UnlistedLine(container);
+    unlisted->setObjectName(QStringLiteral("unlisted"));
     unlisted->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     content->addWidget(unlisted);
     content->addSpacing(8);
@@ -274,6 +275,7 @@ void FolderCompareTool::build_actions()
 void FolderCompareTool::build_tree()
 {
     model = new FolderCompareModel(this);
+    model->setObjectName(QStringLiteral("model"));
     tree = new FolderCompareView(container);
     tree->setObjectName(QStringLiteral("tree"));
     tree->setAccessibleName(QStringLiteral("Résultat de la comparaison"));

@@ -114,20 +114,21 @@ public:
         return folder_compare::format_date(seconds);
     }
 
+    std::vector<folder_compare::ComparisonRow> results;
+    // The system whose file manager reveals a file; tests set the other two.
+    platform::Os os = platform::current_os();
+
+private:
     QLineEdit *folder_a = nullptr;
     QLineEdit *folder_b = nullptr;
     QCheckBox *only_differences = nullptr;
-    std::vector<folder_compare::ComparisonRow> results;
     QPushButton *compare_button = nullptr;
     QLabel *status = nullptr;
     UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
     FolderCompareView *tree = nullptr;
     FolderCompareModel *model = nullptr;
-    // The system whose file manager reveals a file; tests set the other two.
-    platform::Os os = platform::current_os();
     QPushButton *export_button = nullptr; // enabled while the table shows rows
 
-private:
     void build_folder_rows(QWidget *choose_buttons[2]);
     void build_actions();
     void build_tree();
