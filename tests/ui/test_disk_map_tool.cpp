@@ -26,10 +26,16 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::FakeProcesses;
 using test_support::write_file;
 
 namespace {
+
+DiskMap *map_of(const QWidget *tool)
+{
+    return child<DiskMap>(tool, "map");
+}
 
 // A path as the map writes it: in the system's native form.
 QString native_text(const fs::path &path)
@@ -86,18 +92,19 @@ LargeFilesTool *TestDiskMapTool::searched(const fs::path &folder)
     delete window_; // a search again starts from a new window
     window_ = open<LargeFilesTool>();
     LargeFilesTool *tool = window_;
-    tool->folder->setText(test_support::path_text(folder));
-    tool->limit->set_text(QStringLiteral("0"));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
+    child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-    if (!QTest::qWaitFor([tool] { return tool->status->text().contains(u"trouvé"); },
-                         test_support::WORKER_WAIT))
+    if (!QTest::qWaitFor(
+            [tool] { return child<QLabel>(tool, "status")->text().contains(u"trouvé"); },
+            test_support::WORKER_WAIT))
         qWarning("the search did not end");
     return tool;
 }
 
 int TestDiskMapTool::cell_named(const fs::path &wanted) const
 {
-    const DiskMapView *view = window_->map->view;
+    const DiskMapView *view = map_of(window_)->view;
     for (int i = 0; i < int(view->cells().size()); ++i)
         if (view->tree()->name(view->cells()[std::size_t(i)].node) == wanted.native())
             return i;
@@ -106,13 +113,13 @@ int TestDiskMapTool::cell_named(const fs::path &wanted) const
 
 QPoint TestDiskMapTool::centre(int cell) const
 {
-    return window_->map->view->cells()[std::size_t(cell)].rect.center().toPoint();
+    return map_of(window_)->view->cells()[std::size_t(cell)].rect.center().toPoint();
 }
 
 QStringList TestDiskMapTool::legend() const
 {
     // Each entry without its swatch, as the label reads.
-    QString plain = QTextDocumentFragment::fromHtml(window_->map->legend->text()).toPlainText();
+    QString plain = QTextDocumentFragment::fromHtml(map_of(window_)->legend->text()).toPlainText();
     plain.replace(QChar(0xA0), u' ');
     QStringList texts;
     for (QString entry :
@@ -126,7 +133,7 @@ QStringList TestDiskMapTool::legend() const
 
 QString TestDiskMapTool::shown_text() const
 {
-    return window_->map->where->text();
+    return map_of(window_)->where->text();
 }
 
 void TestDiskMapTool::button_shows_the_map()
@@ -143,15 +150,15 @@ void TestDiskMapTool::button_shows_the_map()
     QVERIFY(toggle->geometry().right() < save->geometry().left());
 
     auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
-    QCOMPARE(tool->area->currentWidget(), list);
-    QCOMPARE(tool->lines->rowCount(), 6);
+    QCOMPARE(child<QStackedWidget>(tool, "area")->currentWidget(), list);
+    QCOMPARE(child<LargeFileList>(tool, "lines")->rowCount(), 6);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    QCOMPARE(tool->area->currentWidget(), tool->map);
-    QVERIFY(tool->map->view->isVisible());
-    QCOMPARE(tool->map->view->accessibleName(), QStringLiteral("Carte des tailles"));
+    QCOMPARE(child<QStackedWidget>(tool, "area")->currentWidget(), map_of(tool));
+    QVERIFY(map_of(tool)->view->isVisible());
+    QCOMPARE(map_of(tool)->view->accessibleName(), QStringLiteral("Carte des tailles"));
     QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(bed_->dir / "T"));
-    QVERIFY(!tool->map->up->isEnabled());
-    QCOMPARE(tool->map->up->text(), QStringLiteral("Remonter"));
+    QVERIFY(!map_of(tool)->up->isEnabled());
+    QCOMPARE(map_of(tool)->up->text(), QStringLiteral("Remonter"));
     // The empty file takes no room: the legend says it is there.
     QCOMPARE(
         legend(),
@@ -160,18 +167,19 @@ void TestDiskMapTool::button_shows_the_map()
     // Both folders and every file with bytes.
     QVERIFY(cell_named("grand") >= 0 && cell_named("docs") >= 0 && cell_named("film.mkv") >= 0);
     QCOMPARE(cell_named("vide.bin"), -1);
-    QCOMPARE(tool->status->text(), QStringLiteral("6 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
+    QCOMPARE(child<QLabel>(tool, "status")->text(),
+             QStringLiteral("6 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    QCOMPARE(tool->area->currentWidget(), list);
-    QCOMPARE(tool->lines->rowCount(), 6);
+    QCOMPARE(child<QStackedWidget>(tool, "area")->currentWidget(), list);
+    QCOMPARE(child<LargeFileList>(tool, "lines")->rowCount(), 6);
 }
 
 void TestDiskMapTool::zoom_with_the_mouse()
 {
     LargeFilesTool *tool = searched(bed_->dir / "T");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     const QString top = QStringLiteral("Dossier : ") + native_text(bed_->dir / "T");
     const QString inner = QStringLiteral("Dossier : ") + native_text(bed_->dir / "T" / "grand");
 
@@ -180,13 +188,13 @@ void TestDiskMapTool::zoom_with_the_mouse()
     const QPoint frame(int(folder.left()) + 5, int(folder.top()) + 5);
     QTest::mouseDClick(view, Qt::LeftButton, {}, frame);
     QCOMPARE(shown_text(), inner);
-    QVERIFY(tool->map->up->isEnabled());
+    QVERIFY(map_of(tool)->up->isEnabled());
     QCOMPARE(legend(), QStringList{QStringLiteral("Vidéos 7.8 Ko")});
     QCOMPARE(view->cells().size(), std::size_t(2));
     QCOMPARE(view->cells()[0].depth, 0);
-    QTest::mouseClick(tool->map->up, Qt::LeftButton);
+    QTest::mouseClick(map_of(tool)->up, Qt::LeftButton);
     QCOMPARE(shown_text(), top);
-    QVERIFY(!tool->map->up->isEnabled());
+    QVERIFY(!map_of(tool)->up->isEnabled());
 
     QTest::mouseDClick(view, Qt::LeftButton, {}, frame);
     QCOMPARE(shown_text(), inner);
@@ -202,8 +210,8 @@ void TestDiskMapTool::zoom_with_the_mouse()
 void TestDiskMapTool::zoom_with_the_keyboard()
 {
     LargeFilesTool *tool = searched(bed_->dir / "T");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     view->setFocus();
     QCOMPARE(view->cursor(), -1);
     // The first arrow lands on the largest rectangle; the others walk the level.
@@ -225,7 +233,7 @@ void TestDiskMapTool::zoom_with_the_keyboard()
     QCOMPARE(shown_text(), QStringLiteral("Dossier : ") + native_text(bed_->dir / "T" / "grand"));
     // Inside, an arrow on a file makes its line the current one.
     QTest::keyClick(view, Qt::Key_Down);
-    const QModelIndex current = tool->list->currentIndex();
+    const QModelIndex current = child<QListView>(tool, "list")->currentIndex();
     QVERIFY(current.isValid());
     QVERIFY(current.data().toString().endsWith(QStringLiteral("film.mkv")));
     QTest::keyClick(view, Qt::Key_Backspace);
@@ -237,13 +245,19 @@ void TestDiskMapTool::file_chosen_and_revealed()
 {
     FakeProcesses processes;
     LargeFilesTool *tool = searched(bed_->dir / "T");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     const int clip = cell_named("clip.mp4");
     QVERIFY(clip >= 0);
     QTest::mouseClick(view, Qt::LeftButton, {}, centre(clip));
-    QVERIFY(tool->list->currentIndex().data().toString().endsWith(QStringLiteral("clip.mp4")));
-    QCOMPARE(tool->lines->file(tool->list->currentIndex().row()).path,
+    QVERIFY(child<QListView>(tool, "list")
+                ->currentIndex()
+                .data()
+                .toString()
+                .endsWith(QStringLiteral("clip.mp4")));
+    QCOMPARE(child<LargeFileList>(tool, "lines")
+                 ->file(child<QListView>(tool, "list")->currentIndex().row())
+                 .path,
              bed_->dir / "T" / "grand" / "clip.mp4");
     QVERIFY(processes.detached().empty());
     QTest::mouseDClick(view, Qt::LeftButton, {}, centre(clip));
@@ -253,13 +267,13 @@ void TestDiskMapTool::file_chosen_and_revealed()
              test_support::texts_of(
                  platform::reveal_command(bed_->dir / "T" / "grand" / "clip.mp4", tool->os)));
     // A file under the threshold has no line: nothing stays selected.
-    tool->limit->set_text(QStringLiteral("1"));
+    child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("1"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "status")->text(),
                               QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"),
                               test_support::WORKER_WAIT);
     QTest::mouseClick(view, Qt::LeftButton, {}, centre(cell_named("z.zip")));
-    QVERIFY(!tool->list->currentIndex().isValid());
+    QVERIFY(!child<QListView>(tool, "list")->currentIndex().isValid());
 }
 
 void TestDiskMapTool::same_name_chosen_by_its_place()
@@ -268,17 +282,17 @@ void TestDiskMapTool::same_name_chosen_by_its_place()
     write_file(bed_->dir / "M" / "un" / "pareil.bin", QByteArray(4000, 'p'));
     write_file(bed_->dir / "M" / "deux" / "pareil.bin", QByteArray(4000, 'p'));
     LargeFilesTool *tool = searched(bed_->dir / "M");
-    QCOMPARE(tool->lines->rowCount(), 2);
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    const DiskMapView *view = tool->map->view;
+    QCOMPARE(child<LargeFileList>(tool, "lines")->rowCount(), 2);
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    const DiskMapView *view = map_of(tool)->view;
     for (const fs::path &folder : {bed_->dir / "M" / "deux", bed_->dir / "M" / "un"}) {
         int cell = -1;
         for (int i = 0; i < int(view->cells().size()); ++i)
             if (view->tree()->path(view->cells()[std::size_t(i)].node) == folder / "pareil.bin")
                 cell = i;
         QVERIFY(cell >= 0);
-        QTest::mouseClick(tool->map->view, Qt::LeftButton, {}, centre(cell));
-        QCOMPARE(tool->list->currentIndex().data().toString(),
+        QTest::mouseClick(map_of(tool)->view, Qt::LeftButton, {}, centre(cell));
+        QCOMPARE(child<QListView>(tool, "list")->currentIndex().data().toString(),
                  QStringLiteral("       0.0 Mo   ") + native_text(folder / "pareil.bin"));
     }
 }
@@ -286,8 +300,8 @@ void TestDiskMapTool::same_name_chosen_by_its_place()
 void TestDiskMapTool::tooltip()
 {
     LargeFilesTool *tool = searched(bed_->dir / "T");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     const QPoint at = centre(cell_named("film.mkv"));
     QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
     QCoreApplication::sendEvent(view, &help);
@@ -318,16 +332,16 @@ void TestDiskMapTool::empty_map()
     for (const QString &file : files)
         write_file(bed_->dir / "rien" / file.toStdString(), {});
     LargeFilesTool *tool = searched(bed_->dir / "rien");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tool->map->empty->isVisible(), test_support::WORKER_WAIT);
-    QCOMPARE(tool->map->empty->text(), text);
-    QVERIFY(!tool->map->view->isVisible());
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(map_of(tool)->empty->isVisible(), test_support::WORKER_WAIT);
+    QCOMPARE(map_of(tool)->empty->text(), text);
+    QVERIFY(!map_of(tool)->view->isVisible());
     QVERIFY(legend().isEmpty());
     // A folder that holds files again shows the map.
-    tool->folder->setText(test_support::path_text(bed_->dir / "T"));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(bed_->dir / "T"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tool->map->view->isVisible(), test_support::WORKER_WAIT);
-    QVERIFY(!tool->map->empty->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(map_of(tool)->view->isVisible(), test_support::WORKER_WAIT);
+    QVERIFY(!map_of(tool)->empty->isVisible());
 }
 
 void TestDiskMapTool::link_counts_its_own_size()
@@ -341,10 +355,13 @@ void TestDiskMapTool::link_counts_its_own_size()
     test_support::write_sparse(outside, 1ull << 40);
     write_file(bed_->dir / "L" / "a.bin", QByteArray(3000, 'a'));
     LargeFilesTool *tool = searched(bed_->dir / "L");
-    QCOMPARE(tool->lines->rowCount(), 2);
-    QVERIFY(
-        tool->lines->index(0, 0).data().toString().startsWith(QStringLiteral(" 1048576.0 Mo   ")));
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
+    QCOMPARE(child<LargeFileList>(tool, "lines")->rowCount(), 2);
+    QVERIFY(child<LargeFileList>(tool, "lines")
+                ->index(0, 0)
+                .data()
+                .toString()
+                .startsWith(QStringLiteral(" 1048576.0 Mo   ")));
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
     const auto own = qulonglong(outside.native().size());
     QCOMPARE(legend(), (QStringList{QStringLiteral("Programmes 2.9 Ko"),
                                     QStringLiteral("Autres %1 o").arg(own)}));
@@ -359,8 +376,8 @@ void TestDiskMapTool::names_shown_as_they_are()
                                                        "fdp.exe"));
     write_file(bed_->dir / "T" / folder_name / file_name, QByteArray(30000, 'x'));
     LargeFilesTool *tool = searched(bed_->dir / "T");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     const int file = cell_named(file_name);
     QVERIFY(file >= 0);
     const QString folder_text =
@@ -376,8 +393,8 @@ void TestDiskMapTool::names_shown_as_they_are()
     const fs::path hebrew(test_support::native_name("\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x94"));
     write_file(bed_->dir / "H" / hebrew / "a.bin", QByteArray(2048, 'h'));
     searched(bed_->dir / "H");
-    QTest::mouseClick(window_->map_button, Qt::LeftButton);
-    QCOMPARE(window_->map->view->label(cell_named(hebrew)),
+    QTest::mouseClick(child<QPushButton>(window_, "map_toggle"), Qt::LeftButton);
+    QCOMPARE(map_of(window_)->view->label(cell_named(hebrew)),
              QStringLiteral("\u2068תיקיה\u2069  2.0 Ko"));
 }
 
@@ -393,9 +410,10 @@ void TestDiskMapTool::small_files_gathered()
         builder.add(fs::path("d/p" + std::to_string(i) + ".txt").native(), 1);
     window_ = open<LargeFilesTool>();
     LargeFilesTool *tool = window_;
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    tool->map->set_tree(std::make_shared<const files::SizeTree>(builder.finish(bed_->dir / "S")));
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    map_of(tool)->set_tree(
+        std::make_shared<const files::SizeTree>(builder.finish(bed_->dir / "S")));
+    DiskMapView *view = map_of(tool)->view;
     const auto gathered_cell = [view] {
         for (int i = 0; i < int(view->cells().size()); ++i)
             if (view->cells()[std::size_t(i)].gathered)
@@ -411,7 +429,7 @@ void TestDiskMapTool::small_files_gathered()
     QCOMPARE(view->cells()[std::size_t(gathered)].family, files::Family::Documents);
     // Clicked, it chooses no file; opened, it shows their folder, where they are still too small.
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
-    QVERIFY(!tool->list->currentIndex().isValid());
+    QVERIFY(!child<QListView>(tool, "list")->currentIndex().isValid());
     QTest::mouseDClick(view, Qt::LeftButton, {}, at);
     const QString inner = QStringLiteral("Dossier : ") + native_text(bed_->dir / "S" / "d");
     QCOMPARE(shown_text(), inner);
@@ -428,8 +446,8 @@ void TestDiskMapTool::sizes_read_as_the_progress_lines()
     // 16 bytes short of a mebibyte: "1024.0 Ko" on the map as in the progress lines.
     write_file(bed_->dir / "S" / "d" / "presque.bin", QByteArray(1048560, 's'));
     LargeFilesTool *tool = searched(bed_->dir / "S");
-    QTest::mouseClick(tool->map_button, Qt::LeftButton);
-    DiskMapView *view = tool->map->view;
+    QTest::mouseClick(child<QPushButton>(tool, "map_toggle"), Qt::LeftButton);
+    DiskMapView *view = map_of(tool)->view;
     const QString file = native_text(bed_->dir / "S" / "d" / "presque.bin");
     QCOMPARE(view->describe(cell_named("presque.bin")), file + QStringLiteral("\n1024.0 Ko"));
     QCOMPARE(view->label(cell_named("d")), QStringLiteral("\u2068d\u2069  1024.0 Ko"));

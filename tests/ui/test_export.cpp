@@ -264,10 +264,10 @@ LargeFilesTool *TestExport::searched()
     write_dated(at("T") / "sous" / "grand.bin", "abcde");
     write_dated(at("T") / "vide.bin", "");
     auto *tool = open<LargeFilesTool>();
-    tool->folder->setText(text(at("T")));
-    tool->limit->set_text(QStringLiteral("0"));
+    child<QLineEdit>(tool, "folder")->setText(text(at("T")));
+    child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-    if (!QTest::qWaitFor([tool] { return tool->lines->rowCount() == 3; },
+    if (!QTest::qWaitFor([tool] { return child<LargeFileList>(tool, "lines")->rowCount() == 3; },
                          test_support::WORKER_WAIT))
         qWarning("the search did not end");
     return tool;
@@ -307,12 +307,13 @@ void TestExport::large_files_bytes()
     QCOMPARE(history(), before);
 
     // A new search empties the list: nothing to export until it ends.
-    tool->folder->setText(text(at("T") / "sous"));
+    child<QLineEdit>(tool, "folder")->setText(text(at("T") / "sous"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
     QVERIFY(!button->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(tool->lines->rowCount(), 1, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<LargeFileList>(tool, "lines")->rowCount(), 1,
+                              test_support::WORKER_WAIT);
     QVERIFY(button->isEnabled());
-    QCOMPARE(tool->lines->nodes().size(), std::size_t(1));
+    QCOMPARE(child<LargeFileList>(tool, "lines")->nodes().size(), std::size_t(1));
 }
 
 void TestExport::reveal_from_large_files_data()
@@ -334,7 +335,8 @@ void TestExport::reveal_from_large_files()
     LargeFilesTool *tool = searched();
     tool->os = os;
     auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
-    const QPoint second = list->visualRect(tool->lines->index(1, 0)).center();
+    const QPoint second =
+        list->visualRect(child<LargeFileList>(tool, "lines")->index(1, 0)).center();
     // Pressed, then double-clicked, as the system sends it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
@@ -369,7 +371,8 @@ void TestExport::reveal_failure_from_large_files()
     processes.start_failure = QStringLiteral("No such file or directory");
     LargeFilesTool *tool = searched();
     auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
-    const QPoint first = list->visualRect(tool->lines->index(0, 0)).center();
+    const QPoint first =
+        list->visualRect(child<LargeFileList>(tool, "lines")->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
     QCOMPARE(bed_->dialogs.texts(),

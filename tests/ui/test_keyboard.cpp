@@ -461,11 +461,12 @@ void TestKeyboard::reveal_from_the_keyboard()
                     .contains(QStringLiteral("Entrée")));
     } else {
         auto *window = open<LargeFilesTool>();
-        window->folder->setText(test_support::path_text(bed_->dir / "A"));
-        window->limit->set_text(QStringLiteral("0"));
+        child<QLineEdit>(window, "folder")->setText(test_support::path_text(bed_->dir / "A"));
+        child<WholeNumberField>(window, "limit")->set_text(QStringLiteral("0"));
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(window->lines->rowCount(), 1, test_support::WORKER_WAIT);
-        view = window->list;
+        QTRY_COMPARE_WITH_TIMEOUT(child<LargeFileList>(window, "lines")->rowCount(), 1,
+                                  test_support::WORKER_WAIT);
+        view = child<QListView>(window, "list");
     }
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QVERIFY(activate(view->window()));

@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::DialogRecorder;
 using test_support::history;
 using test_support::path_text;
@@ -57,16 +58,16 @@ private slots:
 void TestLargeFilesTool::large_refuses()
 {
     auto *tool = open<LargeFilesTool>();
-    tool->folder->setText(path_text(bed_->dir / "missing"));
+    child<QLineEdit>(tool, "folder")->setText(path_text(bed_->dir / "missing"));
     test_support::click(tool, "scan");
     write_file(bed_->dir / "file", "x");
-    tool->folder->setText(path_text(bed_->dir / "file"));
+    child<QLineEdit>(tool, "folder")->setText(path_text(bed_->dir / "file"));
     test_support::click(tool, "scan");
     QCOMPARE(bed_->dialogs.texts(), (QStringList{QStringLiteral("Dossier introuvable."),
                                                  QStringLiteral("Dossier introuvable.")}));
     QCOMPARE(bed_->dialogs.count(dialogs::Kind::Error), 2);
     QCOMPARE(worker::live_workers(), 0);
-    QCOMPARE(tool->status->text(), QString());
+    QCOMPARE(child<QLabel>(tool, "status")->text(), QString());
 }
 
 void TestLargeFilesTool::large_search()
@@ -93,11 +94,11 @@ void TestLargeFilesTool::large_search()
                                    false);
     bed_->dialogs.paths.push_back(path_text(root));
     test_support::click(tool, "choose");
-    QCOMPARE(tool->folder->text(), path_text(root));
-    QCOMPARE(tool->limit->value(), std::optional<std::int64_t>(100));
+    QCOMPARE(child<QLineEdit>(tool, "folder")->text(), path_text(root));
+    QCOMPARE(child<WholeNumberField>(tool, "limit")->value(), std::optional<std::int64_t>(100));
 
     test_support::click(tool, "scan");
-    QCOMPARE(tool->status->text(), QStringLiteral("Analyse en cours…"));
+    QCOMPARE(child<QLabel>(tool, "status")->text(), QStringLiteral("Analyse en cours…"));
     const QString base = path_text(root);
     // Windows lists with its own separator.
     auto line = [&base](const char *size, const QString &rel) {
@@ -112,7 +113,7 @@ void TestLargeFilesTool::large_search()
     if (links)
         expected.prepend(line("     150.0 Mo   ", QStringLiteral("/lien.iso")));
     const QString errors = links ? QStringLiteral("1") : QStringLiteral("0");
-    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "status")->text(),
                               QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
                                   .arg(expected.size())
                                   .arg(errors),
@@ -125,10 +126,10 @@ void TestLargeFilesTool::large_search()
         test_support::WORKER_WAIT);
 
     // A second search empties the list when it starts.
-    tool->limit->set_text(QStringLiteral("140"));
+    child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("140"));
     test_support::click(tool, "scan");
     QCOMPARE(list_lines(tool), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "status")->text(),
                               QStringLiteral("%1 fichier(s) trouvé(s) — %2 erreur(s) d'accès")
                                   .arg(links ? 2 : 1)
                                   .arg(errors),
@@ -158,11 +159,11 @@ void TestLargeFilesTool::large_typed_limit()
     write_file(bed_->dir / "empty", "");
     write_sparse(bed_->dir / "two", 2 * 1048576);
     write_sparse(bed_->dir / "big", 157286400);
-    tool->folder->setText(path_text(bed_->dir));
-    tool->limit->set_text(typed);
+    child<QLineEdit>(tool, "folder")->setText(path_text(bed_->dir));
+    child<WholeNumberField>(tool, "limit")->set_text(typed);
     test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(
-        tool->status->text(),
+        child<QLabel>(tool, "status")->text(),
         QStringLiteral("%1 fichier(s) trouvé(s) — 0 erreur(s) d'accès").arg(count),
         test_support::WORKER_WAIT);
     QCOMPARE(list_lines(tool).size(), count);
@@ -174,15 +175,16 @@ void TestLargeFilesTool::large_not_a_number()
 {
     auto *tool = open<LargeFilesTool>();
     write_sparse(bed_->dir / "big", 157286400);
-    tool->folder->setText(path_text(bed_->dir));
+    child<QLineEdit>(tool, "folder")->setText(path_text(bed_->dir));
     test_support::click(tool, "scan");
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(tool).size(), 1, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
 
-    tool->limit->set_text(QStringLiteral("cent"));
+    child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("cent"));
     test_support::click(tool, "scan");
     QCOMPARE(worker::live_workers(), 0);
-    QCOMPARE(tool->status->text(), QStringLiteral("Indique un nombre entier de Mo."));
+    QCOMPARE(child<QLabel>(tool, "status")->text(),
+             QStringLiteral("Indique un nombre entier de Mo."));
     QCOMPARE(list_lines(tool).size(), 1); // the last results stay
     QCOMPARE(history().size(), 1);
     QVERIFY(bed_->dialogs.calls.empty());
@@ -211,7 +213,7 @@ void TestLargeFilesTool::large_history_after_close()
 {
     auto *tool = open<LargeFilesTool>();
     write_sparse(bed_->dir / "big", 157286400);
-    tool->folder->setText(path_text(bed_->dir));
+    child<QLineEdit>(tool, "folder")->setText(path_text(bed_->dir));
     test_support::click(tool, "scan");
     tool->close();
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
@@ -244,7 +246,7 @@ void TestLargeFilesTool::large_unlisted_folders()
     for (std::size_t i = 0; i < 100; ++i)
         named << QDir::toNativeSeparators(path_text(folders[i]));
     named << QStringLiteral("…");
-    tool->folder->setText(path_text(root));
+    child<QLineEdit>(tool, "folder")->setText(path_text(root));
     {
         std::vector<std::unique_ptr<test_support::Unreadable>> locked;
         for (const fs::path &folder : folders)
@@ -253,11 +255,14 @@ void TestLargeFilesTool::large_unlisted_folders()
         QVERIFY(test_support::as_unprivileged([tool] {
             test_support::click(tool, "scan");
             return QTest::qWaitFor(
-                [tool] { return tool->status->text().contains(QStringLiteral("trouvé")); },
+                [tool] {
+                    return child<QLabel>(tool, "status")->text().contains(QStringLiteral("trouvé"));
+                },
                 test_support::WORKER_WAIT);
         }));
     }
-    QCOMPARE(tool->status->text(), QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
+    QCOMPARE(child<QLabel>(tool, "status")->text(),
+             QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"));
     QCOMPARE(line->text(),
              QStringLiteral("101 dossier(s) illisible(s) ignoré(s) : %1 …").arg(named.front()));
     QCOMPARE(line->toolTip().split(u'\n'), named);
@@ -269,7 +274,7 @@ void TestLargeFilesTool::large_unlisted_folders()
     QCOMPARE(line->palette().color(QPalette::WindowText), theme::MUTED);
 
     test_support::click(tool, "scan");
-    QTRY_COMPARE_WITH_TIMEOUT(tool->status->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool, "status")->text(),
                               QStringLiteral("0 fichier(s) trouvé(s) — 0 erreur(s) d'accès"),
                               test_support::WORKER_WAIT);
     QVERIFY(!line->isVisible());

@@ -245,20 +245,21 @@ void TestLongWork::prepare_large_files(const QString &, Scene &scene)
     auto *window = open<LargeFilesTool>();
     for (const char *name : {"x", "y", "z"})
         test_support::write_filled(bed_->dir / "disque" / name, 10);
-    window->folder->setText(test_support::path_text(bed_->dir / "disque"));
-    window->limit->set_text(QStringLiteral("0"));
+    child<QLineEdit>(window, "folder")->setText(test_support::path_text(bed_->dir / "disque"));
+    child<WholeNumberField>(window, "limit")->set_text(QStringLiteral("0"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("scan"));
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(list_lines(window, "list").size(), 3, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(scene.button->text(), QStringLiteral("Analyser"),
                               test_support::WORKER_WAIT);
-    scene.status = [window] { return window->status->text(); };
+    scene.status = [window] { return child<QLabel>(window, "status")->text(); };
     scene.contents = [window] {
-        return window->folder->text() + u'|' + list_lines(window, "list").join(u'|');
+        return child<QLineEdit>(window, "folder")->text() + u'|' +
+               list_lines(window, "list").join(u'|');
     };
     scene.files = {bed_->dir / "disque"};
-    scene.drop_target = window->folder;
+    scene.drop_target = child<QLineEdit>(window, "folder");
     scene.drop_path = test_support::path_text(bed_->dir);
 }
 

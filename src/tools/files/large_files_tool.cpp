@@ -77,13 +77,16 @@ LargeFilesTool::LargeFilesTool(QWidget *master)
     status->setContentsMargins(0, 10, 0, 10);
     content->addWidget(status);
     unlisted = new UnlistedLine(container);
+    unlisted->setObjectName(QStringLiteral("unlisted"));
     unlisted->setContentsMargins(0, 0, 0, 10);
     content->addWidget(unlisted);
 
     lines = new LargeFileList(this);
+    lines->setObjectName(QStringLiteral("lines"));
     list = list_view(QStringLiteral("list"), QStringLiteral("Fichiers trouvés"), lines,
                      theme::font(theme::MONO_FAMILY, 9));
     area = new QStackedWidget(container);
+    area->setObjectName(QStringLiteral("area"));
     area->addWidget(list);
     content->addWidget(area, 1);
 
@@ -189,6 +192,7 @@ void LargeFilesTool::build_map(QPushButton *after)
     row->insertWidget(row->indexOf(after) + 2, map_button);
 
     map = new DiskMap(area);
+    map->setObjectName(QStringLiteral("map"));
     area->addWidget(map);
     connect(map_button, &QPushButton::toggled, this,
             [this](bool on) { area->setCurrentWidget(on ? static_cast<QWidget *>(map) : list); });

@@ -35,28 +35,27 @@ public:
     // While a search runs, its button reads "Annuler" and this stops it.
     void scan();
 
-    QLineEdit *folder = nullptr;
-    WholeNumberField *limit = nullptr;
-    QLabel *status = nullptr;
-    UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
-    QListView *list = nullptr;
-    LargeFileList *lines = nullptr; // the list's content, one line per file found
-
     // Saves the list as CSV, through the system's save chooser.
     void export_list();
     // Shows the file of a line in the system's file manager.
     void reveal(const QModelIndex &line);
 
-    QPushButton *export_button = nullptr; // enabled while the list shows files
     // The system whose file manager reveals a file; tests set the other two.
     platform::Os os = platform::current_os();
 
+private:
+    QLineEdit *folder = nullptr;
+    WholeNumberField *limit = nullptr;
+    QLabel *status = nullptr;
+    UnlistedLine *unlisted = nullptr; // under the status: the folders that could not be listed
+    QListView *list = nullptr;
+    LargeFileList *lines = nullptr;       // the list's content, one line per file found
+    QPushButton *export_button = nullptr; // enabled while the list shows files
     // Checked, the map of the last search stands where the list stands.
     QPushButton *map_button = nullptr;
     QStackedWidget *area = nullptr; // the list, or the map
     DiskMap *map = nullptr;
 
-private:
     void build_map(QPushButton *after);
     // Selects the line of a file of the map, when it is listed.
     void select_node(std::uint32_t node);
