@@ -284,8 +284,8 @@ void TestKeyboard::enter_in_a_field()
         ran = [password] { return password->result->text().size() == 20; };
     } else if (auto *rename = qobject_cast<RenameTool *>(window)) {
         test_support::write_file(bed_->dir / "photos" / "a.jpg", "a");
-        rename->folder->setText(test_support::path_text(bed_->dir / "photos"));
-        ran = [rename] { return rename->preview->model()->rowCount() == 1; };
+        child<QLineEdit>(rename, "folder")->setText(test_support::path_text(bed_->dir / "photos"));
+        ran = [rename] { return child<QListView>(rename, "preview")->model()->rowCount() == 1; };
     }
     QVERIFY(!ran());
     auto *target = window->findChild<QWidget *>(field);
@@ -499,7 +499,7 @@ void TestKeyboard::destructive_questions_default_to_no()
     QTest::mouseClick(history->findChild<QPushButton *>(QStringLiteral("clear")), Qt::LeftButton);
     auto *rename = open<RenameTool>();
     test_support::write_file(bed_->dir / "photos" / "a.jpg", "a");
-    rename->folder->setText(test_support::path_text(bed_->dir / "photos"));
+    child<QLineEdit>(rename, "folder")->setText(test_support::path_text(bed_->dir / "photos"));
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible(),
                              test_support::WORKER_WAIT);

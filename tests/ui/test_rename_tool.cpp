@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 using dialogs::Kind;
 
+using test_support::child;
 using test_support::entries;
 using test_support::history;
 using test_support::make_files;
@@ -86,7 +87,7 @@ RenameTool *TestRenameTool::open()
 QStringList TestRenameTool::lines() const
 {
     QStringList list;
-    const QAbstractItemModel *model = tool->preview->model();
+    const QAbstractItemModel *model = child<QListView>(tool, "preview")->model();
     for (int row = 0; row < model->rowCount(); ++row)
         list.append(model->index(row, 0).data().toString());
     return list;
@@ -149,7 +150,7 @@ void TestRenameTool::preview_lists_the_plan()
     make_files(folder, {"photo.JPG", "b.txt", ".hidden", "\xff.TXT"});
     fs::create_directory(folder / "sub");
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
@@ -166,14 +167,14 @@ void TestRenameTool::choose_previews_at_once()
     bed_->dialogs.paths = {path};
     open();
     test_support::click(tool, "choose");
-    QCOMPARE(tool->folder->text(), path);
+    QCOMPARE(child<QLineEdit>(tool, "folder")->text(), path);
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 
     // Cancelled: the field and the list stay as they were.
     test_support::click(tool, "choose");
     QCOMPARE(bed_->dialogs.count(Kind::ChooseFolder), 2);
     QCOMPARE(bed_->dialogs.calls.back().owner.data(), tool);
-    QCOMPARE(tool->folder->text(), path);
+    QCOMPARE(child<QLineEdit>(tool, "folder")->text(), path);
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
 }
 
@@ -181,10 +182,10 @@ void TestRenameTool::fields_wait_for_a_preview()
 {
     make_files(folder, {"a.txt"});
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "show_preview");
-    QTest::keyClicks(tool->prefix, QStringLiteral("X"));
-    tool->start->set_text(QStringLiteral("5"));
+    QTest::keyClicks(child<QLineEdit>(tool, "prefix"), QStringLiteral("X"));
+    child<WholeNumberField>(tool, "start")->set_text(QStringLiteral("5"));
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_001.txt")});
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), QStringList{QStringLiteral("a.txt  →  Fichier_X005.txt")});
@@ -220,8 +221,8 @@ void TestRenameTool::start_values()
     QFETCH(QStringList, expected);
     make_files(folder, {"a", "b", "c"});
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
-    tool->start->set_text(typed);
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
+    child<WholeNumberField>(tool, "start")->set_text(typed);
     test_support::click(tool, "show_preview");
     QCOMPARE(lines(), expected);
     QVERIFY(bed_->dialogs.calls.empty());
@@ -266,7 +267,8 @@ void TestRenameTool::rename()
     make_files(folder, names);
     fs::create_directory(folder / "sub");
     open();
-    tool->folder->setText(test_support::native_text(folder.native()) + typed_suffix);
+    child<QLineEdit>(tool, "folder")
+        ->setText(test_support::native_text(folder.native()) + typed_suffix);
     test_support::click(tool, "rename");
 
     QCOMPARE(bed_->dialogs.texts(), (QStringList{question, QStringLiteral("Renommage terminé.")}));
@@ -308,7 +310,7 @@ void TestRenameTool::answer_no_renames_nothing()
     make_files(folder, {"a.txt"});
     bed_->dialogs.answers = {false};
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Renommer 1 fichiers ?")});
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"a.txt", "a.txt"}}));
@@ -360,9 +362,9 @@ void TestRenameTool::stops_before_renaming()
     }
     const auto before = entries(folder);
     open();
-    tool->folder->setText(test_support::native_text(typed.native()));
-    tool->prefix->setText(prefix);
-    tool->start->set_text(start);
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(typed.native()));
+    child<QLineEdit>(tool, "prefix")->setText(prefix);
+    child<WholeNumberField>(tool, "start")->set_text(start);
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.texts(), messages);
     if (!messages.isEmpty())
@@ -378,7 +380,7 @@ void TestRenameTool::conflict_renames_nothing()
     fs::create_directory(folder / "Fichier_002.txt");
     const auto before = entries(folder);
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
@@ -392,7 +394,7 @@ void TestRenameTool::second_run_records_again()
 {
     make_files(folder, {"a.txt", "b.txt"});
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
     test_support::click(tool, "rename");
     const QString done = QStringLiteral("Renommage terminé.");
@@ -419,7 +421,7 @@ void TestRenameTool::failure_in_phase()
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     const auto before = entries(folder);
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     int calls = 0;
     tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
         if (calls++ == failing_call)
@@ -436,7 +438,7 @@ void TestRenameTool::failure_in_phase()
     // All or nothing: every file is back under its own name.
     QCOMPARE(entries(folder), before);
     QVERIFY(history().isEmpty());
-    QVERIFY(tool->undo_button->isHidden());
+    QVERIFY(child<QPushButton>(tool, "undo")->isHidden());
     // The list still shows the plan made before the renaming.
     QCOMPARE(lines(), (QStringList{QStringLiteral("a.txt  →  Fichier_001.txt"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
@@ -447,7 +449,7 @@ void TestRenameTool::file_that_cannot_go_back_is_named()
 {
     make_files(folder, {"a.txt", "b.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     // Phase 2 fails on b; a cannot leave its new name again.
     int calls = 0;
     tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
@@ -473,8 +475,8 @@ void TestRenameTool::names_too_long_are_refused()
     make_files(folder, {"a.txt", "b.txt"});
     const auto before = entries(folder);
     open();
-    tool->folder->setText(test_support::path_text(folder));
-    tool->prefix->setText(QString(300, u'x'));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "prefix")->setText(QString(300, u'x'));
     int calls = 0;
     tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
         ++calls;
@@ -506,13 +508,13 @@ void TestRenameTool::undo()
     make_files(folder, names);
     const auto before = entries(folder);
     open();
-    QVERIFY(tool->undo_button->isHidden());
-    tool->folder->setText(test_support::path_text(folder) + typed_suffix);
+    QVERIFY(child<QPushButton>(tool, "undo")->isHidden());
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder) + typed_suffix);
     test_support::click(tool, "show_preview");
     const QStringList planned = lines();
     test_support::click(tool, "rename");
-    QVERIFY(tool->undo_button->isVisible());
-    QCOMPARE(tool->undo_button->text(), QStringLiteral("Annuler le renommage"));
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
+    QCOMPARE(child<QPushButton>(tool, "undo")->text(), QStringLiteral("Annuler le renommage"));
     bed_->dialogs.calls.clear();
 
     test_support::click(tool, "undo");
@@ -526,20 +528,20 @@ void TestRenameTool::undo()
                             {QStringLiteral("Renommage"), detail}}));
     // Previewed again: the plan starts from the names given back.
     QCOMPARE(lines(), planned);
-    QVERIFY(tool->undo_button->isHidden());
+    QVERIFY(child<QPushButton>(tool, "undo")->isHidden());
 }
 
 void TestRenameTool::undo_answer_no()
 {
     make_files(folder, {"a.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     bed_->dialogs.answers = {false};
     test_support::click(tool, "undo");
     QCOMPARE(bed_->dialogs.texts().last(), QStringLiteral("Rétablir les 1 noms d'origine ?"));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
-    QVERIFY(tool->undo_button->isVisible());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
     QCOMPARE(history().size(), 1);
 }
 
@@ -556,22 +558,23 @@ void TestRenameTool::undo_file_moved_away()
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
-    QVERIFY(tool->undo_button->isVisible());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
     fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
     const QString note = QStringLiteral(
         "Annulation impossible : Fichier_002.txt n’est plus là où le renommage l’a laissé.");
     if (wait_for_the_window) {
-        QTRY_VERIFY_WITH_TIMEOUT(tool->undo_button->isHidden(), test_support::WORKER_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(tool, "undo")->isHidden(),
+                                 test_support::WORKER_WAIT);
     } else {
         bed_->dialogs.calls.clear();
         test_support::click(tool, "undo");
         QVERIFY(bed_->dialogs.calls.empty()); // nothing asked
     }
-    QVERIFY(tool->undo_button->isHidden());
-    QVERIFY(tool->undo_note->isVisible());
-    QCOMPARE(tool->undo_note->text(), note);
+    QVERIFY(child<QPushButton>(tool, "undo")->isHidden());
+    QVERIFY(child<QLabel>(tool, "undo_note")->isVisible());
+    QCOMPARE(child<QLabel>(tool, "undo_note")->text(), note);
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
                                                             {"Fichier_003.txt", "c.txt"}}));
     QCOMPARE(history().size(), 1);
@@ -583,9 +586,9 @@ void TestRenameTool::undo_withdrawn_while_asked()
 {
     make_files(folder, {"a.txt", "b.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
-    QVERIFY(tool->undo_button->isVisible());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
     bed_->dialogs.calls.clear();
     bool withdrawn = false;
     // The question runs the event loop, as a message box does, and the watcher fires in it.
@@ -595,7 +598,8 @@ void TestRenameTool::undo_withdrawn_while_asked()
         answer.yes = true;
         if (call.kind == Kind::Question) {
             fs::rename(folder / "Fichier_002.txt", folder.parent_path() / "ailleurs.txt");
-            withdrawn = QTest::qWaitFor([this] { return tool->undo_button->isHidden(); }, 30000);
+            withdrawn = QTest::qWaitFor(
+                [this] { return child<QPushButton>(tool, "undo")->isHidden(); }, 30000);
             fs::rename(folder.parent_path() / "ailleurs.txt", folder / "Fichier_002.txt");
         }
         return answer;
@@ -603,8 +607,8 @@ void TestRenameTool::undo_withdrawn_while_asked()
     test_support::click(tool, "undo");
     QVERIFY(withdrawn);
     QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Rétablir les 2 noms d'origine ?")});
-    QVERIFY(tool->undo_note->isVisible());
-    QCOMPARE(tool->undo_note->text(),
+    QVERIFY(child<QLabel>(tool, "undo_note")->isVisible());
+    QCOMPARE(child<QLabel>(tool, "undo_note")->text(),
              QStringLiteral("Annulation impossible : Fichier_002.txt n’est plus là où le "
                             "renommage l’a laissé."));
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"},
@@ -616,7 +620,7 @@ void TestRenameTool::undo_conflict_appearing()
 {
     make_files(folder, {"a.txt", "b.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     make_files(folder, {"b.txt"}); // another program takes back an old name meanwhile
     const auto before = entries(folder);
@@ -643,7 +647,7 @@ void TestRenameTool::undo_failure_in_phase()
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     const auto renamed = entries(folder);
     int calls = 0;
@@ -662,25 +666,25 @@ void TestRenameTool::undo_failure_in_phase()
     // Every file keeps the name the batch gave it, and the undo is still offered.
     QCOMPARE(entries(folder), renamed);
     QCOMPARE(history().size(), 1);
-    QVERIFY(tool->undo_button->isVisible());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
 }
 
 void TestRenameTool::undo_ends_with_a_folder_change()
 {
     make_files(folder, {"a.txt"});
     open();
-    tool->folder->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
-    QVERIFY(tool->undo_button->isVisible());
-    tool->folder->setText(test_support::path_text(folder.parent_path()));
-    QVERIFY(tool->undo_button->isHidden());
-    QVERIFY(tool->undo_note->isHidden());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder.parent_path()));
+    QVERIFY(child<QPushButton>(tool, "undo")->isHidden());
+    QVERIFY(child<QLabel>(tool, "undo_note")->isHidden());
     // A second batch is the one offered, never the first.
-    tool->folder->setText(test_support::path_text(folder));
-    tool->prefix->setText(QStringLiteral("X"));
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "prefix")->setText(QStringLiteral("X"));
     test_support::click(tool, "rename");
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"X001.txt", "a.txt"}}));
-    QVERIFY(tool->undo_button->isVisible());
+    QVERIFY(child<QPushButton>(tool, "undo")->isVisible());
     test_support::click(tool, "undo");
     QCOMPARE(entries(folder), (QMap<QByteArray, QByteArray>{{"Fichier_001.txt", "a.txt"}}));
 }
@@ -690,7 +694,7 @@ void TestRenameTool::failed_history_append()
     make_files(folder, {"a.txt"});
     fs::remove_all(DATA_DIR); // the history file cannot be written, even by root
     open();
-    tool->folder->setText(test_support::native_text(folder.native()));
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
     QCOMPARE(bed_->dialogs.calls[1].kind, Kind::Error);

@@ -108,8 +108,8 @@ private slots:
         fs::create_directory(folder);
         test_support::write_file(folder / "a.txt", "a");
         auto *tool = open<RenameTool>();
-        tool->folder->setText(text_of(folder));
-        tool->prefix->setText(typed);
+        child<QLineEdit>(tool, "folder")->setText(text_of(folder));
+        child<QLineEdit>(tool, "prefix")->setText(typed);
         test_support::click(tool, "rename");
         QCOMPARE(bed_->dialogs.texts(), (QStringList{QStringLiteral("Renommer 1 fichiers ?"),
                                                      QStringLiteral("Renommage terminé.")}));

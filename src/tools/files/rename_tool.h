@@ -34,16 +34,7 @@ public:
     // Puts the files of the last batch of this window back under their names from before.
     void undo();
 
-    QLineEdit *folder = nullptr;
-    QLineEdit *prefix = nullptr;
-    WholeNumberField *start = nullptr;
-    QListView *preview = nullptr;
     rename_plan::Mapping mapping;
-
-    // Shown while the last batch of this window can be taken back; the note says why it no
-    // longer can.
-    QPushButton *undo_button = nullptr;
-    QLabel *undo_note = nullptr;
 
     // How the files are renamed and the temporary names drawn; tests put failures here.
     rename_plan::Renamer renamer;
@@ -52,6 +43,15 @@ public:
     rename_plan::NameLimit name_limit = rename_plan::name_limit;
 
 private:
+    QLineEdit *folder = nullptr;
+    QLineEdit *prefix = nullptr;
+    WholeNumberField *start = nullptr;
+    QListView *preview = nullptr;
+    // Shown while the last batch of this window can be taken back; the note says why it no
+    // longer can.
+    QPushButton *undo_button = nullptr;
+    QLabel *undo_note = nullptr;
+
     // A folder chosen or dropped on the field is previewed at once.
     PathField *folder_field = nullptr;
     // Rebuilds the plan and the list; false when the preview stopped with a failure.
