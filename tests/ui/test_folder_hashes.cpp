@@ -22,6 +22,7 @@
 #include <optional>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::history;
 using test_support::write_file;
 
@@ -77,6 +78,8 @@ private:
     // Checks the list through the window; the output.
     QString check_list(const fs::path &list);
 
+    QPlainTextEdit *output_area() const { return child<QPlainTextEdit>(tool_, "output"); }
+
     HashTool *tool_ = nullptr;
 };
 
@@ -94,7 +97,7 @@ void TestFolderHashes::hash_and_save(const fs::path &folder, const fs::path &lis
 {
     bed_->dialogs.paths = {paths::display(folder)};
     click("hash_folder");
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().contains(u"erreur(s) de lecture"_qs),
+    QTRY_VERIFY_WITH_TIMEOUT(output_area()->toPlainText().contains(u"erreur(s) de lecture"_qs),
                              test_support::WORKER_WAIT);
     bed_->dialogs.paths = {paths::display(list)};
     click("save_sums");
@@ -105,12 +108,12 @@ QString TestFolderHashes::check_list(const fs::path &list)
     bed_->dialogs.paths = {paths::display(list)};
     click("verify_list");
     const auto done = [this] {
-        const QString text = tool_->output->toPlainText();
+        const QString text = output_area()->toPlainText();
         return text.contains(u"manquant(s)"_qs) || text.startsWith(u"Erreur"_qs);
     };
     if (!QTest::qWaitFor(done, test_support::WORKER_WAIT))
-        return u"(no verdict) "_qs + tool_->output->toPlainText();
-    return tool_->output->toPlainText();
+        return u"(no verdict) "_qs + output_area()->toPlainText();
+    return output_area()->toPlainText();
 }
 
 namespace {
@@ -155,7 +158,7 @@ void TestFolderHashes::folder_hashes_and_their_list()
     click("hash_folder");
     const QString summary = links ? QStringLiteral("3 fichier(s) — 1 erreur(s) de lecture")
                                   : QStringLiteral("3 fichier(s) — 0 erreur(s) de lecture");
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary),
+    QTRY_VERIFY_WITH_TIMEOUT(output_area()->toPlainText().endsWith(summary),
                              test_support::WORKER_WAIT);
     QStringList lines{sha("zed") + u"  Z.txt"_qs, sha("abc") + u"  a.txt"_qs};
     if (links)
@@ -165,7 +168,7 @@ void TestFolderHashes::folder_hashes_and_their_list()
     lines.move(0, lines.size() - 1); // path order ignores case on Windows
 #endif
     lines << QString() << summary;
-    QCOMPARE(tool_->output->toPlainText(), lines.join(u'\n'));
+    QCOMPARE(output_area()->toPlainText(), lines.join(u'\n'));
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(
         history().front(),
@@ -204,7 +207,7 @@ void TestFolderHashes::empty_folder_has_nothing_to_save()
     open();
     bed_->dialogs.paths = {paths::display(bed_->dir / "empty")};
     click("hash_folder");
-    QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
+    QTRY_COMPARE_WITH_TIMEOUT(output_area()->toPlainText(),
                               u"0 fichier(s) — 0 erreur(s) de lecture"_qs,
                               test_support::WORKER_WAIT);
     QVERIFY(!tool_->findChild<QPushButton *>(QStringLiteral("save_sums"))->isEnabled());
@@ -266,19 +269,20 @@ void TestFolderHashes::unlistable_folders_make_an_incomplete_list()
         QVERIFY(test_support::as_unprivileged([this] {
             click("hash_folder");
             return QTest::qWaitFor(
-                [this] { return tool_->output->toPlainText().contains(u"erreur(s) de lecture"); },
+                [this] { return output_area()->toPlainText().contains(u"erreur(s) de lecture"); },
                 test_support::WORKER_WAIT);
         }));
     }
     const QString incomplete = u"Liste incomplète : 2 dossier(s) illisible(s)."_qs;
-    QCOMPARE(tool_->output->toPlainText(),
+    QCOMPARE(output_area()->toPlainText(),
              QStringList({sha("abc") + u"  a.txt"_qs, u"dossier illisible : locked"_qs,
                           u"dossier illisible : sub/closed"_qs, QString(),
                           u"1 fichier(s) — 0 erreur(s) de lecture"_qs, incomplete})
                  .join(u'\n'));
-    QCOMPARE(tool_->list_summary->text(), incomplete);
-    QVERIFY(tool_->list_summary->isVisible());
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::WARNING);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->text(), incomplete);
+    QVERIFY(child<QLabel>(tool_, "list_summary")->isVisible());
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::WARNING);
 
     bed_->dialogs.answers = {false};
     bed_->dialogs.paths = {paths::display(root / "SHA256SUMS")};
@@ -311,18 +315,19 @@ void TestFolderHashes::list_verdicts_failures_first()
     click("verify_list");
     const QString summary = u"2 correct(s), 1 différent(s), 1 manquant(s), 2 ignoré(s) (hors du "
                             u"dossier), 1 ligne(s) illisible(s)"_qs;
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().endsWith(summary),
+    QTRY_VERIFY_WITH_TIMEOUT(output_area()->toPlainText().endsWith(summary),
                              test_support::WORKER_WAIT);
-    QCOMPARE(tool_->output->toPlainText(),
+    QCOMPARE(output_area()->toPlainText(),
              QStringList({u"✘ changed.txt"_qs, u"manquant : missing.txt"_qs,
                           u"ignoré (hors du dossier) : ../outside.txt"_qs,
                           u"ignoré (hors du dossier) : /etc/passwd"_qs,
                           u"ligne 7 illisible : not a checksum line"_qs, u"✔ good.txt"_qs,
                           u"✔ sub/deep.txt"_qs, QString(), summary})
                  .join(u'\n'));
-    QCOMPARE(tool_->list_summary->text(), summary);
-    QVERIFY(tool_->list_summary->isVisible());
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::DANGER);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->text(), summary);
+    QVERIFY(child<QLabel>(tool_, "list_summary")->isVisible());
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::DANGER);
     // Every button and the verdict show whole at the window's size. Under Wine the Windows
     // families are stand-ins with wider letters, so the look is judged on the Linux leg.
 #ifndef _WIN32
@@ -340,12 +345,13 @@ void TestFolderHashes::correct_md5_list_in_success()
     open();
     bed_->dialogs.paths = {paths::display(bed_->dir / "a.bin.md5")};
     click("verify_list");
-    QTRY_COMPARE_WITH_TIMEOUT(tool_->list_summary->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(tool_, "list_summary")->text(),
                               u"1 correct(s), 0 différent(s), 0 manquant(s)"_qs,
                               test_support::WORKER_WAIT);
-    QCOMPARE(tool_->output->toPlainText(),
+    QCOMPARE(output_area()->toPlainText(),
              u"✔ a.bin\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::SUCCESS);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front().at(1), u"Vérification de a.bin.md5 : 1/1 correct(s)"_qs);
 }
@@ -356,11 +362,11 @@ void TestFolderHashes::not_a_checksum_list()
     open();
     bed_->dialogs.paths = {paths::display(bed_->dir / "notes.txt")};
     click("verify_list");
-    QTRY_COMPARE_WITH_TIMEOUT(tool_->output->toPlainText(),
+    QTRY_COMPARE_WITH_TIMEOUT(output_area()->toPlainText(),
                               u"Erreur : liste non reconnue (notes.txt)"_qs,
                               test_support::WORKER_WAIT);
-    QCOMPARE(tool_->list_summary->text(), QString());
-    QVERIFY(!tool_->list_summary->isVisible());
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->text(), QString());
+    QVERIFY(!child<QLabel>(tool_, "list_summary")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
 }
@@ -438,7 +444,7 @@ void TestFolderHashes::list_never_holds_itself()
     open();
     hash_and_save(root, saved);
     hash_and_save(root, saved);
-    QVERIFY(tool_->output->toPlainText().endsWith(u"3 fichier(s) — 0 erreur(s) de lecture"_qs));
+    QVERIFY(output_area()->toPlainText().endsWith(u"3 fichier(s) — 0 erreur(s) de lecture"_qs));
     QCOMPARE(test_support::read_file(saved),
              (sha("abc") + u"  ./a.txt\n"_qs + sha("b") + u"  ./sub/b.txt\n"_qs).toUtf8());
     // GNU's tool reads the names from the folder it runs in, the program from the list's.
@@ -448,7 +454,8 @@ void TestFolderHashes::list_never_holds_itself()
     if (saved.parent_path() == root) {
         QCOMPARE(check_list(saved),
                  u"✔ a.txt\n✔ sub/b.txt\n\n2 correct(s), 0 différent(s), 0 manquant(s)"_qs);
-        QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+        QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+                 theme::SUCCESS);
     }
 }
 
@@ -484,10 +491,11 @@ void TestFolderHashes::own_list_passes_own_check()
     write_file(root / "plain.txt", "plain");
     open();
     hash_and_save(root, root / "SHA256SUMS");
-    const QString hashed = tool_->output->toPlainText();
+    const QString hashed = output_area()->toPlainText();
     QCOMPARE(check_list(root / "SHA256SUMS"),
              u"✔ %1\n✔ plain.txt\n\n2 correct(s), 0 différent(s), 0 manquant(s)"_qs.arg(shown));
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::SUCCESS);
     const auto gnu = gnu_check(root, u"SHA256SUMS"_qs);
     if (gnu) {
         QVERIFY2(gnu->first == 0, gnu->second.constData());
@@ -563,8 +571,9 @@ void TestFolderHashes::damaged_list_is_never_green()
         u"1 correct(s), 0 différent(s), 0 manquant(s), 1 ligne(s) illisible(s)"_qs;
     QCOMPARE(check_list(bed_->dir / "SHA256SUMS"),
              u"ligne 4 illisible : not a checksum line\n✔ a.txt\n\n"_qs + summary);
-    QCOMPARE(tool_->list_summary->text(), summary);
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::DANGER);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->text(), summary);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::DANGER);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     QCOMPARE(history().front().at(1), u"Vérification de SHA256SUMS : 1/2 correct(s)"_qs);
 }
@@ -600,7 +609,8 @@ void TestFolderHashes::signed_list()
     open();
     QCOMPARE(check_list(bed_->dir / "SHA256SUMS"),
              u"✔ a.txt\n\n1 correct(s), 0 différent(s), 0 manquant(s)"_qs);
-    QCOMPARE(tool_->list_summary->palette().color(QPalette::WindowText), theme::SUCCESS);
+    QCOMPARE(child<QLabel>(tool_, "list_summary")->palette().color(QPalette::WindowText),
+             theme::SUCCESS);
     auto *note = tool_->findChild<QLabel *>(u"list_signature"_qs);
     QVERIFY(note);
     QCOMPARE(note->isVisible(), signed_list);

@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::history;
 using test_support::write_file;
 
@@ -52,6 +53,11 @@ private:
     HashTool *open_with(const QByteArray &content);
     void calculate();
 
+    QLabel *verdict_label() const { return child<QLabel>(tool_, "verdict"); }
+    QLineEdit *expected_field() const { return child<QLineEdit>(tool_, "expected"); }
+    QPlainTextEdit *output_area() const { return child<QPlainTextEdit>(tool_, "output"); }
+    QLineEdit *path_field() const { return child<QLineEdit>(tool_, "path"); }
+
     HashTool *tool_ = nullptr;
 };
 
@@ -65,7 +71,7 @@ HashTool *TestHashCheckTool::open_with(const QByteArray &content)
 void TestHashCheckTool::calculate()
 {
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tool_->output->toPlainText().startsWith(QStringLiteral("Fichier : ")),
+    QTRY_VERIFY_WITH_TIMEOUT(output_area()->toPlainText().startsWith(QStringLiteral("Fichier : ")),
                              test_support::WORKER_WAIT);
 }
 
@@ -75,16 +81,16 @@ void TestHashCheckTool::layout()
     // Below the result, which keeps the room that is left.
     QCOMPARE(tool_->size(), QSize(760, 560));
     auto *label = tool_->findChild<QLabel *>(QStringLiteral("expected_label"));
-    QVERIFY(label && tool_->expected && tool_->verdict);
+    QVERIFY(label && expected_field() && verdict_label());
     QCOMPARE(label->text(), QStringLiteral("Empreinte attendue"));
-    QCOMPARE(tool_->expected->accessibleName(), QStringLiteral("Empreinte attendue"));
-    QVERIFY(tool_->expected->mapTo(tool_, QPoint()).y() >
-            tool_->output->mapTo(tool_, QPoint(0, tool_->output->height())).y());
-    QVERIFY(tool_->verdict->mapTo(tool_, QPoint()).y() >
-            tool_->expected->mapTo(tool_, QPoint()).y());
-    QVERIFY(tool_->verdict->geometry().bottom() < tool_->height());
-    QVERIFY(tool_->output->height() > 250);
-    QCOMPARE(tool_->verdict->text(), QString());
+    QCOMPARE(expected_field()->accessibleName(), QStringLiteral("Empreinte attendue"));
+    QVERIFY(expected_field()->mapTo(tool_, QPoint()).y() >
+            output_area()->mapTo(tool_, QPoint(0, output_area()->height())).y());
+    QVERIFY(verdict_label()->mapTo(tool_, QPoint()).y() >
+            expected_field()->mapTo(tool_, QPoint()).y());
+    QVERIFY(verdict_label()->geometry().bottom() < tool_->height());
+    QVERIFY(output_area()->height() > 250);
+    QCOMPARE(verdict_label()->text(), QString());
 }
 
 void TestHashCheckTool::verdicts_data()
@@ -108,11 +114,11 @@ void TestHashCheckTool::verdicts()
     QFETCH(QString, verdict);
     QFETCH(QColor, color);
     open_with("abc");
-    tool_->path->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
+    path_field()->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
     calculate();
-    tool_->expected->setText(typed);
-    QCOMPARE(tool_->verdict->text(), verdict);
-    QCOMPARE(text_color(tool_->verdict), color);
+    expected_field()->setText(typed);
+    QCOMPARE(verdict_label()->text(), verdict);
+    QCOMPARE(text_color(verdict_label()), color);
     // The fingerprint's entry is the only one.
     QTRY_COMPARE_WITH_TIMEOUT(
         history(), (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("image.iso")}}),
@@ -123,20 +129,20 @@ void TestHashCheckTool::verdicts()
 void TestHashCheckTool::verdict_follows_typing()
 {
     open_with("abc");
-    tool_->path->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
+    path_field()->setText(QString::fromStdString((bed_->dir / "image.iso").string()));
     // Before any fingerprint, only text that is no hash has a verdict.
-    QTest::keyClicks(tool_->expected, MD5.left(31));
-    QCOMPARE(tool_->verdict->text(), UNRECOGNISED);
-    QTest::keyClicks(tool_->expected, MD5.right(1));
-    QCOMPARE(tool_->verdict->text(), QString());
+    QTest::keyClicks(expected_field(), MD5.left(31));
+    QCOMPARE(verdict_label()->text(), UNRECOGNISED);
+    QTest::keyClicks(expected_field(), MD5.right(1));
+    QCOMPARE(verdict_label()->text(), QString());
     calculate();
-    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (MD5)"));
-    QTest::keyClick(tool_->expected, Qt::Key_Backspace);
-    QCOMPARE(tool_->verdict->text(), UNRECOGNISED);
-    QTest::keyClicks(tool_->expected, QStringLiteral("0"));
-    QCOMPARE(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"));
-    tool_->expected->clear();
-    QCOMPARE(tool_->verdict->text(), QString());
+    QCOMPARE(verdict_label()->text(), QStringLiteral("✔ Correspond (MD5)"));
+    QTest::keyClick(expected_field(), Qt::Key_Backspace);
+    QCOMPARE(verdict_label()->text(), UNRECOGNISED);
+    QTest::keyClicks(expected_field(), QStringLiteral("0"));
+    QCOMPARE(verdict_label()->text(), QStringLiteral("✘ Ne correspond pas"));
+    expected_field()->clear();
+    QCOMPARE(verdict_label()->text(), QString());
 }
 
 void TestHashCheckTool::checksum_files_data()
@@ -175,23 +181,24 @@ void TestHashCheckTool::checksum_files()
     bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     auto *note = tool_->findChild<QLabel *>(QStringLiteral("expected_source"));
-    QCOMPARE(tool_->expected->text(), expected);
+    QCOMPARE(expected_field()->text(), expected);
     QCOMPARE(note->text(),
              expected.isEmpty()
                  ? QString()
                  : QStringLiteral("Lue dans %1").arg(QString::fromLatin1(checksum_name)));
     QCOMPARE(tool_->findChild<QLabel *>(QStringLiteral("expected_label"))->text(),
              QStringLiteral("Empreinte attendue"));
-    QCOMPARE(tool_->expected->cursorPosition(), 0); // the start of the hash in view
-    QCOMPARE(tool_->verdict->text(), QString());    // nothing fingerprinted yet
+    QCOMPARE(expected_field()->cursorPosition(),
+             0);                                  // the start of the hash in view
+    QCOMPARE(verdict_label()->text(), QString()); // nothing fingerprinted yet
     calculate();
-    QCOMPARE(tool_->verdict->text(), verdict);
+    QCOMPARE(verdict_label()->text(), verdict);
     // Edited by hand, the hash no longer comes from the file.
     if (!expected.isEmpty()) {
-        QTest::keyClick(tool_->expected, Qt::Key_End);
-        QTest::keyClick(tool_->expected, Qt::Key_Space);
+        QTest::keyClick(expected_field(), Qt::Key_End);
+        QTest::keyClick(expected_field(), Qt::Key_Space);
         QCOMPARE(note->text(), QString());
-        QCOMPARE(tool_->verdict->text(), verdict);
+        QCOMPARE(verdict_label()->text(), verdict);
     }
 }
 
@@ -199,13 +206,13 @@ void TestHashCheckTool::typed_hash_is_kept()
 {
     open_with("abc");
     write_file(bed_->dir / "SHA256SUMS", QByteArray(64, '0') + "  image.iso");
-    tool_->expected->setFocus();
-    QTest::keyClicks(tool_->expected, SHA);
+    expected_field()->setFocus();
+    QTest::keyClicks(expected_field(), SHA);
     bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
-    QCOMPARE(tool_->expected->text(), SHA);
+    QCOMPARE(expected_field()->text(), SHA);
     calculate();
-    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (SHA-256)"));
+    QCOMPARE(verdict_label()->text(), QStringLiteral("✔ Correspond (SHA-256)"));
 }
 
 void TestHashCheckTool::new_file_clears_the_verdict()
@@ -217,20 +224,20 @@ void TestHashCheckTool::new_file_clears_the_verdict()
     bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "image.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
     calculate();
-    QCOMPARE(tool_->verdict->text(), QStringLiteral("✔ Correspond (MD5)"));
+    QCOMPARE(verdict_label()->text(), QStringLiteral("✔ Correspond (MD5)"));
     // A new file: its own checksum file's hash, and no verdict until it is fingerprinted.
     bed_->dialogs.paths.push_back(QString::fromStdString((bed_->dir / "autre.iso").string()));
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("choose")), Qt::LeftButton);
-    QCOMPARE(tool_->expected->text(), SHA);
-    QCOMPARE(tool_->verdict->text(), QString());
+    QCOMPARE(expected_field()->text(), SHA);
+    QCOMPARE(verdict_label()->text(), QString());
     QTest::mouseClick(tool_->findChild<QPushButton *>(QStringLiteral("calculate")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool_->verdict->text(), QStringLiteral("✘ Ne correspond pas"),
+    QTRY_COMPARE_WITH_TIMEOUT(verdict_label()->text(), QStringLiteral("✘ Ne correspond pas"),
                               test_support::WORKER_WAIT);
     // A file without a checksum file: the hash read for the previous one goes.
     write_file(bed_->dir / "seul.iso", "abc");
-    tool_->path->setText(QString::fromStdString((bed_->dir / "seul.iso").string()));
-    QCOMPARE(tool_->expected->text(), QString());
-    QCOMPARE(tool_->verdict->text(), QString());
+    path_field()->setText(QString::fromStdString((bed_->dir / "seul.iso").string()));
+    QCOMPARE(expected_field()->text(), QString());
+    QCOMPARE(verdict_label()->text(), QString());
 }
 
 QTEST_MAIN(TestHashCheckTool)

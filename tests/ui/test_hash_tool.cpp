@@ -22,6 +22,7 @@
 #endif
 
 namespace fs = std::filesystem;
+using test_support::child;
 using test_support::DialogRecorder;
 using test_support::history;
 using test_support::path_text;
@@ -56,7 +57,7 @@ void TestHashTool::hash_refuses()
 {
     QFETCH(QString, kind);
     auto *tool = open<HashTool>();
-    tool->output->setPlainText(QStringLiteral("avant"));
+    child<QPlainTextEdit>(tool, "output")->setPlainText(QStringLiteral("avant"));
     QString typed = path_text(bed_->dir / "missing.bin");
     if (kind == u"empty") {
         typed.clear();
@@ -68,13 +69,13 @@ void TestHashTool::hash_refuses()
         typed = path_text(bed_->dir / "pipe");
 #endif
     }
-    tool->path->setText(typed);
+    child<QLineEdit>(tool, "path")->setText(typed);
     test_support::click(tool, "calculate");
     QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Fichier introuvable.")});
     QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Error);
     QCOMPARE(bed_->dialogs.calls.front().owner.data(), static_cast<QWidget *>(tool));
     QCOMPARE(worker::live_workers(), 0);
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("avant"));
+    QCOMPARE(child<QPlainTextEdit>(tool, "output")->toPlainText(), QStringLiteral("avant"));
 }
 
 void TestHashTool::hash_result()
@@ -83,9 +84,10 @@ void TestHashTool::hash_result()
     const QByteArray content(999, 'x');
     fs::create_directory(bed_->dir / "sub");
     write_file(bed_->dir / "sub" / "notes.txt", content);
-    tool->path->setText(path_text(bed_->dir / "sub" / "notes.txt"));
+    child<QLineEdit>(tool, "path")->setText(path_text(bed_->dir / "sub" / "notes.txt"));
     test_support::click(tool, "calculate");
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Calcul en cours…"));
+    QCOMPARE(child<QPlainTextEdit>(tool, "output")->toPlainText(),
+             QStringLiteral("Calcul en cours…"));
 
     const QString expected =
         QStringLiteral("Fichier : notes.txt\nTaille : 999 octets\n\nSHA-256\n%1\n\nMD5\n%2")
@@ -93,7 +95,8 @@ void TestHashTool::hash_result()
                      QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
                  QString::fromLatin1(
                      QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), expected, test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPlainTextEdit>(tool, "output")->toPlainText(), expected,
+                              test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
         history(), (QList<QStringList>{{QStringLiteral("Empreinte"), QStringLiteral("notes.txt")}}),
         test_support::WORKER_WAIT);
@@ -106,7 +109,7 @@ void TestHashTool::hash_unreadable_ends_visibly()
     if (!unreadable)
         QSKIP("no file that cannot be read on this system");
     auto *tool = open<HashTool>();
-    tool->path->setText(path_text(*unreadable));
+    child<QLineEdit>(tool, "path")->setText(path_text(*unreadable));
     test_support::click(tool, "calculate");
     QTRY_COMPARE_WITH_TIMEOUT(bed_->dialogs.calls.size(), std::size_t(1),
                               test_support::WORKER_WAIT);
@@ -114,7 +117,7 @@ void TestHashTool::hash_unreadable_ends_visibly()
     QVERIFY2(bed_->dialogs.texts().front().startsWith(QStringLiteral("Erreur : ")),
              qPrintable(bed_->dialogs.texts().front()));
     QVERIFY(bed_->dialogs.texts().front().size() > 9); // the system's description follows
-    QCOMPARE(tool->output->toPlainText(), QString());
+    QCOMPARE(child<QPlainTextEdit>(tool, "output")->toPlainText(), QString());
     QCOMPARE(tool->findChild<QPushButton *>(QStringLiteral("calculate"))->text(),
              QStringLiteral("Calculer"));
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
@@ -131,7 +134,7 @@ void TestHashTool::hash_without_the_digest_library()
     crypto::testing::load_from("libcrypto-absente.so.0");
     auto *tool = open<HashTool>();
     write_file(bed_->dir / "notes.txt", QByteArray("abc"));
-    tool->path->setText(path_text(bed_->dir / "notes.txt"));
+    child<QLineEdit>(tool, "path")->setText(path_text(bed_->dir / "notes.txt"));
     test_support::click(tool, "calculate");
     QTRY_COMPARE_WITH_TIMEOUT(bed_->dialogs.calls.size(), std::size_t(1),
                               test_support::WORKER_WAIT);
@@ -139,7 +142,7 @@ void TestHashTool::hash_without_the_digest_library()
     QCOMPARE(bed_->dialogs.texts().front(),
              QStringLiteral("Erreur : la bibliothèque de chiffrement libcrypto-absente.so.0 est "
                             "introuvable ou ne peut pas être chargée"));
-    QCOMPARE(tool->output->toPlainText(), QString());
+    QCOMPARE(child<QPlainTextEdit>(tool, "output")->toPlainText(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
     QVERIFY(history().isEmpty());
 }
@@ -147,12 +150,12 @@ void TestHashTool::hash_without_the_digest_library()
 void TestHashTool::hash_choose()
 {
     auto *tool = open<HashTool>();
-    tool->path->setText(QStringLiteral("typed"));
+    child<QLineEdit>(tool, "path")->setText(QStringLiteral("typed"));
     test_support::click(tool, "choose"); // cancelled
-    QCOMPARE(tool->path->text(), QStringLiteral("typed"));
+    QCOMPARE(child<QLineEdit>(tool, "path")->text(), QStringLiteral("typed"));
     bed_->dialogs.paths.push_back(QStringLiteral("/chosen/file.iso"));
     test_support::click(tool, "choose");
-    QCOMPARE(tool->path->text(), QStringLiteral("/chosen/file.iso"));
+    QCOMPARE(child<QLineEdit>(tool, "path")->text(), QStringLiteral("/chosen/file.iso"));
     QCOMPARE(bed_->dialogs.count(dialogs::Kind::OpenFile), 2);
     QCOMPARE(bed_->dialogs.calls.back().owner.data(), static_cast<QWidget *>(tool));
 }

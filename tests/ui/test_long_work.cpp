@@ -168,12 +168,12 @@ void TestLongWork::prepare_fingerprint(const QString &, Scene &scene)
 {
     auto *window = open<HashTool>();
     test_support::write_filled(bed_->dir / "big.bin", 3 * MIB);
-    window->path->setText(test_support::path_text(bed_->dir / "big.bin"));
-    window->output->setPlainText(QStringLiteral("résultat précédent"));
+    child<QLineEdit>(window, "path")->setText(test_support::path_text(bed_->dir / "big.bin"));
+    child<QPlainTextEdit>(window, "output")->setPlainText(QStringLiteral("résultat précédent"));
     scene.window = window;
     scene.button = window->findChild<QPushButton *>(QStringLiteral("calculate"));
-    scene.status = [window] { return window->output->toPlainText(); };
-    scene.contents = [window] { return window->path->text(); };
+    scene.status = [window] { return child<QPlainTextEdit>(window, "output")->toPlainText(); };
+    scene.contents = [window] { return child<QLineEdit>(window, "path")->text(); };
     scene.files = {bed_->dir / "big.bin"};
     scene.drop_target = window;
 }
@@ -545,8 +545,9 @@ void TestLongWork::drops()
     QCOMPARE(first->text(), kept);
 
     if (accepted && tool == u"fingerprint") { // filled and run
-        QTRY_VERIFY_WITH_TIMEOUT(static_cast<HashTool *>(window)->output->toPlainText().startsWith(
-                                     QStringLiteral("Fichier : a.txt\n")),
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>(window, "output")
+                                     ->toPlainText()
+                                     .startsWith(QStringLiteral("Fichier : a.txt\n")),
                                  test_support::WORKER_WAIT);
         QTRY_COMPARE_WITH_TIMEOUT(history().size(), 1, test_support::WORKER_WAIT);
     }
@@ -631,8 +632,9 @@ void TestLongWork::fingerprint_follows_the_path()
         QCryptographicHash::hash(QByteArray(int(3 * MIB), 'x'), QCryptographicHash::Sha256).toHex();
     write_file(bed_->dir / "autre.bin.sha256", old_digest + "  autre.bin\n");
     if (!chosen)
-        window->expected->setText(QString::fromLatin1(old_digest)); // pasted by the user
-    window->path->setText(test_support::path_text(bed_->dir / "big.bin"));
+        child<QLineEdit>(window, "expected")
+            ->setText(QString::fromLatin1(old_digest)); // pasted by the user
+    child<QLineEdit>(window, "path")->setText(test_support::path_text(bed_->dir / "big.bin"));
     auto *calculate = window->findChild<QPushButton *>(QStringLiteral("calculate"));
     const auto recorded = history();
 
@@ -652,30 +654,33 @@ void TestLongWork::fingerprint_follows_the_path()
     if (chosen) {
         bed_->dialogs.paths.push_back(test_support::path_text(bed_->dir / "autre.bin"));
         press(window->findChild<QPushButton *>(QStringLiteral("choose")));
-        QCOMPARE(window->expected->text(), QString::fromLatin1(old_digest));
+        QCOMPARE(child<QLineEdit>(window, "expected")->text(), QString::fromLatin1(old_digest));
     } else {
-        window->path->setFocus();
-        QTest::keyClick(window->path, Qt::Key_End);
-        QTest::keyClicks(window->path, QStringLiteral("2"));
+        child<QLineEdit>(window, "path")->setFocus();
+        QTest::keyClick(child<QLineEdit>(window, "path"), Qt::Key_End);
+        QTest::keyClicks(child<QLineEdit>(window, "path"), QStringLiteral("2"));
     }
-    QCOMPARE(window->verdict->text(), QString());
+    QCOMPARE(child<QLabel>(window, "verdict")->text(), QString());
     if (gate)
         gate->release();
     QTRY_COMPARE_WITH_TIMEOUT(calculate->text(), QStringLiteral("Calculer"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, 60000);
     QCoreApplication::processEvents();
-    QCOMPARE(window->verdict->text(), QString());
-    QCOMPARE(window->output->toPlainText(), QStringLiteral("Opération annulée."));
+    QCOMPARE(child<QLabel>(window, "verdict")->text(), QString());
+    QCOMPARE(child<QPlainTextEdit>(window, "output")->toPlainText(),
+             QStringLiteral("Opération annulée."));
     if (held)
         QCOMPARE(history(), recorded);
 
     // The file the field names is judged on its own digest.
     if (chosen) {
         press(calculate);
-        QTRY_COMPARE_WITH_TIMEOUT(window->verdict->text(), QStringLiteral("✘ Ne correspond pas"),
-                                  test_support::WORKER_WAIT);
-        QVERIFY(window->output->toPlainText().startsWith(QStringLiteral("Fichier : autre.bin\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "verdict")->text(),
+                                  QStringLiteral("✘ Ne correspond pas"), test_support::WORKER_WAIT);
+        QVERIFY(child<QPlainTextEdit>(window, "output")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Fichier : autre.bin\n")));
     }
     QVERIFY(bed_->dialogs.calls.size() == (chosen ? 1u : 0u)); // the chooser, nothing else
 }

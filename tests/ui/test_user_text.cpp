@@ -80,12 +80,13 @@ private slots:
         test_support::write_file(file, "same");
 
         auto *hash = open<HashTool>();
-        hash->path->setText(text_of(file));
+        child<QLineEdit>(hash, "path")->setText(text_of(file));
         test_support::click(hash, "calculate");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            hash->output->toPlainText().startsWith(QStringLiteral("Fichier : ") + name +
-                                                   QStringLiteral("\nTaille : 4 octets")),
-            test_support::WORKER_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>(hash, "output")
+                                     ->toPlainText()
+                                     .startsWith(QStringLiteral("Fichier : ") + name +
+                                                 QStringLiteral("\nTaille : 4 octets")),
+                                 test_support::WORKER_WAIT);
         QTRY_COMPARE_WITH_TIMEOUT(test_support::history().size(), 1, test_support::WORKER_WAIT);
 
         auto *compare = open<CompareTool>();

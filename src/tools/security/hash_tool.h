@@ -31,23 +31,22 @@ public:
     // While a calculation runs, its button reads "Annuler" and this stops it.
     void calculate();
 
-    QLineEdit *path = nullptr;
-    QPlainTextEdit *output = nullptr;
-
-    // The check against an expected hash, below the result.
-    QLineEdit *expected = nullptr;
-    QLabel *verdict = nullptr;
-    QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
-
     // Whole folders and checksum lists, beside "Calculer".
     void hash_folder();
     void verify_list();
     void save_sums();
+
+private:
+    QLineEdit *path = nullptr;
+    QPlainTextEdit *output = nullptr;
+    // The check against an expected hash, below the result.
+    QLineEdit *expected = nullptr;
+    QLabel *verdict = nullptr;
+    QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
     // The verdict of a checked list, in SUCCESS or DANGER; an incomplete folder's, in WARNING.
     QLabel *list_summary = nullptr;
     QLabel *list_signature = nullptr; // in MUTED, under the verdict of a clear-signed list
 
-private:
     PathField *file_field = nullptr;
     QLabel *expected_label = nullptr;
     QPushButton *save_sums_button = nullptr;
