@@ -280,8 +280,8 @@ void TestKeyboard::enter_in_a_field()
         ping->host->setText(QStringLiteral("-n 1 example.org")); // refused before running
         ran = [this] { return bed_->dialogs.count(dialogs::Kind::Warning) == 1; };
     } else if (auto *password = qobject_cast<PasswordTool *>(window)) {
-        password->result->setText(QStringLiteral("avant"));
-        ran = [password] { return password->result->text().size() == 20; };
+        child<QLineEdit>(password, "result")->setText(QStringLiteral("avant"));
+        ran = [password] { return child<QLineEdit>(password, "result")->text().size() == 20; };
     } else if (auto *rename = qobject_cast<RenameTool *>(window)) {
         test_support::write_file(bed_->dir / "photos" / "a.jpg", "a");
         child<QLineEdit>(rename, "folder")->setText(test_support::path_text(bed_->dir / "photos"));

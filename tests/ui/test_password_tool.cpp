@@ -18,7 +18,19 @@
 
 #include <memory>
 
+using test_support::child;
+
 namespace {
+
+QLineEdit *result_of(const QWidget *tool)
+{
+    return child<QLineEdit>(tool, "result");
+}
+
+WholeNumberField *length_of(const QWidget *tool)
+{
+    return child<WholeNumberField>(tool, "length");
+}
 
 QString last_detail()
 {
@@ -39,7 +51,7 @@ private slots:
         PasswordTool tool(&bed_->master);
         QCOMPARE(tool.windowTitle(), QStringLiteral("Générateur de mots de passe — Tavrendo"));
         QCOMPARE(tool.size(), QSize(680, 470));
-        const QString password = tool.result->text();
+        const QString password = result_of(&tool)->text();
         QCOMPARE(password.size(), 20);
         const QString alphabet = password::alphabet({});
         QCOMPARE(alphabet.size(), 75);
@@ -67,20 +79,21 @@ private slots:
         QFETCH(QString, only);
         QFETCH(QString, alphabet);
         PasswordTool tool(&bed_->master);
-        const std::map<QString, QCheckBox *> boxes{{QStringLiteral("upper"), tool.upper},
-                                                   {QStringLiteral("lower"), tool.lower},
-                                                   {QStringLiteral("digits"), tool.digits},
-                                                   {QStringLiteral("symbols"), tool.symbols}};
+        const std::map<QString, QCheckBox *> boxes{
+            {QStringLiteral("upper"), child<QCheckBox>(&tool, "upper")},
+            {QStringLiteral("lower"), child<QCheckBox>(&tool, "lower")},
+            {QStringLiteral("digits"), child<QCheckBox>(&tool, "digits")},
+            {QStringLiteral("symbols"), child<QCheckBox>(&tool, "symbols")}};
         for (const auto &[name, box] : boxes)
             if (name != only)
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-        tool.length->set_text(QStringLiteral("8"));
+        length_of(&tool)->set_text(QStringLiteral("8"));
         for (int round = 0; round < 20; ++round) {
             QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                               Qt::LeftButton);
-            QCOMPARE(tool.result->text().size(), 8);
-            for (QChar c : tool.result->text())
-                QVERIFY2(alphabet.contains(c), qPrintable(tool.result->text()));
+            QCOMPARE(result_of(&tool)->text().size(), 8);
+            for (QChar c : result_of(&tool)->text())
+                QVERIFY2(alphabet.contains(c), qPrintable(result_of(&tool)->text()));
         }
     }
 
@@ -97,8 +110,10 @@ private slots:
     void no_class_warns_and_keeps_everything()
     {
         PasswordTool tool(&bed_->master);
-        const QString before = tool.result->text();
-        for (QCheckBox *box : {tool.upper, tool.lower, tool.digits, tool.symbols})
+        const QString before = result_of(&tool)->text();
+        for (QCheckBox *box :
+             {child<QCheckBox>(&tool, "upper"), child<QCheckBox>(&tool, "lower"),
+              child<QCheckBox>(&tool, "digits"), child<QCheckBox>(&tool, "symbols")})
             box->setChecked(false);
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
@@ -106,7 +121,7 @@ private slots:
         QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Warning);
         QCOMPARE(bed_->dialogs.calls[0].text,
                  QStringLiteral("Sélectionne au moins un type de caractère."));
-        QCOMPARE(tool.result->text(), before);
+        QCOMPARE(result_of(&tool)->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
     }
 
@@ -130,23 +145,23 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, shown);
         PasswordTool tool(&bed_->master);
-        tool.length->set_text(QString());
-        QTest::keyClicks(tool.length, typed);
+        length_of(&tool)->set_text(QString());
+        QTest::keyClicks(length_of(&tool), typed);
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
-        QCOMPARE(tool.result->text().size(), length);
-        QCOMPARE(tool.length->text(), shown);
+        QCOMPARE(result_of(&tool)->text().size(), length);
+        QCOMPARE(length_of(&tool)->text(), shown);
         QCOMPARE(last_detail(), QStringLiteral("Mot de passe de %1 caractères généré").arg(length));
     }
 
     void length_that_is_no_number_stops_quietly()
     {
         PasswordTool tool(&bed_->master);
-        const QString before = tool.result->text();
-        tool.length->set_text(QStringLiteral("douze"));
+        const QString before = result_of(&tool)->text();
+        length_of(&tool)->set_text(QStringLiteral("douze"));
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
-        QCOMPARE(tool.result->text(), before);
+        QCOMPARE(result_of(&tool)->text(), before);
         QCOMPARE(load_history().size(), size_t(1));
         QVERIFY(bed_->dialogs.calls.empty());
     }
@@ -154,20 +169,20 @@ private slots:
     void arrows_stay_within_8_to_128()
     {
         PasswordTool tool(&bed_->master);
-        tool.length->set_value(9);
-        QTest::keyClick(tool.length, Qt::Key_Down);
-        QTest::keyClick(tool.length, Qt::Key_Down);
-        QCOMPARE(tool.length->value(), std::optional<std::int64_t>(8));
-        tool.length->set_value(127);
-        QTest::keyClick(tool.length, Qt::Key_Up);
-        QTest::keyClick(tool.length, Qt::Key_Up);
-        QCOMPARE(tool.length->value(), std::optional<std::int64_t>(128));
+        length_of(&tool)->set_value(9);
+        QTest::keyClick(length_of(&tool), Qt::Key_Down);
+        QTest::keyClick(length_of(&tool), Qt::Key_Down);
+        QCOMPARE(length_of(&tool)->value(), std::optional<std::int64_t>(8));
+        length_of(&tool)->set_value(127);
+        QTest::keyClick(length_of(&tool), Qt::Key_Up);
+        QTest::keyClick(length_of(&tool), Qt::Key_Up);
+        QCOMPARE(length_of(&tool)->value(), std::optional<std::int64_t>(128));
     }
 
     void copy_takes_the_field_as_edited()
     {
         PasswordTool tool(&bed_->master);
-        tool.result->setText(QStringLiteral("edited by hand"));
+        result_of(&tool)->setText(QStringLiteral("edited by hand"));
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("edited by hand"));
         QCOMPARE(bed_->dialogs.calls.size(), size_t(1));
@@ -213,24 +228,26 @@ private slots:
         PasswordTool tool(&bed_->master);
         const auto *entropy = tool.findChild<QLabel *>(QStringLiteral("entropy"));
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 124.6 bits (forte)"));
-        tool.length->set_text(QString());
-        QTest::keyClicks(tool.length, QStringLiteral("8"));
+        length_of(&tool)->set_text(QString());
+        QTest::keyClicks(length_of(&tool), QStringLiteral("8"));
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 49.8 bits (faible)"));
-        QTest::keyClick(tool.length, Qt::Key_Up);
+        QTest::keyClick(length_of(&tool), Qt::Key_Up);
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 56.1 bits (moyenne)"));
-        QTest::mouseClick(tool.exclude_ambiguous, Qt::LeftButton, {},
-                          QPoint(5, tool.exclude_ambiguous->height() / 2));
-        QVERIFY(tool.exclude_ambiguous->isChecked());
+        QTest::mouseClick(child<QCheckBox>(&tool, "exclude_ambiguous"), Qt::LeftButton, {},
+                          QPoint(5, child<QCheckBox>(&tool, "exclude_ambiguous")->height() / 2));
+        QVERIFY(child<QCheckBox>(&tool, "exclude_ambiguous")->isChecked());
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 54.2 bits (moyenne)")); // 65 chars
-        for (QCheckBox *box : {tool.upper, tool.lower, tool.digits, tool.symbols})
+        for (QCheckBox *box :
+             {child<QCheckBox>(&tool, "upper"), child<QCheckBox>(&tool, "lower"),
+              child<QCheckBox>(&tool, "digits"), child<QCheckBox>(&tool, "symbols")})
             box->setChecked(false);
         QCOMPARE(entropy->text(), QString());
-        tool.digits->setChecked(true);
+        child<QCheckBox>(&tool, "digits")->setChecked(true);
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : 23.3 bits (faible)")); // 234579
-        tool.length->set_text(QStringLiteral("douze"));
+        length_of(&tool)->set_text(QStringLiteral("douze"));
         QCOMPARE(entropy->text(), QString());
-        tool.length->set_text(QStringLiteral("12"));
-        QTest::keyClicks(tool.result, QStringLiteral("x"));
+        length_of(&tool)->set_text(QStringLiteral("12"));
+        QTest::keyClicks(result_of(&tool), QStringLiteral("x"));
         QCOMPARE(entropy->text(), QStringLiteral("Entropie : — (mot de passe modifié)"));
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                           Qt::LeftButton);
@@ -243,16 +260,18 @@ private slots:
             password::alphabet({true, true, true, true, true}),
             QStringLiteral("ACDEFHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz234579!@#$%&*+-_=?."));
         PasswordTool tool(&bed_->master);
-        QVERIFY(!tool.exclude_ambiguous->isChecked());
-        QCOMPARE(tool.exclude_ambiguous->text(), QStringLiteral("Exclure les caractères ambigus"));
-        tool.exclude_ambiguous->setChecked(true);
-        tool.length->set_value(128);
+        QVERIFY(!child<QCheckBox>(&tool, "exclude_ambiguous")->isChecked());
+        QCOMPARE(child<QCheckBox>(&tool, "exclude_ambiguous")->text(),
+                 QStringLiteral("Exclure les caractères ambigus"));
+        child<QCheckBox>(&tool, "exclude_ambiguous")->setChecked(true);
+        length_of(&tool)->set_value(128);
         for (int round = 0; round < 20; ++round) {
             QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("generate")),
                               Qt::LeftButton);
-            QCOMPARE(tool.result->text().size(), 128);
+            QCOMPARE(result_of(&tool)->text().size(), 128);
             for (QChar c : QStringLiteral("Il1Oo0B8G6"))
-                QVERIFY2(!tool.result->text().contains(c), qPrintable(tool.result->text()));
+                QVERIFY2(!result_of(&tool)->text().contains(c),
+                         qPrintable(result_of(&tool)->text()));
         }
     }
 
@@ -293,7 +312,7 @@ private slots:
     {
         PasswordTool tool(&bed_->master);
         tool.clipboard_lifetime = std::chrono::milliseconds(50);
-        const QString password = tool.result->text();
+        const QString password = result_of(&tool)->text();
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
         QCOMPARE(copied->text(), password);
@@ -326,7 +345,7 @@ private slots:
             tool->show();
             QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("copy")),
                               Qt::LeftButton);
-            QCOMPARE(QGuiApplication::clipboard()->text(), tool->result->text());
+            QCOMPARE(QGuiApplication::clipboard()->text(), result_of(tool)->text());
             tool->close();
             QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         }
@@ -353,10 +372,10 @@ private slots:
         QCOMPARE(bed_->dialogs.calls[0].text,
                  QStringLiteral("Erreur : la bibliothèque de chiffrement libcrypto-absente.so.0 "
                                 "est introuvable ou ne peut pas être chargée"));
-        QCOMPARE(tool.result->text(), QString());
+        QCOMPARE(result_of(&tool)->text(), QString());
         QVERIFY(load_history().empty());
         test_support::click(&tool, "generate");
-        QCOMPARE(tool.result->text().size(), 20);
+        QCOMPARE(result_of(&tool)->text().size(), 20);
         QCOMPARE(last_detail(), QStringLiteral("Mot de passe de 20 caractères généré"));
     }
 
@@ -364,7 +383,7 @@ private slots:
     {
         std::filesystem::create_directories(HISTORY_FILE / "blocked");
         PasswordTool tool(&bed_->master);
-        QCOMPARE(tool.result->text().size(), 20);
+        QCOMPARE(result_of(&tool)->text().size(), 20);
     }
 };
 

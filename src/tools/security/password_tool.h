@@ -26,6 +26,13 @@ public:
     // Empties the clipboard if it still holds the password copied last; true when it did.
     bool clear_clipboard();
 
+    // How long a copied password stays on the clipboard; read when "Copier" is pressed.
+    std::chrono::milliseconds clipboard_lifetime{std::chrono::seconds(30)};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     WholeNumberField *length = nullptr;
     QCheckBox *upper = nullptr;
     QCheckBox *lower = nullptr;
@@ -36,13 +43,6 @@ public:
     QLabel *entropy = nullptr;
     QLabel *clipboard_note = nullptr;
 
-    // How long a copied password stays on the clipboard; read when "Copier" is pressed.
-    std::chrono::milliseconds clipboard_lifetime{std::chrono::seconds(30)};
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void build_options();
     void build_result();
     void build_buttons(QPushButton **generate_button, QPushButton **copy_button);
