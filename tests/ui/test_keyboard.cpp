@@ -277,7 +277,8 @@ void TestKeyboard::enter_in_a_field()
             line->setText(missing);
     std::function<bool()> ran = [this, heard] { return bed_->dialogs.texts().contains(heard); };
     if (auto *ping = qobject_cast<NetworkTool *>(window)) {
-        ping->host->setText(QStringLiteral("-n 1 example.org")); // refused before running
+        child<QLineEdit>(ping, "host")
+            ->setText(QStringLiteral("-n 1 example.org")); // refused before running
         ran = [this] { return bed_->dialogs.count(dialogs::Kind::Warning) == 1; };
     } else if (auto *password = qobject_cast<PasswordTool *>(window)) {
         child<QLineEdit>(password, "result")->setText(QStringLiteral("avant"));

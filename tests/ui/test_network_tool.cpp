@@ -35,7 +35,28 @@ using test_support::texts_of;
 
 namespace {
 
+using test_support::child;
 using test_support::history;
+
+QPlainTextEdit *output_of(const QWidget *tool)
+{
+    return child<QPlainTextEdit>(tool, "output");
+}
+
+QPushButton *follow_button_of(const QWidget *tool)
+{
+    return child<QPushButton>(tool, "follow");
+}
+
+QPushButton *test_button_of(const QWidget *tool)
+{
+    return child<QPushButton>(tool, "test");
+}
+
+QLineEdit *host_of(const QWidget *tool)
+{
+    return child<QLineEdit>(tool, "host");
+}
 
 // Holds back fake runs until the test opens it (shared with the worker, which may outlive a
 // failed test).
@@ -171,15 +192,15 @@ void TestNetworkTool::ping_runs_the_trimmed_host()
     };
     auto *tool = open<NetworkTool>();
     tool->os = Os::Other; // the Windows command and output have a test of their own
-    QCOMPARE(tool->host->text(), QStringLiteral("1.1.1.1"));
-    tool->host->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
-    QVERIFY(tool->test_button->isEnabled());
+    QCOMPARE(host_of(tool)->text(), QStringLiteral("1.1.1.1"));
+    host_of(tool)->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    QCOMPARE(output_of(tool)->toPlainText(), QStringLiteral("Test en cours…"));
+    QVERIFY(test_button_of(tool)->isEnabled());
 
     gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(
-        tool->output->toPlainText(),
+        output_of(tool)->toPlainText(),
         QStringLiteral("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n"),
         test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -200,11 +221,11 @@ void TestNetworkTool::ping_runs_the_trimmed_host()
 void TestNetworkTool::ping_ignores_an_empty_host()
 {
     auto *tool = open<NetworkTool>();
-    tool->output->setPlainText(QStringLiteral("précédent"));
-    tool->host->setText(QStringLiteral("  \u3000 "));
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    output_of(tool)->setPlainText(QStringLiteral("précédent"));
+    host_of(tool)->setText(QStringLiteral("  \u3000 "));
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QCOMPARE(worker::live_workers(), 0);
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("précédent"));
+    QCOMPARE(output_of(tool)->toPlainText(), QStringLiteral("précédent"));
     QVERIFY(bed_->fake->runs().empty());
     QVERIFY(bed_->dialogs.calls.empty());
     QVERIFY(history().isEmpty());
@@ -228,13 +249,13 @@ void TestNetworkTool::ping_refuses_an_option()
     QFETCH(QString, warning);
     auto *tool = open<NetworkTool>();
     tool->os = os;
-    tool->host->setText(host);
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    host_of(tool)->setText(host);
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QCOMPARE(bed_->dialogs.texts(), QStringList{warning});
     QCOMPARE(bed_->dialogs.calls.front().kind, dialogs::Kind::Warning);
     QCOMPARE(bed_->dialogs.calls.front().owner.data(), tool);
     QCOMPARE(worker::live_workers(), 0);
-    QVERIFY(tool->output->toPlainText().isEmpty());
+    QVERIFY(output_of(tool)->toPlainText().isEmpty());
     QVERIFY(bed_->fake->runs().empty());
     QVERIFY(history().isEmpty());
 }
@@ -247,12 +268,13 @@ void TestNetworkTool::ping_shows_windows_output()
     };
     auto *tool = open<NetworkTool>();
     tool->os = Os::Windows;
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->document()->blockCount(), 4, test_support::WORKER_WAIT);
-    QCOMPARE(tool->output->toPlainText(),
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->document()->blockCount(), 4,
+                              test_support::WORKER_WAIT);
+    QCOMPARE(output_of(tool)->toPlainText(),
              QStringLiteral("\nRéponse de 1.1.1.1 : octets=32 temps=12 ms TTL=57\n"
                             "Paquets : envoyés = 4, reçus = 4\n"));
-    QCOMPARE(tool->output->document()->toRawText().count(QChar(0xa0)), 2);
+    QCOMPARE(output_of(tool)->document()->toRawText().count(QChar(0xa0)), 2);
     QCOMPARE(texts_of(bed_->fake->runs().front()),
              (QStringList{QStringLiteral("C:\\Windows\\System32\\PING.EXE"), QStringLiteral("-n"),
                           QStringLiteral("4"), QStringLiteral("1.1.1.1")}));
@@ -286,9 +308,9 @@ void TestNetworkTool::ping_failures_are_shown_and_recorded()
     QFETCH(QString, text);
     bed_->fake->respond = [run](const platform::Arguments &) { return run; };
     auto *tool = open<NetworkTool>();
-    tool->host->setText(QStringLiteral("nulle-part.invalid"));
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), text, test_support::WORKER_WAIT);
+    host_of(tool)->setText(QStringLiteral("nulle-part.invalid"));
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->toPlainText(), text, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
         history(),
         (QList<QStringList>{{QStringLiteral("Ping"), QStringLiteral("nulle-part.invalid")}}),
@@ -299,15 +321,15 @@ void TestNetworkTool::ping_answers_enter_and_space()
 {
     auto *tool = open<NetworkTool>();
     tool->activateWindow();
-    tool->host->setFocus();
-    QTest::keyClick(tool->host, Qt::Key_Return);
+    host_of(tool)->setFocus();
+    QTest::keyClick(host_of(tool), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 1u, test_support::WORKER_WAIT);
-    tool->test_button->setFocus();
-    QTest::keyClick(tool->test_button, Qt::Key_Return);
+    test_button_of(tool)->setFocus();
+    QTest::keyClick(test_button_of(tool), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 2u, test_support::WORKER_WAIT);
-    QTest::keyClick(tool->test_button, Qt::Key_Space);
+    QTest::keyClick(test_button_of(tool), Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 3u, test_support::WORKER_WAIT);
-    QTest::keyClick(tool->test_button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(test_button_of(tool), Qt::Key_Enter, Qt::KeypadModifier);
     QTRY_COMPARE_WITH_TIMEOUT(bed_->fake->runs().size(), 4u, test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 4, test_support::WORKER_WAIT);
 }
@@ -324,15 +346,15 @@ void TestNetworkTool::ping_last_to_finish_is_shown()
     };
     auto *tool = open<NetworkTool>();
     tool->os = Os::Other; // output in UTF-8
-    tool->host->setText(QStringLiteral("lent.example"));
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    tool->host->setText(QStringLiteral("rapide.example"));
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+    host_of(tool)->setText(QStringLiteral("lent.example"));
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    host_of(tool)->setText(QStringLiteral("rapide.example"));
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->toPlainText(),
                               QStringLiteral("rapide.example a répondu\n"),
                               test_support::WORKER_WAIT);
     slow->open();
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->toPlainText(),
                               QStringLiteral("lent.example a répondu\n"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -351,7 +373,7 @@ void TestNetworkTool::ping_records_after_the_window_closed()
         return finished("fini\n");
     };
     auto *tool = open<NetworkTool>();
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QPointer<NetworkTool> watched(tool);
     tool->close();
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), test_support::WORKER_WAIT);
@@ -374,13 +396,13 @@ void TestNetworkTool::monitor_follows_the_loopback()
     // The system's probes: ping on Linux, the ICMP API on Windows.
     platform::set_processes(nullptr);
     auto *tool = open<NetworkTool>();
-    tool->host->setText(QStringLiteral(" 127.0.0.1 "));
+    host_of(tool)->setText(QStringLiteral(" 127.0.0.1 "));
     QVERIFY(!tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
-    QCOMPARE(tool->follow_button->text(), QStringLiteral("Arrêter"));
-    QVERIFY(tool->graph->isVisible());
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
+    QCOMPARE(follow_button_of(tool)->text(), QStringLiteral("Arrêter"));
+    QVERIFY(child<PingGraph>(tool, "graph")->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(tool->probes().size() >= 3, test_support::WORKER_WAIT);
-    const QStringList lines = lines_of(tool->output);
+    const QStringList lines = lines_of(output_of(tool));
     QCOMPARE(lines.front(), QStringLiteral("Suivi de 127.0.0.1 (127.0.0.1)"));
     static const QRegularExpression ANSWER(QStringLiteral(R"(^\d\d:\d\d:\d\d  \d+\.\d ms$)"));
     for (const QString &line : lines.mid(1, 3))
@@ -394,9 +416,9 @@ void TestNetworkTool::monitor_follows_the_loopback()
     QVERIFY(tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     if (platform::current_os() == Os::Other)
         QCOMPARE(ping_children().size(), 1);
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
-    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
-    QVERIFY(tool->graph->isVisible());
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
+    QCOMPARE(follow_button_of(tool)->text(), QStringLiteral("Suivre"));
+    QVERIFY(child<PingGraph>(tool, "graph")->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(ping_children().isEmpty(), test_support::WORKER_WAIT);
     const auto sent = tool->probes().size();
     QCOMPARE(history(),
@@ -405,7 +427,7 @@ void TestNetworkTool::monitor_follows_the_loopback()
                   QStringLiteral("Suivi de 127.0.0.1 : %1 envoi(s), 0.0 % de perte").arg(sent)}}));
 
     // Closing the window while following stops the probes too.
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
     if (platform::current_os() == Os::Other)
         QCOMPARE(ping_children().size(), 1);
@@ -419,8 +441,8 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    tool->host->setText(QStringLiteral("  routeur.maison "));
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    host_of(tool)->setText(QStringLiteral("  routeur.maison "));
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     QCOMPARE(script->resolved_hosts, QStringList{QStringLiteral("routeur.maison")});
     QCOMPARE(
@@ -436,23 +458,23 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("statistics"))->text(),
              QStringLiteral("Envoyés : 4 · Reçus : 2 · Perte : 50.0 % · Min : 10.0 ms · Moy : "
                             "15.0 ms · Max : 20.0 ms · Gigue : 10.0 ms"));
-    QStringList lines = lines_of(tool->output);
+    QStringList lines = lines_of(output_of(tool));
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0], QStringLiteral("Suivi de routeur.maison (10.0.0.7)"));
     for (auto &line : lines)
         line = line.mid(8); // the clock's part
     QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("  perdu"), QStringLiteral("  10.0 ms"),
                                         QStringLiteral("  20.0 ms"), QStringLiteral("  perdu")}));
-    QCOMPARE(tool->graph->shown().size(), std::size_t(4));
+    QCOMPARE(child<PingGraph>(tool, "graph")->shown().size(), std::size_t(4));
     QVERIFY(tool->findChild<QPushButton *>(QStringLiteral("export"))->isEnabled());
     QVERIFY(history().isEmpty());
 
     // A report already on its way when the following stops shows nothing.
     script->answer(5);
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QCOMPARE(script->stopped, 1);
-    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
-    QVERIFY(tool->graph->isVisible());
+    QCOMPARE(follow_button_of(tool)->text(), QStringLiteral("Suivre"));
+    QVERIFY(child<PingGraph>(tool, "graph")->isVisible());
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
                                              QStringLiteral("Suivi de routeur.maison : 4 envoi(s), "
                                                             "50.0 % de perte")}}));
@@ -460,9 +482,9 @@ void TestNetworkTool::monitor_shows_scripted_probes()
     QCOMPARE(tool->probes().size(), std::size_t(4));
 
     // The next start clears the graph and the statistics.
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 2, test_support::WORKER_WAIT);
-    QCOMPARE(tool->graph->shown().size(), std::size_t(0));
+    QCOMPARE(child<PingGraph>(tool, "graph")->shown().size(), std::size_t(0));
     QVERIFY(tool->findChild<QLabel *>(QStringLiteral("statistics"))
                 ->text()
                 .startsWith(QStringLiteral("Envoyés : 0 ")));
@@ -474,7 +496,7 @@ void TestNetworkTool::monitor_exports_the_probes()
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(12.25);
     script->loss();
@@ -531,12 +553,12 @@ void TestNetworkTool::monitor_bad_input()
         script->start_failure = start_failure;
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    tool->host->setText(host);
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    host_of(tool)->setText(host);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), log.join(u'\n'),
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->toPlainText(), log.join(u'\n'),
                               test_support::WORKER_WAIT);
-    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QCOMPARE(follow_button_of(tool)->text(), QStringLiteral("Suivre"));
     QVERIFY(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
     QCOMPARE(script->started, start_failure.isEmpty() ? 0 : 1);
     QTRY_COMPARE_WITH_TIMEOUT(script->stopped, script->started, test_support::WORKER_WAIT);
@@ -549,8 +571,8 @@ void TestNetworkTool::monitor_stops_when_the_window_closes()
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    tool->host->setText(QStringLiteral("exemple.fr"));
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    host_of(tool)->setText(QStringLiteral("exemple.fr"));
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(3);
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
@@ -598,19 +620,19 @@ void TestNetworkTool::monitor_hears_nothing_from_a_stopped_probe()
             return std::make_unique<Chatty>();
         return scripted(target);
     };
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
 
     // Stopped and started again before the event loop turns.
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(4);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
     QCoreApplication::processEvents();
     QCOMPARE(tool->probes().size(), std::size_t(1));
     QCOMPARE(tool->probes().front().ms, std::optional<double>(4));
-    QVERIFY(lines_of(tool->output).back().endsWith(QStringLiteral("  4.0 ms")));
+    QVERIFY(lines_of(output_of(tool)).back().endsWith(QStringLiteral("  4.0 ms")));
     tool->follow();
 }
 
@@ -627,30 +649,30 @@ void TestNetworkTool::tester_stops_the_monitor_first()
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(7);
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
     const QString statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"))->text();
 
     script->answer(8); // already on its way: shown nowhere
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     // Stopped as "Arrêter" stops it: its statistics stay, its entry is written.
     QVERIFY(!tool->following());
     QCOMPARE(script->stopped, 1);
-    QCOMPARE(tool->follow_button->text(), QStringLiteral("Suivre"));
+    QCOMPARE(follow_button_of(tool)->text(), QStringLiteral("Suivre"));
     QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("statistics"))->text(), statistics);
     QCOMPARE(history(), (QList<QStringList>{{QStringLiteral("Ping"),
                                              QStringLiteral("Suivi de 1.1.1.1 : 1 envoi(s), "
                                                             "0.0 % de perte")}}));
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("Test en cours…"));
+    QCOMPARE(output_of(tool)->toPlainText(), QStringLiteral("Test en cours…"));
     gate->open();
-    QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"),
+    QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->toPlainText(), QStringLiteral("quatre paquets\n"),
                               test_support::WORKER_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, test_support::WORKER_WAIT);
     QCOMPARE(history().front(), (QStringList{QStringLiteral("Ping"), QStringLiteral("1.1.1.1")}));
     QCOMPARE(tool->probes().size(), std::size_t(1));
-    QCOMPARE(tool->output->toPlainText(), QStringLiteral("quatre paquets\n"));
+    QCOMPARE(output_of(tool)->toPlainText(), QStringLiteral("quatre paquets\n"));
 }
 
 void TestNetworkTool::monitor_keeps_its_lines_from_an_earlier_test()
@@ -664,8 +686,8 @@ void TestNetworkTool::monitor_keeps_its_lines_from_an_earlier_test()
     auto script = std::make_shared<ScriptedProbes>();
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     gate->open();
     // The test that ends while the monitor follows is recorded but not shown over its lines.
@@ -676,7 +698,7 @@ void TestNetworkTool::monitor_keeps_its_lines_from_an_earlier_test()
     QCoreApplication::processEvents();
     script->answer(7);
     QTRY_COMPARE_WITH_TIMEOUT(tool->probes().size(), std::size_t(1), test_support::WORKER_WAIT);
-    const QStringList lines = lines_of(tool->output);
+    const QStringList lines = lines_of(output_of(tool));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.front(), QStringLiteral("Suivi de 1.1.1.1 (10.0.0.7)"));
     QVERIFY(lines.back().endsWith(QStringLiteral("  7.0 ms")));
@@ -690,26 +712,26 @@ void TestNetworkTool::monitor_asks_for_a_host()
     auto *tool = open<NetworkTool>();
     tool->seam = script->seam();
     auto *statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"));
-    tool->host->setText(QStringLiteral("nulle.part"));
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    host_of(tool)->setText(QStringLiteral("nulle.part"));
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
-    const QString log = tool->output->toPlainText();
+    const QString log = output_of(tool)->toPlainText();
 
-    tool->host->setText(QStringLiteral(" \u3000 "));
-    QTest::mouseClick(tool->follow_button, Qt::LeftButton);
+    host_of(tool)->setText(QStringLiteral(" \u3000 "));
+    QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QVERIFY(!tool->following());
     QVERIFY(tool->findChild<QWidget *>(QStringLiteral("monitor"))->isVisible());
     QCOMPARE(statistics->text(), QStringLiteral("Saisissez une adresse ou un nom d’hôte."));
-    QCOMPARE(tool->output->toPlainText(), log);
+    QCOMPARE(output_of(tool)->toPlainText(), log);
     QCOMPARE(worker::live_workers(), 0);
     QCOMPARE(script->resolved_hosts, QStringList{QStringLiteral("nulle.part")});
     QVERIFY(bed_->dialogs.calls.empty());
     QVERIFY(history().isEmpty());
 
     // "Tester" stays silent about it.
-    QTest::mouseClick(tool->test_button, Qt::LeftButton);
+    QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QCOMPARE(statistics->text(), QStringLiteral("Saisissez une adresse ou un nom d’hôte."));
-    QCOMPARE(tool->output->toPlainText(), log);
+    QCOMPARE(output_of(tool)->toPlainText(), log);
     QVERIFY(bed_->fake->runs().empty());
 }
 

@@ -132,9 +132,9 @@ private slots:
             return run;
         };
         auto *tool = open<NetworkTool>();
-        tool->host->setText(typed);
-        QTest::mouseClick(tool->test_button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(tool->output->toPlainText(),
+        child<QLineEdit>(tool, "host")->setText(typed);
+        QTest::mouseClick(child<QPushButton>(tool, "test"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPlainTextEdit>(tool, "output")->toPlainText(),
                                   QStringLiteral("PING ") + typed + QStringLiteral(" ok\n"),
                                   test_support::WORKER_WAIT);
         QTRY_COMPARE_WITH_TIMEOUT(test_support::history(),

@@ -96,6 +96,7 @@ void NetworkTool::build_monitor_panel()
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(6);
     graph = new PingGraph(monitor_panel);
+    graph->setObjectName(QStringLiteral("graph"));
     layout->addWidget(graph);
     LabelOptions muted;
     muted.color = theme::MUTED;

@@ -42,18 +42,18 @@ public:
     // Where the monitor's probes come from; tests script them.
     ping_monitor::Seam seam = ping_monitor::system_seam(os);
 
-    QLineEdit *host = nullptr;
-    QPushButton *test_button = nullptr;
-    QPlainTextEdit *output = nullptr;
-    QPushButton *follow_button = nullptr;
-    PingGraph *graph = nullptr;
-
     static inline const QString DEFAULT_HOST = QStringLiteral("1.1.1.1");
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QLineEdit *host = nullptr;
+    QPushButton *test_button = nullptr;
+    QPlainTextEdit *output = nullptr;
+    QPushButton *follow_button = nullptr;
+    PingGraph *graph = nullptr;
+
     QPushButton *export_button = nullptr;
     QWidget *monitor_panel = nullptr;
     QLabel *statistics_label = nullptr;
