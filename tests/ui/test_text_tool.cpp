@@ -13,12 +13,14 @@
 
 #include <memory>
 
+using test_support::child;
+
 namespace {
 
 // What the area holds, paragraphs joined by "\n" and no-break spaces kept.
 QString area_text(const TextTool *tool)
 {
-    QString raw = tool->text->document()->toRawText();
+    QString raw = child<QPlainTextEdit>(tool, "text")->document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
     return raw;
 }
@@ -50,6 +52,8 @@ private slots:
 
 private:
     QPointer<TextTool> tool;
+    QPlainTextEdit *text_area() const { return child<QPlainTextEdit>(tool, "text"); }
+    QLabel *count_label() const { return child<QLabel>(tool, "count_label"); }
 };
 
 void TestTextTool::init()
@@ -63,22 +67,22 @@ void TestTextTool::layout()
 {
     QCOMPARE(tool->windowTitle(), u"Outils texte — Tavrendo"_qs);
     QCOMPARE(tool->size(), QSize(800, 620));
-    QCOMPARE(tool->count_label->text(), u"0 caractère — 0 mot"_qs);
+    QCOMPARE(count_label()->text(), u"0 caractère — 0 mot"_qs);
     // The text reads in the interface's letters, a size above the labels.
-    QCOMPARE(tool->text->font().family(), tool->count_label->font().family());
-    QVERIFY(tool->text->font().pointSizeF() > tool->count_label->font().pointSizeF());
-    QCOMPARE(tool->text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QCOMPARE(tool->text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QVERIFY(!tool->text->accessibleName().isEmpty());
-    QVERIFY(tool->text->toPlainText().isEmpty());
+    QCOMPARE(text_area()->font().family(), count_label()->font().family());
+    QVERIFY(text_area()->font().pointSizeF() > count_label()->font().pointSizeF());
+    QCOMPARE(text_area()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(text_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!text_area()->accessibleName().isEmpty());
+    QVERIFY(text_area()->toPlainText().isEmpty());
 
     // The buttons sit left to right under the area, the count at the right end of their row.
     const QStringList names{u"upper"_qs, u"lower"_qs, u"title"_qs, u"clean"_qs};
     const QStringList texts{u"MAJUSCULES"_qs, u"minuscules"_qs, u"Titre"_qs,
                             u"Nettoyer espaces"_qs};
-    const QRect area = tool->text->geometry();
+    const QRect area = text_area()->geometry();
     int left = area.left() - 1;
-    QWidget *previous = tool->text;
+    QWidget *previous = text_area();
     for (int i = 0; i < names.size(); ++i) {
         auto *button = tool->findChild<QPushButton *>(names[i]);
         QVERIFY(button);
@@ -94,24 +98,24 @@ void TestTextTool::layout()
         QCOMPARE(next, button);
         previous = button;
     }
-    const QRect count = tool->count_label->geometry();
+    const QRect count = count_label()->geometry();
     QVERIFY(count.left() > left);
 #ifndef _WIN32 // Wine's stand-ins for the Windows fonts are wider: the look is judged on Linux
-    QCOMPARE(count.right(), tool->count_label->parentWidget()->width() - 1);
+    QCOMPARE(count.right(), count_label()->parentWidget()->width() - 1);
 #endif
 }
 
 void TestTextTool::typing_counts_in_the_plural()
 {
-    QTest::keyClicks(tool->text, u"a"_qs);
-    QCOMPARE(tool->count_label->text(), u"1 caractères — 1 mots"_qs);
-    QTest::keyClicks(tool->text, u" bc"_qs);
-    QTest::keyClick(tool->text, Qt::Key_Return);
-    QTest::keyClicks(tool->text, u"d"_qs);
+    QTest::keyClicks(text_area(), u"a"_qs);
+    QCOMPARE(count_label()->text(), u"1 caractères — 1 mots"_qs);
+    QTest::keyClicks(text_area(), u" bc"_qs);
+    QTest::keyClick(text_area(), Qt::Key_Return);
+    QTest::keyClicks(text_area(), u"d"_qs);
     QCOMPARE(area_text(tool), u"a bc\nd"_qs);
-    QCOMPARE(tool->count_label->text(), u"6 caractères — 3 mots"_qs);
-    QTest::keyClick(tool->text, Qt::Key_Backspace);
-    QCOMPARE(tool->count_label->text(), u"5 caractères — 2 mots"_qs);
+    QCOMPARE(count_label()->text(), u"6 caractères — 3 mots"_qs);
+    QTest::keyClick(text_area(), Qt::Key_Backspace);
+    QCOMPARE(count_label()->text(), u"5 caractères — 2 mots"_qs);
 }
 
 void TestTextTool::any_key_release_counts_data()
@@ -126,10 +130,10 @@ void TestTextTool::any_key_release_counts()
 {
     QFETCH(int, key);
     // An edit without a key (a paste with the mouse) shows at the next key release only.
-    tool->text->setPlainText(u"\U0001F600 \U00010400\u00A0x\u200By"_qs);
-    QCOMPARE(tool->count_label->text(), u"0 caractère — 0 mot"_qs);
-    QTest::keyRelease(tool->text, Qt::Key(key));
-    QCOMPARE(tool->count_label->text(), u"7 caractères — 3 mots"_qs);
+    text_area()->setPlainText(u"\U0001F600 \U00010400\u00A0x\u200By"_qs);
+    QCOMPARE(count_label()->text(), u"0 caractère — 0 mot"_qs);
+    QTest::keyRelease(text_area(), Qt::Key(key));
+    QCOMPARE(count_label()->text(), u"7 caractères — 3 mots"_qs);
 }
 
 void TestTextTool::buttons_transform_the_whole_text_data()
@@ -171,10 +175,10 @@ void TestTextTool::buttons_transform_the_whole_text()
     QFETCH(QString, output);
     QFETCH(QString, counts);
 
-    tool->text->setPlainText(input);
+    text_area()->setPlainText(input);
     QTest::mouseClick(tool->findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(area_text(tool), output);
-    QCOMPARE(tool->count_label->text(), counts);
+    QCOMPARE(count_label()->text(), counts);
     const auto history = load_history();
     QCOMPARE(history.size(), std::size_t(1));
     QCOMPARE(field(history[0], "outil"), u"Texte"_qs);
@@ -185,10 +189,10 @@ void TestTextTool::failed_history_write_keeps_the_result()
 {
     // Without its folder, the history file cannot be written, even by root.
     std::filesystem::remove_all(DATA_DIR);
-    tool->text->setPlainText(u"straße"_qs);
+    text_area()->setPlainText(u"straße"_qs);
     QTest::mouseClick(tool->findChild<QPushButton *>(u"upper"_qs), Qt::LeftButton);
     QCOMPARE(area_text(tool), u"STRASSE"_qs);
-    QCOMPARE(tool->count_label->text(), u"7 caractères — 1 mots"_qs);
+    QCOMPARE(count_label()->text(), u"7 caractères — 1 mots"_qs);
     QVERIFY(!std::filesystem::exists(HISTORY_FILE));
 }
 
@@ -201,7 +205,7 @@ void TestTextTool::more_button_follows_the_four()
     QCOMPARE(more->accessibleName(), u"Plus de transformations"_qs);
     QCOMPARE(more->parentWidget(), clean->parentWidget());
     QCOMPARE(more->geometry().left() - clean->geometry().right() - 1, 7);
-    QVERIFY(more->geometry().right() < tool->count_label->geometry().left());
+    QVERIFY(more->geometry().right() < count_label()->geometry().left());
     QWidget *next = clean->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus)
         next = next->nextInFocusChain();
@@ -247,14 +251,14 @@ void TestTextTool::more_menu_transforms()
     QFETCH(QString, output);
     QFETCH(QString, counts);
 
-    tool->text->setPlainText(input);
+    text_area()->setPlainText(input);
     const auto actions = tool->findChild<QPushButton *>(u"more"_qs)->menu()->actions();
     const auto found = std::find_if(actions.begin(), actions.end(),
                                     [&](QAction *a) { return a->text() == action; });
     QVERIFY(found != actions.end());
     (*found)->trigger();
     QCOMPARE(area_text(tool), output);
-    QCOMPARE(tool->count_label->text(), counts);
+    QCOMPARE(count_label()->text(), counts);
     const auto history = load_history();
     QCOMPARE(history.size(), std::size_t(1));
     QCOMPARE(field(history[0], "outil"), u"Texte"_qs);
@@ -264,23 +268,23 @@ void TestTextTool::more_menu_transforms()
 void TestTextTool::undo_and_redo_a_transformation()
 {
     tool->show();
-    tool->text->setFocus();
-    tool->text->insertPlainText(u"l'été est là"_qs); // keyClicks types ASCII only
-    QTest::keyClick(tool->text, Qt::Key_Return);
-    QTest::keyClicks(tool->text, u"fin"_qs);
+    text_area()->setFocus();
+    text_area()->insertPlainText(u"l'été est là"_qs); // keyClicks types ASCII only
+    QTest::keyClick(text_area(), Qt::Key_Return);
+    QTest::keyClicks(text_area(), u"fin"_qs);
     QTest::mouseClick(tool->findChild<QPushButton *>(u"upper"_qs), Qt::LeftButton);
     QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
     tool->findChild<QPushButton *>(u"more"_qs)->menu()->actions().at(4)->trigger(); // accents
     QCOMPARE(area_text(tool), u"L'ETE EST LA\nFIN"_qs);
 
-    QTest::keyClick(tool->text, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(text_area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
-    QCOMPARE(tool->count_label->text(), u"16 caractères — 4 mots"_qs);
-    QTest::keyClick(tool->text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(count_label()->text(), u"16 caractères — 4 mots"_qs);
+    QTest::keyClick(text_area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area_text(tool), u"l'été est là\nfin"_qs);
-    QTest::keyClick(tool->text, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(text_area(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(area_text(tool), u"L'ÉTÉ EST LÀ\nFIN"_qs);
-    QTest::keyClick(tool->text, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(text_area(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(area_text(tool), u"L'ETE EST LA\nFIN"_qs);
     QCOMPARE(load_history().size(), std::size_t(2));
 }

@@ -27,13 +27,13 @@ public:
     // The text as typed or pasted, line breaks as "\n", no-break spaces kept.
     QString current_text() const;
 
-    QPlainTextEdit *text = nullptr;
-    QLabel *count_label = nullptr;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPlainTextEdit *text = nullptr;
+    QLabel *count_label = nullptr;
+
     // "Plus…" and its menu of further transformations.
     QPushButton *more_button(QWidget *row);
 
