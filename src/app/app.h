@@ -80,16 +80,10 @@ public:
     QString active_category;
     int _last_columns = 0;
     std::vector<ToolDescriptor> tools;
-    QFrame *category_bar = nullptr;
     std::vector<std::pair<QString, FlatButton *>> category_buttons;
-    CardArea *canvas = nullptr;
-    QWidget *inner = nullptr;
-    QLabel *notice = nullptr;
-    QLabel *footer = nullptr;
 
-    // The search across every category, at the right end of the category bar; the words typed
-    // in it (nothing when it holds only spaces), compared without regard to accents or case.
-    QLineEdit *search = nullptr;
+    // The words typed in the search (nothing when it holds only spaces), compared without
+    // regard to accents or case.
     QStringList search_words() const;
 
 protected:
@@ -97,6 +91,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QFrame *category_bar = nullptr;
+    CardArea *canvas = nullptr;
+    QWidget *inner = nullptr;
+    QLabel *notice = nullptr;
+    QLabel *footer = nullptr;
+    // The search across every category, at the right end of the category bar.
+    QLineEdit *search = nullptr;
+
     void build_header(QVBoxLayout *root);
     void build_category_area(QVBoxLayout *root);
     void build_canvas(QVBoxLayout *root);

@@ -31,15 +31,21 @@
 #include <memory>
 #include <optional>
 
+using test_support::child;
 using test_support::read_file;
 using test_support::write_file;
 
 namespace {
 
+QLineEdit *search_of(const QWidget *launcher)
+{
+    return child<QLineEdit>(launcher, "search");
+}
+
 QStringList card_titles(const App &app)
 {
     QStringList titles;
-    auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+    auto *grid = static_cast<QGridLayout *>(child<QWidget>(&app, "inner")->layout());
     for (int i = 0; i < grid->count(); ++i)
         if (auto *card = qobject_cast<ToolCard *>(grid->itemAt(i)->widget()))
             titles.append(card->findChild<QLabel *>(QStringLiteral("title"))->text());
@@ -48,8 +54,8 @@ QStringList card_titles(const App &app)
 
 ToolCard *card(const App &app, const QString &id)
 {
-    return app.inner->findChild<ToolCard *>(QStringLiteral("card_") + id,
-                                            Qt::FindDirectChildrenOnly);
+    return child<QWidget>(&app, "inner")
+        ->findChild<ToolCard *>(QStringLiteral("card_") + id, Qt::FindDirectChildrenOnly);
 }
 
 QPushButton *category_button(const App &app, const QString &category)
@@ -130,7 +136,7 @@ QScrollBar *show_scrollable(App &app)
     app.show();
     if (!QTest::qWaitForWindowExposed(&app))
         return nullptr;
-    QScrollBar *bar = app.canvas->verticalScrollBar();
+    QScrollBar *bar = child<CardArea>(&app, "canvas")->verticalScrollBar();
     return QTest::qWaitFor([bar] { return bar->maximum() > 0; }) ? bar : nullptr;
 }
 
@@ -158,11 +164,11 @@ private slots:
         QCOMPARE(app.windowTitle(), QStringLiteral("Tavrendo — Version 1.3"));
         QCOMPARE(app.active_category, QStringLiteral("Tous"));
         QCOMPARE(
-            app.footer->text(),
+            child<QLabel>(&app, "footer")->text(),
             QStringLiteral("Données locales : %1").arg(QString::fromStdString(DATA_DIR.string())));
         QVERIFY(DATA_DIR.is_absolute());
         QCOMPARE(app.minimumSize(), QSize(850, 600));
-        QVERIFY(app.notice->isHidden());
+        QVERIFY(child<QLabel>(&app, "notice")->isHidden());
     }
 
     // Once the launcher is on screen, the footer's folder can be selected and copied; it looks
@@ -173,13 +179,14 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        const QImage before = app.footer->grab().toImage();
+        QLabel *footer = child<QLabel>(&app, "footer");
+        const QImage before = footer->grab().toImage();
         app.finish_start();
-        QCOMPARE(app.footer->textInteractionFlags(), Qt::TextSelectableByMouse);
-        QCOMPARE(app.footer->grab().toImage(), before);
-        QTest::mouseDClick(app.footer, Qt::LeftButton, {},
-                           QPoint(app.footer->width() / 4, app.footer->height() / 2));
-        QVERIFY(app.footer->hasSelectedText());
+        QCOMPARE(footer->textInteractionFlags(), Qt::TextSelectableByMouse);
+        QCOMPARE(footer->grab().toImage(), before);
+        QTest::mouseDClick(footer, Qt::LeftButton, {},
+                           QPoint(footer->width() / 4, footer->height() / 2));
+        QVERIFY(footer->hasSelectedText());
     }
 
     // Run again on a 1920×1080 screen at 150 %, where 1120×760 does not fit.
@@ -387,7 +394,7 @@ private slots:
         QCOMPARE(card_titles(app), QStringList{QStringLiteral("Maintenance Windows")});
         QTest::mouseClick(star_of(card(app, QStringLiteral("maintenance"))), Qt::LeftButton);
         QCOMPARE(card_titles(app), QStringList());
-        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        auto *empty = child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"));
         QVERIFY(empty);
         QCOMPARE(empty->text(), QStringLiteral("Aucun outil favori pour le moment."));
     }
@@ -404,12 +411,12 @@ private slots:
         for (int i = 0; i < 7; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 #ifndef _WIN32
-        QVERIFY(app.search->isVisible());
+        QVERIFY(search_of(&app)->isVisible());
 #endif
         // Under Wine the wider stand-in fonts leave the field no room at this width: hidden
         // until a letter is typed, it is then out of the Tab order.
-        if (app.search->isVisible()) {
-            QCOMPARE(QApplication::focusWidget(), app.search);
+        if (search_of(&app)->isVisible()) {
+            QCOMPARE(QApplication::focusWidget(), search_of(&app));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(QApplication::focusWidget(), star_of(card(app, QStringLiteral("password"))));
@@ -555,14 +562,14 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QCOMPARE(app.search->placeholderText(), QStringLiteral("Rechercher un outil…"));
+        QCOMPARE(search_of(&app)->placeholderText(), QStringLiteral("Rechercher un outil…"));
         QTest::mouseClick(category_button(app, category), Qt::LeftButton);
         for (const QChar c : typed) // letters outside ASCII too
-            QTest::sendKeyEvent(QTest::Click, app.search, Qt::Key_unknown, QString(c),
+            QTest::sendKeyEvent(QTest::Click, search_of(&app), Qt::Key_unknown, QString(c),
                                 Qt::NoModifier);
-        QCOMPARE(app.search->text(), typed);
+        QCOMPARE(search_of(&app)->text(), typed);
         QCOMPARE(card_titles(app), titles);
-        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        auto *empty = child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"));
         QCOMPARE(empty ? empty->text() : QString(),
                  titles.isEmpty() ? QStringLiteral("Aucun outil ne correspond.") : QString());
         QCOMPARE(app.active_category, category);
@@ -575,13 +582,14 @@ private slots:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
-        QTest::keyClicks(app.search, QStringLiteral("mot"));
+        QTest::keyClicks(search_of(&app), QStringLiteral("mot"));
         QCOMPARE(card_titles(app), QStringList{QStringLiteral("Mot de passe")});
-        QTest::keyClick(app.search, Qt::Key_Escape);
-        QCOMPARE(app.search->text(), QString());
+        QTest::keyClick(search_of(&app), Qt::Key_Escape);
+        QCOMPARE(search_of(&app)->text(), QString());
         QCOMPARE(card_titles(app), QStringList());
-        QCOMPARE(app.inner->findChild<QLabel *>(QStringLiteral("empty"))->text(),
-                 QStringLiteral("Aucun outil favori pour le moment."));
+        QCOMPARE(
+            child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"))->text(),
+            QStringLiteral("Aucun outil favori pour le moment."));
         QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
     }
 
@@ -592,18 +600,18 @@ private slots:
         App app;
         QVERIFY(show_focused_on_all(app));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
-        QCOMPARE(QApplication::focusWidget(), app.search);
+        QCOMPARE(QApplication::focusWidget(), search_of(&app));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("os"));
-        QCOMPARE(app.search->text(), QStringLiteral("dos"));
+        QCOMPARE(search_of(&app)->text(), QStringLiteral("dos"));
         QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Comparer deux dossiers"),
                                                 QStringLiteral("Fichiers volumineux")}));
 
-        QTest::keyClick(app.search, Qt::Key_Down);
+        QTest::keyClick(search_of(&app), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("compare_folders")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
-        QCOMPARE(QApplication::focusWidget(), app.search);
-        QCOMPARE(app.search->text(), QStringLiteral("doss"));
-        QTest::keyClicks(app.search, QStringLiteral("iers"));
+        QCOMPARE(QApplication::focusWidget(), search_of(&app));
+        QCOMPARE(search_of(&app)->text(), QStringLiteral("doss"));
+        QTest::keyClicks(search_of(&app), QStringLiteral("iers"));
         QCOMPARE(card_titles(app), QStringList{QStringLiteral("Comparer deux dossiers")});
     }
 
@@ -618,18 +626,18 @@ private slots:
         App app;
         app.resize(850, 600);
         QVERIFY(show_focused_on_all(app));
-        QVERIFY(!app.search->isVisible());
+        QVERIFY(!search_of(&app)->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
-        QVERIFY(app.search->isVisible());
-        QCOMPARE(QApplication::focusWidget(), app.search);
-        QVERIFY(app.search->geometry().right() < app.category_bar->width());
+        QVERIFY(search_of(&app)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), search_of(&app));
+        QVERIFY(search_of(&app)->geometry().right() < child<QFrame>(&app, "category_bar")->width());
         QVERIFY(card_titles(app).contains(QStringLiteral("Mot de passe")));
-        QTest::keyClick(app.search, Qt::Key_Escape);
+        QTest::keyClick(search_of(&app), Qt::Key_Escape);
         QCOMPARE(card_titles(app).size(), int(app.tools.size()));
         category_button(app, QStringLiteral("Tous"))->setFocus(Qt::TabFocusReason);
-        QVERIFY(!app.search->isVisible());
+        QVERIFY(!search_of(&app)->isVisible());
         app.resize(1120, 600);
-        QTRY_VERIFY_WITH_TIMEOUT(app.search->isVisible(), test_support::WORKER_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(search_of(&app)->isVisible(), test_support::WORKER_WAIT);
         QCOMPARE(test_support::cut_texts(&app), QStringList());
     }
 
@@ -645,7 +653,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   category_button(app, QStringLiteral("Tous")),
                                   test_support::WORKER_WAIT);
-        app.search->setFocus(Qt::TabFocusReason);
+        search_of(&app)->setFocus(Qt::TabFocusReason);
         QStringList ids;
         for (const ToolDescriptor &tool : app.tools)
             ids.append(tool.id);
@@ -680,9 +688,9 @@ private slots:
     {
         App app;
         QVERIFY(show_focused_on_all(app));
-        app.search->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(app.search, QStringLiteral("mot"));
-        QTest::keyClick(app.search, Qt::Key_Down);
+        search_of(&app)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(search_of(&app), QStringLiteral("mot"));
+        QTest::keyClick(search_of(&app), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(app.favorites, QStringList{QStringLiteral("password")});
@@ -704,9 +712,9 @@ private slots:
         App app;
         app.select_category(QStringLiteral("★ Favoris"));
         QCOMPARE(card_titles(app), QStringList());
-        auto *empty = app.inner->findChild<QLabel *>(QStringLiteral("empty"));
+        auto *empty = child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"));
         QVERIFY(empty);
-        auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+        auto *grid = static_cast<QGridLayout *>(child<QWidget>(&app, "inner")->layout());
         int row = -1, column = -1, span_r = 0, span_c = 0;
         grid->getItemPosition(grid->indexOf(empty), &row, &column, &span_r, &span_c);
         QCOMPARE(QPoint(column, row), QPoint(0, 0));
@@ -780,7 +788,7 @@ private slots:
     {
         App app;
         QCOMPARE(app._last_columns, 4);
-        auto *grid = static_cast<QGridLayout *>(app.inner->layout());
+        auto *grid = static_cast<QGridLayout *>(child<QWidget>(&app, "inner")->layout());
         auto position = [&](const QString &id) {
             int row = -1, column = -1, rs = 0, cs = 0;
             grid->getItemPosition(grid->indexOf(card(app, id)), &row, &column, &rs, &cs);
@@ -810,19 +818,22 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QCOMPARE(app._last_columns, App::columns_for_width(app.canvas->viewport()->width()));
+        QCOMPARE(app._last_columns,
+                 App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()));
         app.resize(900, 700);
-        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns,
-                                  App::columns_for_width(app.canvas->viewport()->width()),
-                                  test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            app._last_columns,
+            App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()),
+            test_support::WORKER_WAIT);
         QCOMPARE(app._last_columns, 3);
         app.resize(700, 700); // below the minimum width
         QCOMPARE(app.width(), 850);
         // At its narrowest, every text still shows whole. Under Wine the Windows families are
         // stand-ins with wider letters, so the look is judged on the Linux leg.
-        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns,
-                                  App::columns_for_width(app.canvas->viewport()->width()),
-                                  test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            app._last_columns,
+            App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()),
+            test_support::WORKER_WAIT);
 #ifndef _WIN32
         QCOMPARE(test_support::cut_texts(&app), QStringList());
 #endif
@@ -845,7 +856,7 @@ private slots:
         App app;
         QScrollBar *bar = show_scrollable(app);
         QVERIFY(bar);
-        const int unit = app.canvas->viewport()->height() / 10;
+        const int unit = child<CardArea>(&app, "canvas")->viewport()->height() / 10;
         bar->setValue(2 * unit);
         // Over a card's label: the event travels through several widgets and counts once.
         QWidget *label = card(app, QStringLiteral("password"))
@@ -874,7 +885,7 @@ private slots:
         tool->show();
         QVERIFY(QTest::qWaitForWindowExposed(tool));
         turn_wheel(tool, QPoint(100, 100), -120);
-        QCOMPARE(bar->value(), app.canvas->viewport()->height() / 10);
+        QCOMPARE(bar->value(), child<CardArea>(&app, "canvas")->viewport()->height() / 10);
     }
 
     void category_selection_returns_to_top_and_star_keeps_place()
@@ -928,13 +939,14 @@ private slots:
         std::filesystem::create_directories(FAVORITES_FILE / "blocked");
         App app;
         QCOMPARE(card_titles(app).size(), 10);
-        QVERIFY(!app.notice->isHidden());
-        QVERIFY(
-            app.notice->text().startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
-        const QString first = app.notice->text();
+        QVERIFY(!child<QLabel>(&app, "notice")->isHidden());
+        QVERIFY(child<QLabel>(&app, "notice")
+                    ->text()
+                    .startsWith(QStringLiteral("Impossible d’enregistrer les favoris")));
+        const QString first = child<QLabel>(&app, "notice")->text();
         QTest::mouseClick(star_of(card(app, QStringLiteral("hash"))), Qt::LeftButton);
         QCOMPARE(star_of(card(app, QStringLiteral("hash")))->text(), QStringLiteral("★"));
-        QCOMPARE(app.notice->text(), first);
+        QCOMPARE(child<QLabel>(&app, "notice")->text(), first);
         QVERIFY(bed_->dialogs.calls.empty()); // nothing modal at start-up
     }
 
@@ -943,11 +955,13 @@ private slots:
         std::filesystem::create_directories(HISTORY_FILE / "blocked");
         App app;
         app.show();
-        QVERIFY(app.notice->isHidden());
+        QVERIFY(child<QLabel>(&app, "notice")->isHidden());
         QTest::mouseClick(open_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.notice->isHidden(), test_support::WORKER_WAIT);
-        QVERIFY(app.notice->text().startsWith(
-            QStringLiteral("Impossible d’enregistrer les données dans ")));
+        QTRY_VERIFY_WITH_TIMEOUT(!child<QLabel>(&app, "notice")->isHidden(),
+                                 test_support::WORKER_WAIT);
+        QVERIFY(child<QLabel>(&app, "notice")
+                    ->text()
+                    .startsWith(QStringLiteral("Impossible d’enregistrer les données dans ")));
         QCOMPARE(open_windows<PasswordTool>().size(), 1); // the tool itself carried on
         QVERIFY(bed_->dialogs.calls.empty());
     }
