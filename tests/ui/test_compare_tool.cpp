@@ -20,7 +20,6 @@
 
 namespace fs = std::filesystem;
 using test_support::child;
-using test_support::DialogRecorder;
 using test_support::history;
 using test_support::path_text;
 using test_support::unreadable_file;

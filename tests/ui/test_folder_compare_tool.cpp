@@ -20,7 +20,6 @@
 
 namespace fs = std::filesystem;
 using test_support::child;
-using test_support::DialogRecorder;
 using test_support::FakeProcesses;
 using test_support::path_text;
 using test_support::write_file;
@@ -170,11 +169,10 @@ private slots:
             QSKIP(test_support::NO_SYMLINK);
         const fs::path here = fs::current_path();
         fs::current_path(bed_->dir);
-        DialogRecorder dialogs;
         start(a, b);
         fs::current_path(here);
-        QCOMPARE(dialogs.texts(), QStringList({message}));
-        QCOMPARE(dialogs.calls[0].kind,
+        QCOMPARE(bed_->dialogs.texts(), QStringList({message}));
+        QCOMPARE(bed_->dialogs.calls[0].kind,
                  message == QStringLiteral("Sélectionne deux dossiers valides.")
                      ? dialogs::Kind::Error
                      : dialogs::Kind::Warning);
@@ -185,7 +183,6 @@ private slots:
 
     void status_and_history()
     {
-        DialogRecorder dialogs;
         for (const char *name : {"x.txt", "y.txt", "sub/z.txt"}) {
             write_file(at("A") / name, name);
             write_file(at("B") / name, name);
@@ -202,7 +199,7 @@ private slots:
                                   test_support::WORKER_WAIT);
         QVERIFY(compare_button()->isEnabled());
         QCOMPARE(status()->text(), QStringLiteral("3 identique(s) — 3 différence(s)"));
-        QVERIFY(dialogs.calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
         QCOMPARE(model()->rowCount(), 6);
         const auto history = load_history();
         QCOMPARE(history.size(), std::size_t(1));
@@ -214,7 +211,6 @@ private slots:
 
     void inaccessible_files()
     {
-        DialogRecorder dialogs;
         write_file(at("A") / "x.txt", "x");
         fs::create_directory(at("B"));
         if (!test_support::make_symlink(at("nowhere"), at("A") / "broken", false))
@@ -222,16 +218,16 @@ private slots:
         run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(status()->text(),
                  QStringLiteral("0 identique(s) — 1 différence(s) — 1 erreur(s)"));
-        QCOMPARE(dialogs.texts(), QStringList({QStringLiteral(
-                                      "Comparaison terminée avec 1 fichier(s) inaccessible(s).")}));
-        QCOMPARE(dialogs.calls[0].kind, dialogs::Kind::Warning);
+        QCOMPARE(bed_->dialogs.texts(),
+                 QStringList(
+                     {QStringLiteral("Comparaison terminée avec 1 fichier(s) inaccessible(s).")}));
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Warning);
     }
 
     // The folders the walk could not list are named in a muted line of their own, under the
     // status, which keeps its counts; the line goes with the next comparison that lists all.
     void unlistable_folders()
     {
-        DialogRecorder dialogs;
         write_file(at("A") / "x.txt", "x");
         write_file(at("B") / "x.txt", "x");
         write_file(at("A") / "locked" / "y.txt", "y");
@@ -256,7 +252,7 @@ private slots:
         QCOMPARE(line->toolTip(), locked);
         QVERIFY(line->isVisible());
         QCOMPARE(line->palette().color(QPalette::WindowText), theme::MUTED);
-        QVERIFY(dialogs.calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
 
         run(path_text(at("A")), path_text(at("B")));
         QCOMPARE(status()->text(), QStringLiteral("2 identique(s) — 0 différence(s)"));
@@ -390,18 +386,16 @@ private slots:
     {
         FakeProcesses processes;
         processes.start_failure = QStringLiteral("No such file or directory");
-        DialogRecorder dialogs;
         three_rows();
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, row_center(0));
-        QCOMPARE(dialogs.texts(),
+        QCOMPARE(bed_->dialogs.texts(),
                  QStringList({QStringLiteral(
                      "Impossible d’ouvrir l’emplacement :\nNo such file or directory")}));
-        QCOMPARE(dialogs.calls[0].kind, dialogs::Kind::Error);
+        QCOMPARE(bed_->dialogs.calls[0].kind, dialogs::Kind::Error);
     }
 
     void closed_while_running()
     {
-        DialogRecorder dialogs;
         for (int i = 0; i < 200; ++i) {
             write_file(at("A") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
             write_file(at("B") / ("f" + std::to_string(i)), QByteArray(1000, 'x'));
@@ -411,7 +405,7 @@ private slots:
         tool->close();
         QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
         QCoreApplication::processEvents();
-        QVERIFY(dialogs.calls.empty());
+        QVERIFY(bed_->dialogs.calls.empty());
         QVERIFY(load_history().empty());
     }
 };
