@@ -909,8 +909,19 @@ private slots:
                     heard << message;
                     on_ui_thread = QThread::currentThread() == qApp->thread();
                 });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^history: .+")));
+        // The history's warning is logged on the worker; matching it against an expected
+        // message there runs a regular expression on a thread Qt did not start, which crashes
+        // under Wine. A handler of this test's own keeps the line and checks it after the join.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { logged << message; });
         std::thread([] { record_history(QStringLiteral("Texte"), QStringLiteral("x")); }).join();
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.front().startsWith(QStringLiteral("history: ")),
+                 qPrintable(logged.front()));
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, test_support::WORKER_WAIT);
         QVERIFY(on_ui_thread);
         QVERIFY(!heard.front().isEmpty());
