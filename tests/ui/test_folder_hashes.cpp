@@ -548,7 +548,7 @@ void TestFolderHashes::unpaired_surrogate_is_left_out()
     write_file(root / "plain.txt", "plain");
     open();
     hash_and_save(root, root / "SHA256SUMS");
-    QVERIFY(tool_->output->toPlainText().endsWith(
+    QVERIFY(output_area()->toPlainText().endsWith(
         u"nom impossible à écrire dans la liste : x\u27E8U+D800\u27E9y\n"
         u"2 fichier(s) — 0 erreur(s) de lecture"_qs));
     QCOMPARE(test_support::read_file(root / "SHA256SUMS"),
