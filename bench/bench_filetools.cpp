@@ -8,8 +8,8 @@
 // and removed at the end unless --keep is given; files of the right size are reused.
 #include "bench_support.h"
 #include "common/block_reader.h"
-#include "tools/files/file_compare.h"
-#include "tools/files/large_files.h"
+#include "tools/files/compare/file_compare.h"
+#include "tools/files/space/large_files.h"
 #include "tools/security/fingerprint.h"
 
 #include "bench_large_tree.h"

@@ -8,7 +8,7 @@
 #include "bench_windows.h"
 
 #include "store/app_paths.h"
-#include "tools/files/folder_compare_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/worker.h"

@@ -8,7 +8,7 @@
 #include "bench_folder_trees.h"
 #include "bench_support.h"
 
-#include "tools/files/folder_compare_engine.h"
+#include "tools/files/compare/folder_compare_engine.h"
 
 #include <algorithm>
 #include <chrono>

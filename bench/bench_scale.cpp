@@ -16,8 +16,8 @@
 #include "bench_large_tree.h"
 #include "bench_support.h"
 
-#include "tools/files/folder_compare_engine.h"
-#include "tools/files/large_files.h"
+#include "tools/files/compare/folder_compare_engine.h"
+#include "tools/files/space/large_files.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 #include "bench_support.h"
 #include "bench_windows.h"
 #include "store/app_paths.h"
-#include "tools/files/folder_compare_tool.h"
-#include "tools/files/rename_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
+#include "tools/files/rename/rename_tool.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractItemModel>

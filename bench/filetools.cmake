@@ -1,5 +1,6 @@
 # The fingerprint, the two-file comparison and the large-file search against the system's tools.
 add_executable(bench_filetools ${CMAKE_CURRENT_LIST_DIR}/bench_filetools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bench_large_tree.h)
-target_link_libraries(bench_filetools PRIVATE tavrendo_files_core tavrendo_security_core
+target_link_libraries(bench_filetools PRIVATE tavrendo_compare_core tavrendo_space_core
+    tavrendo_security_core
     OpenSSL::Crypto)

@@ -1,9 +1,9 @@
 #include "app/tool_catalogue.h"
 
-#include "tools/files/compare_tool.h"
-#include "tools/files/folder_compare_tool.h"
-#include "tools/files/large_files_tool.h"
-#include "tools/files/rename_tool.h"
+#include "tools/files/compare/compare_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
+#include "tools/files/rename/rename_tool.h"
+#include "tools/files/space/large_files_tool.h"
 #include "tools/security/hash_tool.h"
 #include "tools/security/password_tool.h"
 #include "tools/system/maintenance_tool.h"

@@ -1,5 +1,6 @@
 #include "fixtures.h"
-#include "tools/files/csv_export.h"
+#include "tools/files/compare/comparison_csv.h"
+#include "tools/files/space/large_files_csv.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The sizes behind the disk map, the families of files and the layout of the rectangles.
 #include "fixtures.h"
-#include "tools/files/disk_map.h"
-#include "tools/files/large_files.h"
+#include "tools/files/space/disk_map.h"
+#include "tools/files/space/large_files.h"
 #include "walk_methods.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // The comparison of two files: the verdict, and what is read to reach it.
 #include "fixtures.h"
-#include "tools/files/file_compare.h"
+#include "tools/files/compare/file_compare.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "common/task_control.h"
 #include "fixtures.h"
 #include "platform/file_manager.h"
-#include "tools/files/folder_compare_engine.h"
+#include "tools/files/compare/folder_compare_engine.h"
 #include "walk_methods.h"
 
 #include <QDateTime>

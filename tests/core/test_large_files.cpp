@@ -1,8 +1,8 @@
 // The large-file search: the threshold, what is found and in what order, and the lines shown.
 #include "common/paths.h"
 #include "fixtures.h"
-#include "tools/files/large_file_list.h"
-#include "tools/files/large_files.h"
+#include "tools/files/space/large_file_list.h"
+#include "tools/files/space/large_files.h"
 #include "walk_methods.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "tools/files/rename_plan.h"
+#include "tools/files/rename/rename_plan.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "common/long_paths.h"
 #include "common/tree_walk.h"
 #include "fixtures.h"
-#include "tools/files/content_compare.h"
+#include "tools/files/compare/content_compare.h"
 #include "walk_methods.h"
 
 #include <QCryptographicHash>

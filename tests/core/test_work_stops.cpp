@@ -3,10 +3,10 @@
 #include "common/task_control.h"
 #include "common/tree_walk.h"
 #include "fixtures.h"
-#include "tools/files/content_compare.h"
-#include "tools/files/file_compare.h"
-#include "tools/files/folder_compare_engine.h"
-#include "tools/files/large_files.h"
+#include "tools/files/compare/content_compare.h"
+#include "tools/files/compare/file_compare.h"
+#include "tools/files/compare/folder_compare_engine.h"
+#include "tools/files/space/large_files.h"
 #include "tools/security/folder_hash.h"
 #include "walk_methods.h"
 
@@ -187,7 +187,8 @@ private slots:
 
         task::Control control;
         // Works of two threads call the observer at once: one may look after the other has
-        // stopped and closed its file, so a look that finds nothing open does not undo one that did.
+        // stopped and closed its file, so a look that finds nothing open does not undo one that
+        // did.
         std::atomic<bool> open_while_counting = false;
         task::Control::set_observer([&](const task::Control &counted) {
             if (&counted != &control || control.stop_requested() ||

@@ -1,7 +1,7 @@
 // The two-file comparison window: its verdicts, what it refuses, an unreadable file.
 #include "test_support.h"
 
-#include "tools/files/compare_tool.h"
+#include "tools/files/compare/compare_tool.h"
 #include "ui/worker.h"
 
 #include <QLabel>

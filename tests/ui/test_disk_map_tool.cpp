@@ -4,8 +4,8 @@
 
 #include "common/paths.h"
 #include "platform/file_manager.h"
-#include "tools/files/disk_map_view.h"
-#include "tools/files/large_files_tool.h"
+#include "tools/files/space/disk_map_view.h"
+#include "tools/files/space/large_files_tool.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
 

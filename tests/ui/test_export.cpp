@@ -2,8 +2,8 @@
 #include "test_support.h"
 
 #include "platform/file_manager.h"
-#include "tools/files/folder_compare_tool.h"
-#include "tools/files/large_files_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
+#include "tools/files/space/large_files_tool.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
 

@@ -3,7 +3,7 @@
 #include "common/paths.h"
 #include "platform/file_manager.h"
 #include "store/history.h"
-#include "tools/files/folder_compare_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 

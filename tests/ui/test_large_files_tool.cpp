@@ -1,7 +1,7 @@
 // The large-file window: what it refuses, the search, the typed limit and the history.
 #include "test_support.h"
 
-#include "tools/files/large_files_tool.h"
+#include "tools/files/space/large_files_tool.h"
 #include "ui/number_field.h"
 #include "ui/theme.h"
 #include "ui/worker.h"

@@ -2,9 +2,9 @@
 #include "test_support.h"
 
 #include "store/history.h"
-#include "tools/files/compare_tool.h"
-#include "tools/files/folder_compare_tool.h"
-#include "tools/files/rename_tool.h"
+#include "tools/files/compare/compare_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
+#include "tools/files/rename/rename_tool.h"
 #include "tools/security/hash_tool.h"
 #include "tools/system/network_tool.h"
 #include "ui/worker.h"

@@ -1,8 +1,8 @@
-#include "tools/files/compare_tool.h"
+#include "tools/files/compare/compare_tool.h"
 
 #include "common/digest.h"
 #include "common/paths.h"
-#include "tools/files/file_compare.h"
+#include "tools/files/compare/file_compare.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"

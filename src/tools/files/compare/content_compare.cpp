@@ -1,4 +1,4 @@
-#include "tools/files/content_compare.h"
+#include "tools/files/compare/content_compare.h"
 
 #include "common/block_reader.h"
 

@@ -1,4 +1,4 @@
-#include "tools/files/disk_map_view.h"
+#include "tools/files/space/disk_map_view.h"
 
 #include "common/shown_name.h"
 #include "common/task_control.h"

@@ -1,4 +1,4 @@
-#include "tools/files/unlisted_line.h"
+#include "ui/unlisted_line.h"
 
 #include "common/shown_name.h"
 #include "ui/theme.h"

@@ -1,4 +1,4 @@
-#include "tools/files/disk_map.h"
+#include "tools/files/space/disk_map.h"
 
 #include "common/paths.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/files/disk_map.h"
+#include "tools/files/space/disk_map.h"
 
 #include <QWidget>
 

@@ -1,18 +1,18 @@
-#include "tools/files/folder_compare_tool.h"
+#include "tools/files/compare/folder_compare_tool.h"
 
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/shown_name.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
-#include "tools/files/csv_export.h"
-#include "tools/files/unlisted_line.h"
+#include "tools/files/compare/comparison_csv.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
 #include "ui/keyboard.h"
 #include "ui/long_work.h"
 #include "ui/path_field.h"
+#include "ui/unlisted_line.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>

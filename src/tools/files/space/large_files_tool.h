@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/os.h"
-#include "tools/files/large_file_list.h"
-#include "tools/files/large_files.h"
+#include "tools/files/space/large_file_list.h"
+#include "tools/files/space/large_files.h"
 #include "ui/tool_window.h"
 
 #include <cstdint>

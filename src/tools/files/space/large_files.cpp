@@ -1,4 +1,4 @@
-#include "tools/files/large_files.h"
+#include "tools/files/space/large_files.h"
 
 #include "common/path_order.h"
 #include "common/paths.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/os.h"
-#include "tools/files/folder_compare_engine.h"
+#include "tools/files/compare/folder_compare_engine.h"
 #include "ui/tool_window.h"
 
 #include <QAbstractTableModel>

@@ -1,4 +1,4 @@
-#include "tools/files/rename_tool.h"
+#include "tools/files/rename/rename_tool.h"
 
 #include "common/failure.h"
 #include "common/paths.h"

@@ -1,4 +1,4 @@
-#include "tools/files/file_compare.h"
+#include "tools/files/compare/file_compare.h"
 
 #include "common/digest.h"
 #include "common/paths.h"

@@ -1,7 +1,7 @@
-#include "tools/files/csv_export.h"
+#include "tools/files/compare/comparison_csv.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
+#include <optional>
 
 namespace csv {
 
@@ -41,20 +41,6 @@ void append_comparison_row(QByteArray &out, const folder_compare::ComparisonRow 
     out.append(SEPARATOR);
     if (row.b_path)
         append_field(out, path_text(*row.b_path));
-}
-
-QByteArray large_files_header()
-{
-    return QByteArrayLiteral("Taille (octets);Chemin");
-}
-
-void append_large_file_row(QByteArray &out, const files::LargeFile &file)
-{
-    append_number(out, file.size);
-    out.append(SEPARATOR);
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(file.path, error);
-    append_field(out, path_text((error ? file.path : full).native()));
 }
 
 } // namespace csv

@@ -1,14 +1,13 @@
-#include "tools/files/large_files_tool.h"
+#include "tools/files/space/large_files_tool.h"
 
 #include "common/failure.h"
 #include "common/paths.h"
 #include "platform/file_manager.h"
 #include "platform/process.h"
-#include "tools/files/csv_export.h"
-#include "tools/files/disk_map_view.h"
-#include "tools/files/large_file_list.h"
-#include "tools/files/large_files.h"
-#include "tools/files/unlisted_line.h"
+#include "tools/files/space/disk_map_view.h"
+#include "tools/files/space/large_file_list.h"
+#include "tools/files/space/large_files.h"
+#include "tools/files/space/large_files_csv.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"
@@ -16,6 +15,7 @@
 #include "ui/long_work.h"
 #include "ui/number_field.h"
 #include "ui/path_field.h"
+#include "ui/unlisted_line.h"
 #include "ui/worker.h"
 
 #include <QHBoxLayout>

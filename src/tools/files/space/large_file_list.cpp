@@ -1,4 +1,4 @@
-#include "tools/files/large_file_list.h"
+#include "tools/files/space/large_file_list.h"
 
 #include <algorithm>
 

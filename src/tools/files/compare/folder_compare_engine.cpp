@@ -1,10 +1,10 @@
-#include "tools/files/folder_compare_engine.h"
+#include "tools/files/compare/folder_compare_engine.h"
 
 #include "common/digest.h"
 #include "common/paths.h"
 #include "common/task_control.h"
 #include "common/unicode_text.h"
-#include "tools/files/content_compare.h"
+#include "tools/files/compare/content_compare.h"
 
 #include <algorithm>
 #include <atomic>

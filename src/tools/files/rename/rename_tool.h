@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/files/rename_plan.h"
+#include "tools/files/rename/rename_plan.h"
 #include "ui/tool_window.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/os.h"
-#include "tools/files/large_files.h"
+#include "tools/files/space/large_files.h"
 
 #include <QAbstractListModel>
 

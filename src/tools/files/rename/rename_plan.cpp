@@ -1,4 +1,4 @@
-#include "tools/files/rename_plan.h"
+#include "tools/files/rename/rename_plan.h"
 
 #include "common/long_paths.h"
 #include "common/paths.h"
