@@ -1,9 +1,10 @@
 // The disk map of the large-file finder: what gathering the sizes adds to the search, the
 // layout of 100,000 files, a repaint at 1600×1000 and the memory of 1,000,000 files.
 // Usage: bench_disk_map [--runs N] [--dir FOLDER]; prints the medians.
-#include "tools/files/space/disk_map.h"
 #include "tools/files/space/disk_map_view.h"
 #include "tools/files/space/large_files.h"
+#include "tools/files/space/size_tree.h"
+#include "tools/files/space/treemap_layout.h"
 
 #include "bench_large_tree.h"
 

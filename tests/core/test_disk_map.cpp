@@ -1,7 +1,9 @@
 // The sizes behind the disk map, the families of files and the layout of the rectangles.
 #include "fixtures.h"
-#include "tools/files/space/disk_map.h"
+#include "tools/files/space/file_kinds.h"
 #include "tools/files/space/large_files.h"
+#include "tools/files/space/size_tree.h"
+#include "tools/files/space/treemap_layout.h"
 #include "walk_methods.h"
 
 #include <QTest>

@@ -295,6 +295,111 @@ void compare_contents(std::vector<ContentJob> &jobs, std::uint64_t bytes,
     helper.wait();
 }
 
+// Scans A, and B beside it once A turns out to be large.
+void scan_sides(Side &side_a, Side &side_b, const fs::path &root_a, const fs::path &root_b,
+                tree::WalkMethod method, const task::Control *control)
+{
+    Helper helper;
+    const auto scan_b = [&] { side_b.scan(root_b, method, control, {}); };
+    side_a.scan(root_a, method, control, [&] { helper.start(scan_b); });
+    if (helper.started())
+        helper.wait();
+    else
+        scan_b();
+}
+
+// Where the next relative path lies: < 0 only in A, > 0 only in B, 0 in both.
+int next_side(const Side &side_a, std::size_t i, const Side &side_b, std::size_t j)
+{
+    if (i == side_a.sorted.size())
+        return 1;
+    if (j == side_b.sorted.size())
+        return -1;
+    return Order::compare(*side_a.order, side_a.sorted[i], *side_b.order, side_b.sorted[j]);
+}
+
+// Walks the two sorted sides together, in the order of the rows: `visit` gets the file of A and
+// the file of B of each relative path, one of them null when the path is on one side only.
+template <typename Visit> void pair_names(const Side &side_a, const Side &side_b, Visit &&visit)
+{
+    for (std::size_t i = 0, j = 0; i < side_a.sorted.size() || j < side_b.sorted.size();) {
+        const int side = next_side(side_a, i, side_b, j);
+        const ScannedFile *file_a = side <= 0 ? &side_a.table.files[side_a.sorted[i++]] : nullptr;
+        const ScannedFile *file_b = side >= 0 ? &side_b.table.files[side_b.sorted[j++]] : nullptr;
+        visit(file_a, file_b);
+    }
+}
+
+// Sizes decide first: files of different sizes are never opened. Neither is a pipe, socket or
+// device, which has no content to compare and may block or act when opened.
+bool contents_to_compare(const ScannedFile &file_a, const ScannedFile &file_b)
+{
+    return file_a.size == file_b.size && file_a.regular && file_b.regular;
+}
+
+// What the rows will hold, counted before they are made so that the rows and the pairs to read
+// take exactly their room: 100,000 rows are 20 MB. The bytes that the content test will read
+// are the total of the progress.
+struct RowCount
+{
+    std::size_t rows = 0;
+    std::size_t pairs = 0;
+    std::uint64_t content_bytes = 0;
+};
+
+RowCount count_rows(const Side &side_a, const Side &side_b)
+{
+    RowCount count;
+    pair_names(side_a, side_b, [&](const ScannedFile *file_a, const ScannedFile *file_b) {
+        ++count.rows;
+        if (file_a && file_b && contents_to_compare(*file_a, *file_b)) {
+            count.content_bytes += 2 * file_a->size;
+            ++count.pairs;
+        }
+    });
+    return count;
+}
+
+// What could not be read on each side: the entries without a status, and the folders not
+// listed, those of A first.
+Comparison unread_parts(const FileTable &a, const FileTable &b)
+{
+    Comparison result;
+    result.errors_a = a.errors;
+    result.errors_b = b.errors;
+    result.unlisted = a.unlisted;
+    result.unlisted.insert(result.unlisted.end(), b.unlisted.begin(), b.unlisted.end());
+    return result;
+}
+
+// One row per relative path, in order, with its state wherever the sizes and kinds of the files
+// tell it; the pairs whose contents decide are returned, their rows left to compare_contents.
+std::vector<ContentJob> make_rows(const Side &side_a, const Side &side_b, const RowCount &count,
+                                  std::vector<ComparisonRow> &rows)
+{
+    rows.reserve(count.rows);
+    advise_large_pages(rows.data(), count.rows * sizeof(ComparisonRow));
+    std::vector<ContentJob> jobs;
+    jobs.reserve(count.pairs);
+    pair_names(side_a, side_b, [&](const ScannedFile *file_a, const ScannedFile *file_b) {
+        ComparisonRow &row = rows.emplace_back();
+        row.rel = rel_text(file_a ? file_a->rel : file_b->rel);
+        if (file_a)
+            set_side(row, side_a.table, *file_a, true);
+        if (file_b)
+            set_side(row, side_b.table, *file_b, false);
+        if (!file_b)
+            row.state = RowState::OnlyA;
+        else if (!file_a)
+            row.state = RowState::OnlyB;
+        else if (contents_to_compare(*file_a, *file_b))
+            jobs.push_back({file_a->file_id, std::uint32_t(rows.size() - 1)});
+        else
+            row.state = file_a->size != file_b->size ? RowState::Different : RowState::ReadError;
+    });
+    return jobs;
+}
+
 } // namespace
 
 std::string sort_key(const NativeString &rel)
@@ -337,88 +442,16 @@ FileTable scan(const fs::path &root, tree::WalkMethod method, const task::Contro
 Comparison work(const fs::path &root_a, const fs::path &root_b, tree::WalkMethod method,
                 const task::Control *control)
 {
-    // B is scanned beside A once A turns out to be large.
     Side side_a, side_b;
-    Helper helper;
-    const auto scan_b = [&] { side_b.scan(root_b, method, control, {}); };
-    side_a.scan(root_a, method, control, [&] { helper.start(scan_b); });
-    if (helper.started())
-        helper.wait();
-    else
-        scan_b();
-    const FileTable &a = side_a.table, &b = side_b.table;
-    const Order &keys_a = *side_a.order, &keys_b = *side_b.order;
-    const std::vector<std::uint32_t> &order_a = side_a.sorted, &order_b = side_b.sorted;
-
-    // The merge of the two sorted sides: < 0 the next path is only in A, > 0 only in B.
-    auto next = [&](std::size_t i, std::size_t j) {
-        if (i == order_a.size())
-            return 1;
-        if (j == order_b.size())
-            return -1;
-        return Order::compare(keys_a, order_a[i], keys_b, order_b[j]);
-    };
-    // Counted first, so the rows and the pairs to read take exactly their room: 100,000 rows
-    // are 20 MB. The same pass adds up the bytes that the content test will read, the total of
-    // the progress.
-    std::size_t count = 0, pairs = 0;
-    std::uint64_t content_bytes = 0;
-    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size(); ++count) {
-        const int side = next(i, j);
-        if (side == 0) {
-            const ScannedFile &file_a = a.files[order_a[i]];
-            const ScannedFile &file_b = b.files[order_b[j]];
-            if (file_a.size == file_b.size && file_a.regular && file_b.regular) {
-                content_bytes += 2 * file_a.size;
-                ++pairs;
-            }
-        }
-        i += side <= 0;
-        j += side >= 0;
-    }
+    scan_sides(side_a, side_b, root_a, root_b, method, control);
+    const RowCount count = count_rows(side_a, side_b);
     if (control) {
         control->check();
-        control->set_total_bytes(content_bytes);
+        control->set_total_bytes(count.content_bytes);
     }
-
-    Comparison result;
-    result.errors_a = a.errors;
-    result.errors_b = b.errors;
-    result.unlisted = a.unlisted;
-    result.unlisted.insert(result.unlisted.end(), b.unlisted.begin(), b.unlisted.end());
-    result.rows.reserve(count);
-    advise_large_pages(result.rows.data(), count * sizeof(ComparisonRow));
-    std::vector<ContentJob> jobs;
-    jobs.reserve(pairs);
-    for (std::size_t i = 0, j = 0; i < order_a.size() || j < order_b.size();) {
-        const int side = next(i, j);
-        ComparisonRow &row = result.rows.emplace_back();
-        if (side > 0) {
-            const ScannedFile &file_b = b.files[order_b[j++]];
-            row.state = RowState::OnlyB;
-            row.rel = rel_text(file_b.rel);
-            set_side(row, b, file_b, false);
-            continue;
-        }
-        const ScannedFile &file_a = a.files[order_a[i++]];
-        row.rel = rel_text(file_a.rel);
-        set_side(row, a, file_a, true);
-        if (side < 0) {
-            row.state = RowState::OnlyA;
-            continue;
-        }
-        const ScannedFile &file_b = b.files[order_b[j++]];
-        set_side(row, b, file_b, false);
-        // Sizes decide first: files of different sizes are never opened. Neither is a pipe,
-        // socket or device, which has no content to compare and may block or act when opened.
-        if (file_a.size != file_b.size)
-            row.state = RowState::Different;
-        else if (!file_a.regular || !file_b.regular)
-            row.state = RowState::ReadError;
-        else
-            jobs.push_back({file_a.file_id, std::uint32_t(result.rows.size() - 1)});
-    }
-    compare_contents(jobs, content_bytes, result.rows, control);
+    Comparison result = unread_parts(side_a.table, side_b.table);
+    std::vector<ContentJob> jobs = make_rows(side_a, side_b, count, result.rows);
+    compare_contents(jobs, count.content_bytes, result.rows, control);
     return result;
 }
 

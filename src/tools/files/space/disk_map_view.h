@@ -1,6 +1,8 @@
 #pragma once
 
-#include "tools/files/space/disk_map.h"
+#include "tools/files/space/file_kinds.h"
+#include "tools/files/space/size_tree.h"
+#include "tools/files/space/treemap_layout.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "common/tree_walk.h"
 #include "platform/os.h"
-#include "tools/files/space/disk_map.h"
+#include "tools/files/space/size_tree.h"
 
 #include <QString>
 #include <QStringList>
