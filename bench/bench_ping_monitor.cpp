@@ -9,7 +9,7 @@
 #include "platform/system_programs.h"
 #include "store/app_paths.h"
 #include "tools/system/network_tool.h"
-#include "tools/system/ping_monitor.h"
+#include "tools/system/ping_lines.h"
 #include "ui/worker.h"
 
 #include "bench_support.h"

@@ -15,6 +15,7 @@
 
 // The one way the program starts other programs: an argument list, never a shell. Tests put
 // their own runner in place to see the exact arguments and to feed outputs or failures.
+// Not QProcess: it takes its arguments as QString, which loses a POSIX path that is not UTF-8.
 namespace platform {
 
 // Native text: bytes on POSIX systems, so a path that is not UTF-8 reaches the program intact.

@@ -2,7 +2,9 @@
 #include "common/csv_file.h"
 #include "fixtures.h"
 #include "platform/process.h"
-#include "tools/system/ping_monitor.h"
+#include "tools/system/ping_csv.h"
+#include "tools/system/ping_lines.h"
+#include "tools/system/ping_statistics.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 #include "test_support.h"
 #include "tools/system/network_tool.h"
 #include "tools/system/ping_graph.h"
-#include "tools/system/ping_monitor.h"
+#include "tools/system/ping_probes.h"
 #include "ui/worker.h"
 
 #include <QApplication>

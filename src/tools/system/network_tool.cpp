@@ -2,6 +2,7 @@
 
 #include "common/csv_file.h"
 #include "common/failure.h"
+#include "tools/system/ping_csv.h"
 #include "tools/system/ping_graph.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"

@@ -2,7 +2,8 @@
 
 #include "platform/os.h"
 #include "tools/system/ping.h"
-#include "tools/system/ping_monitor.h"
+#include "tools/system/ping_probes.h"
+#include "tools/system/ping_statistics.h"
 #include "ui/tool_window.h"
 
 #include <chrono>

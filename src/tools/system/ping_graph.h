@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/system/ping_monitor.h"
+#include "tools/system/ping_statistics.h"
 
 #include <QWidget>
 
