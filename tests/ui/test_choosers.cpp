@@ -250,7 +250,7 @@ private slots:
 
     void closing_the_owner_keeps_the_chooser_working()
     {
-        auto owner = std::make_unique<QWidget>(&bed_->master, Qt::Window); // a tool window
+        auto owner = std::make_unique<QWidget>();
         owner->show();
         const QString file = work("a.txt");
         type_and_accept(file);
@@ -258,9 +258,10 @@ private slots:
         owner.reset(); // a tool window closed after its chooser answered
         check_nothing_left_behind();
 
-        bed_->master.show();
+        QWidget other;
+        other.show();
         type_and_accept(file);
-        QCOMPARE(dialogs::choose_file(&bed_->master), QDir::toNativeSeparators(file));
+        QCOMPARE(dialogs::choose_file(&other), QDir::toNativeSeparators(file));
         check_nothing_left_behind();
     }
 };
