@@ -30,6 +30,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+QPushButton *compare_button_of(QWidget *tool)
+{
+    return tool->findChild<QPushButton *>(QStringLiteral("compare"));
+}
+
+FolderCompareModel *model_of(QWidget *tool)
+{
+    return tool->findChild<FolderCompareModel *>(QStringLiteral("model"));
+}
+
+QTreeView *tree_of(QWidget *tool)
+{
+    return tool->findChild<QTreeView *>(QStringLiteral("tree"));
+}
+
 using bench::median;
 
 QByteArray status_line(const char *key)
@@ -79,10 +94,10 @@ int main(int argc, char **argv)
         tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))
             ->setText(QString::fromLocal8Bit(argv[3]));
         tool->compare();
-        while (!tool->compare_button->isEnabled())
+        while (!compare_button_of(tool)->isEnabled())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        tool->tree->selectionModel()->select(
-            tool->model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tree_of(tool)->selectionModel()->select(
+            model_of(tool)->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QApplication::processEvents();
         return tool->grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     }
@@ -105,42 +120,48 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     tool->compare();
-    while (!tool->compare_button->isEnabled())
+    while (!compare_button_of(tool)->isEnabled())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double compare_seconds = clock.elapsed() / 1000.0;
     tool->repaint();
-    std::printf("Comparaison par la fenêtre : %zu lignes en %.2f s, état « %s »\n",
-                tool->results.size(), compare_seconds, qPrintable(tool->status->text()));
+    std::printf("Comparaison par la fenêtre : %d lignes en %.2f s, état « %s »\n",
+                model_of(tool)->rowCount(), compare_seconds,
+                qPrintable(tool->findChild<QLabel *>(QStringLiteral("status"))->text()));
     std::printf("Mémoire après la comparaison, tableau affiché : %s, %s\n",
                 status_line("VmHWM").constData(), status_line("VmRSS").constData());
 
-    // 2. Filling and painting, model against item widget, alternating.
-    const std::vector<folder_compare::ComparisonRow> rows = tool->results;
+    // 2. Filling and painting, model against item widget, alternating: the window's own model
+    // and view, given the rows of the same comparison as the window fills them.
+    const std::vector<folder_compare::ComparisonRow> rows =
+        folder_compare::work(data / "small/A", data / "small/C").rows;
+    FolderCompareModel *model = model_of(tool);
+    QTreeView *tree = tree_of(tool);
+    const std::vector<folder_compare::ComparisonRow> none;
+    std::vector<folder_compare::ComparisonRow> shown;
     auto *widget = new QTreeWidget;
     widget->setColumnCount(6);
     widget->setRootIsDecorated(false);
     widget->setUniformRowHeights(true);
-    widget->resize(tool->tree->size());
+    widget->resize(tree->size());
     widget->show();
     std::vector<double> ours, peer, scroll;
     for (int round = 0; round < rounds; ++round) {
         auto copy = rows;
-        tool->results.clear();
-        tool->refresh_tree();
-        tool->tree->viewport()->repaint();
+        model->fill(&none, false);
+        tree->viewport()->repaint();
         clock.restart();
-        tool->results = std::move(copy);
-        tool->refresh_tree();
-        tool->tree->viewport()->repaint();
+        shown = std::move(copy);
+        model->fill(&shown, false);
+        tree->viewport()->repaint();
         ours.push_back(clock.nsecsElapsed() / 1e6);
 
         // One page further down the middle of the table.
-        QScrollBar *bar = tool->tree->verticalScrollBar();
+        QScrollBar *bar = tree->verticalScrollBar();
         bar->setValue(bar->maximum() / 2 + round * 40);
-        tool->tree->viewport()->repaint();
+        tree->viewport()->repaint();
         clock.restart();
         bar->setValue(bar->value() + bar->pageStep());
-        tool->tree->viewport()->repaint();
+        tree->viewport()->repaint();
         scroll.push_back(clock.nsecsElapsed() / 1e6);
 
         widget->clear();

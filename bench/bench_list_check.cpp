@@ -96,15 +96,14 @@ void write_list(const fs::path &file, std::uint64_t size, bool entries, std::siz
 int main(int argc, char **argv)
 {
     std::uint64_t size_mib = 63;
-    const bench::FolderRun run =
-        bench::folder_run(argc, argv, "/tmp/tavrendo-bench-listcheck",
-                          [&](const std::string &argument, int &i) {
-                              if (argument == "--size-mib" && i + 1 < argc) {
-                                  size_mib = std::stoull(argv[++i]);
-                                  return true;
-                              }
-                              return false;
-                          });
+    const bench::FolderRun run = bench::folder_run(
+        argc, argv, "/tmp/tavrendo-bench-listcheck", [&](const std::string &argument, int &i) {
+            if (argument == "--size-mib" && i + 1 < argc) {
+                size_mib = std::stoull(argv[++i]);
+                return true;
+            }
+            return false;
+        });
     fs::create_directories(run.dir);
     const std::uint64_t size = size_mib * bench::MIB;
     std::printf("a list of %llu MiB, %d runs, medians; ours: peak memory past the start, GNU: "

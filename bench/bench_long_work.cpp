@@ -74,6 +74,17 @@ using bench::write_sparse;
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::uint64_t GIB = 1024 * MIB;
 
+// A window's output area and status line, found by name as a test finds them.
+QPlainTextEdit *output_of(QWidget *window)
+{
+    return window->findChild<QPlainTextEdit *>(QStringLiteral("output"));
+}
+
+QLabel *status_of(QWidget *window)
+{
+    return window->findChild<QLabel *>(QStringLiteral("status"));
+}
+
 // 100 folders of 10 sub-folders of 100 small files (1 to 200 bytes, the same in every tree).
 void make_tree(const fs::path &root)
 {
@@ -318,56 +329,50 @@ int main(int argc, char **argv)
             {"fingerprint, mid-way in a 4 GiB file",
              [&] {
                  auto *tool = new HashTool(nullptr);
-                 tool->path->setText(QString::fromStdString(four.string()));
+                 tool->findChild<QLineEdit *>(QStringLiteral("path"))
+                     ->setText(QString::fromStdString(four.string()));
                  return tool;
              },
              [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("calculate")); },
              [] { return seen_bytes >= 2 * GIB; },
              [](QWidget *w) {
-                 return static_cast<HashTool *>(w)->output->toPlainText() ==
-                        QStringLiteral("Opération annulée.");
+                 return output_of(w)->toPlainText() == QStringLiteral("Opération annulée.");
              },
              [](QWidget *w) {
-                 return static_cast<HashTool *>(w)->output->toPlainText().startsWith(
-                     QStringLiteral("Fichier"));
+                 return output_of(w)->toPlainText().startsWith(QStringLiteral("Fichier"));
              }},
             stop_runs);
         stop_latency(
             {"large-file search, mid-way in a 100,000-file walk",
              [&] {
                  auto *tool = new LargeFilesTool(nullptr);
-                 tool->folder->setText(QString::fromStdString(tree_a.string()));
+                 tool->findChild<QLineEdit *>(QStringLiteral("folder"))
+                     ->setText(QString::fromStdString(tree_a.string()));
                  return tool;
              },
              [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("scan")); },
              [] { return seen_files >= 50000; },
              [](QWidget *w) {
-                 return static_cast<LargeFilesTool *>(w)->status->text() ==
-                        QStringLiteral("Opération annulée.");
+                 return status_of(w)->text() == QStringLiteral("Opération annulée.");
              },
-             [](QWidget *w) {
-                 return static_cast<LargeFilesTool *>(w)->status->text().contains(
-                     QStringLiteral("trouvé"));
-             }},
+             [](QWidget *w) { return status_of(w)->text().contains(QStringLiteral("trouvé")); }},
             stop_runs);
         stop_latency(
             {"folder comparison, mid-way in the walk of A (100,000 files)",
              [&] {
                  auto *tool = new FolderCompareTool(nullptr);
-                 tool->folder_a->setText(QString::fromStdString(tree_a.string()));
-                 tool->folder_b->setText(QString::fromStdString(tree_b.string()));
+                 tool->findChild<QLineEdit *>(QStringLiteral("folder_a"))
+                     ->setText(QString::fromStdString(tree_a.string()));
+                 tool->findChild<QLineEdit *>(QStringLiteral("folder_b"))
+                     ->setText(QString::fromStdString(tree_b.string()));
                  return tool;
              },
-             [](QWidget *w) { return static_cast<FolderCompareTool *>(w)->compare_button; },
+             [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("compare")); },
              [] { return seen_files >= 50000; },
              [](QWidget *w) {
-                 return static_cast<FolderCompareTool *>(w)->status->text() ==
-                        QStringLiteral("Opération annulée.");
+                 return status_of(w)->text() == QStringLiteral("Opération annulée.");
              },
-             [](QWidget *w) {
-                 return static_cast<FolderCompareTool *>(w)->status->text().contains(
-                     QStringLiteral("identique"));
-             }},
+             [](QWidget *w) { return status_of(w)->text().contains(QStringLiteral("identique")); }},
             stop_runs);
         task::Control::set_observer({});
     }
@@ -378,12 +383,17 @@ int main(int argc, char **argv)
         for (int i = 0; i < std::max(3, runs / 2); ++i) {
             auto *tool = new CompareTool(nullptr);
             tool->show();
-            tool->a->setText(QString::fromStdString(one.string()));
-            tool->b->setText(QString::fromStdString(other.string()));
+            tool->findChild<QLineEdit *>(QStringLiteral("a"))
+                ->setText(QString::fromStdString(one.string()));
+            tool->findChild<QLineEdit *>(QStringLiteral("b"))
+                ->setText(QString::fromStdString(other.string()));
             auto *button = tool->findChild<QPushButton *>(QStringLiteral("compare"));
             worker_gaps.push_back(longest_gap(
                 [button] { button->click(); },
-                [tool] { return tool->result->text() == QStringLiteral("FICHIERS IDENTIQUES"); }));
+                [tool] {
+                    return tool->findChild<QLabel *>(QStringLiteral("result"))->text() ==
+                           QStringLiteral("FICHIERS IDENTIQUES");
+                }));
             wait_until([] { return worker::live_workers() == 0; });
             delete tool;
             // Before: the same comparison inside the button handler, on the UI thread.

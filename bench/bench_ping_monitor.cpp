@@ -62,10 +62,10 @@ Run monitor(int seconds)
 {
     auto *tool = new NetworkTool(nullptr);
     tool->show();
-    tool->host->setText(QStringLiteral("127.0.0.1"));
+    tool->findChild<QLineEdit *>(QStringLiteral("host"))->setText(QStringLiteral("127.0.0.1"));
     wait_events(200);
     const double before = processor_seconds();
-    tool->follow_button->click();
+    tool->findChild<QPushButton *>(QStringLiteral("follow"))->click();
     wait_events(seconds * 1000);
     tool->close(); // stops the probes: ping is killed and reaped here
     const double after = processor_seconds();

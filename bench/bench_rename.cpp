@@ -103,6 +103,8 @@ int main(int argc, char **argv)
     auto *tool = new RenameTool(nullptr);
     tool->show();
     QApplication::processEvents();
+    auto *folder = tool->findChild<QLineEdit *>(QStringLiteral("folder"));
+    auto *preview = tool->findChild<QListView *>(QStringLiteral("preview"));
 
     std::printf("bench_rename: %d files, %d rounds\n", count, rounds);
 
@@ -110,15 +112,15 @@ int main(int argc, char **argv)
     std::vector<double> previews;
     const fs::path preview_folder = root / "preview";
     make_files(preview_folder, count);
-    tool->folder->setText(QString::fromStdString(preview_folder.native()));
+    folder->setText(QString::fromStdString(preview_folder.native()));
     for (int round = 0; round < rounds; ++round) {
         const auto begin = Clock::now();
         tool->show_preview();
-        tool->preview->viewport()->repaint();
+        preview->viewport()->repaint();
         previews.push_back(milliseconds(Clock::now() - begin));
     }
-    if (tool->preview->model()->rowCount() != count) {
-        std::fprintf(stderr, "the preview shows %d lines\n", tool->preview->model()->rowCount());
+    if (preview->model()->rowCount() != count) {
+        std::fprintf(stderr, "the preview shows %d lines\n", preview->model()->rowCount());
         return 1;
     }
 
@@ -131,7 +133,7 @@ int main(int argc, char **argv)
         make_files(theirs, count);
 
         auto run_ours = [&] {
-            tool->folder->setText(QString::fromStdString(mine.native()));
+            folder->setText(QString::fromStdString(mine.native()));
             const auto begin = Clock::now();
             tool->rename();
             ours.push_back(milliseconds(Clock::now() - begin));

@@ -133,34 +133,34 @@ int main(int argc, char **argv)
     TextTool tool(nullptr);
     tool.show();
     app.processEvents();
+    auto *area = tool.findChild<QPlainTextEdit *>(QStringLiteral("text"));
     std::map<std::string, std::vector<double>> window;
     for (int round = 0; round < 5; ++round) {
-        tool.text->clear();
+        area->clear();
         app.processEvents();
-        window["setPlainText (10 MB)"].push_back(
-            milliseconds_of([&] { tool.text->setPlainText(big); }));
+        window["setPlainText (10 MB)"].push_back(milliseconds_of([&] { area->setPlainText(big); }));
         window["first paint after it"].push_back(milliseconds_of([&] { app.processEvents(); }));
         window["toRawText"].push_back(
-            milliseconds_of([&] { (void)tool.text->document()->toRawText(); }));
+            milliseconds_of([&] { (void)area->document()->toRawText(); }));
         window["toPlainText"].push_back(
-            milliseconds_of([&] { (void)tool.text->document()->toPlainText(); }));
+            milliseconds_of([&] { (void)area->document()->toPlainText(); }));
         window["update_count, text changed"].push_back(
             milliseconds_of([&] { tool.update_count(); }));
         window["update_count, text unchanged"].push_back(
             milliseconds_of([&] { tool.update_count(); }));
         // One typed letter: the key press edits, the key release counts.
-        tool.text->moveCursor(QTextCursor::End);
+        area->moveCursor(QTextCursor::End);
         window["key press + release, one letter"].push_back(milliseconds_of([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QApplication::sendEvent(tool.text, &press);
-            QApplication::sendEvent(tool.text, &release);
+            QApplication::sendEvent(area, &press);
+            QApplication::sendEvent(area, &release);
         }));
         window["key press + release, arrow"].push_back(milliseconds_of([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
-            QApplication::sendEvent(tool.text, &press);
-            QApplication::sendEvent(tool.text, &release);
+            QApplication::sendEvent(area, &press);
+            QApplication::sendEvent(area, &release);
         }));
         window["apply(to_upper), whole button"].push_back(
             milliseconds_of([&] { tool.apply(unicode::to_upper); }));
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     // "Nettoyer espaces" makes one paragraph of the whole text, and Qt lays out a paragraph
     // whole: measured on 1 MB, once, since it costs seconds on 10 MB.
     const QString one_megabyte = mixed_text(1'000'000);
-    tool.text->setPlainText(one_megabyte);
+    area->setPlainText(one_megabyte);
     app.processEvents();
     const double clean_apply = milliseconds_of([&] { tool.apply(text::clean_spaces); });
     const double clean_paint = milliseconds_of([&] { app.processEvents(); });

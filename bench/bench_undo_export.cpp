@@ -156,16 +156,18 @@ int main(int argc, char **argv)
     auto *rename_tool = new RenameTool(nullptr);
     rename_tool->show();
     QApplication::processEvents();
+    auto *rename_folder = rename_tool->findChild<QLineEdit *>(QStringLiteral("folder"));
+    auto *undo_button = rename_tool->findChild<QPushButton *>(QStringLiteral("undo"));
     std::vector<double> batches, undos;
     for (int round = 0; round < rounds; ++round) {
         const fs::path folder = root / ("lot_" + std::to_string(round));
         make_files(folder, files);
         const auto before = listing(folder);
-        rename_tool->folder->setText(QString::fromStdString(folder.native()));
+        rename_folder->setText(QString::fromStdString(folder.native()));
         auto begin = Clock::now();
         rename_tool->rename();
         batches.push_back(milliseconds(Clock::now() - begin));
-        if (rename_tool->undo_button->isHidden()) {
+        if (undo_button->isHidden()) {
             std::fprintf(stderr, "no undo offered after the batch\n");
             return 1;
         }
@@ -191,8 +193,10 @@ int main(int argc, char **argv)
     }
     QApplication::processEvents();
     auto *export_button = compare_tool->findChild<QPushButton *>(QStringLiteral("export"));
-    if (compare_tool->model->rowCount() != row_count || !export_button->isEnabled()) {
-        std::fprintf(stderr, "the table shows %d rows\n", compare_tool->model->rowCount());
+    const int shown =
+        compare_tool->findChild<FolderCompareModel *>(QStringLiteral("model"))->rowCount();
+    if (shown != row_count || !export_button->isEnabled()) {
+        std::fprintf(stderr, "the table shows %d rows\n", shown);
         return 1;
     }
     std::vector<double> ours, peer;

@@ -76,12 +76,6 @@ public:
     // without; it looks the same either way).
     void finish_start();
 
-    QStringList favorites;
-    QString active_category;
-    int _last_columns = 0;
-    std::vector<ToolDescriptor> tools;
-    std::vector<std::pair<QString, FlatButton *>> category_buttons;
-
     // The words typed in the search (nothing when it holds only spaces), compared without
     // regard to accents or case.
     QStringList search_words() const;
@@ -91,6 +85,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QStringList favorites;
+    QString active_category;
+    int _last_columns = 0;
+    std::vector<ToolDescriptor> tools;
+    std::vector<std::pair<QString, FlatButton *>> category_buttons;
+
     QFrame *category_bar = nullptr;
     CardArea *canvas = nullptr;
     QWidget *inner = nullptr;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Helpers shared by the test programs.
@@ -109,9 +110,10 @@ private:
 class OpenWindows
 {
 public:
-    template <class Tool> Tool *open()
+    // `outside`: what the window takes from outside (its system, its seams), when not the default.
+    template <class Tool, class... Outside> Tool *open(Outside &&...outside)
     {
-        auto *tool = new Tool(nullptr);
+        auto *tool = new Tool(nullptr, std::forward<Outside>(outside)...);
         tool->show();
         windows_.append(tool);
         return tool;
@@ -135,7 +137,10 @@ public:
     WindowTestBed(const WindowTestBed &) = delete;
     WindowTestBed &operator=(const WindowTestBed &) = delete;
 
-    template <class Tool> Tool *open() { return windows.open<Tool>(); }
+    template <class Tool, class... Outside> Tool *open(Outside &&...outside)
+    {
+        return windows.open<Tool>(std::forward<Outside>(outside)...);
+    }
     // Once every worker has ended (a failure if one outlives WORKER_WAIT); the master's children
     // too.
     void close_windows();
@@ -170,7 +175,10 @@ protected slots:
     }
 
 protected:
-    template <class Tool> Tool *open() { return bed_->open<Tool>(); }
+    template <class Tool, class... Outside> Tool *open(Outside &&...outside)
+    {
+        return bed_->open<Tool>(std::forward<Outside>(outside)...);
+    }
 
     std::optional<WindowTestBed> bed_;
 

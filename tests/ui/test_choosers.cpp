@@ -1,5 +1,6 @@
 // The real file and folder choosers, answered as a user would, in a profile of their own: they
 // leave nothing in it (nor, on Windows, in the registry).
+#include "test_support.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ Shown cancelled(const std::function<void()> &open,
 
 } // namespace
 
-class TestChoosers : public QObject
+class TestChoosers : public test_support::WindowTest
 {
     Q_OBJECT
 
@@ -97,7 +98,9 @@ public:
 private:
     QString home_;
     QStringList home_before_;
-    QTemporaryDir work_;
+
+    // A file or folder of the scratch folder, as a typed path.
+    QString work(const char *name) const { return test_support::path_text(bed_->dir / name); }
 
     // Answers the next file dialog once it is up: `act` types and accepts, or cancels.
     void when_chooser_opens(std::function<void(QFileDialog *)> act)
@@ -139,38 +142,43 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(work_.isValid());
-        QVERIFY(QDir(work_.path()).mkdir(QStringLiteral("sous-dossier")));
-        QFile file(work_.filePath(QStringLiteral("a.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
         // What the session itself put in the profile before any chooser opened (a font cache).
         home_before_ = tree_of(home_);
     }
 
+    // The real choosers, on a scratch folder that holds a.txt and sous-dossier.
+    void init()
+    {
+        WindowTest::init();
+        bed_->dialogs.stop();
+        test_support::write_file(bed_->dir / "a.txt", {});
+        std::filesystem::create_directory(bed_->dir / "sous-dossier");
+    }
+
     void every_chooser_keeps_its_state_to_itself()
     {
-        QWidget owner;
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QWidget *owner = &bed_->master;
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(owner));
 
-        const QString file = work_.filePath(QStringLiteral("a.txt"));
+        const QString file = work("a.txt");
         type_and_accept(file);
-        QCOMPARE(dialogs::choose_file(&owner), QDir::toNativeSeparators(file));
+        QCOMPARE(dialogs::choose_file(owner), QDir::toNativeSeparators(file));
         check_nothing_left_behind();
 
-        const QString folder = work_.filePath(QStringLiteral("sous-dossier"));
+        const QString folder = work("sous-dossier");
         type_and_accept(folder);
-        QCOMPARE(dialogs::choose_folder(&owner), QDir::toNativeSeparators(folder));
+        QCOMPARE(dialogs::choose_folder(owner), QDir::toNativeSeparators(folder));
         check_nothing_left_behind();
 
-        const QString saved = work_.filePath(QStringLiteral("export.csv"));
+        const QString saved = work("export.csv");
         type_and_accept(saved);
-        QCOMPARE(dialogs::choose_save_file(&owner, QStringLiteral("export.csv")),
+        QCOMPARE(dialogs::choose_save_file(owner, QStringLiteral("export.csv")),
                  QDir::toNativeSeparators(saved));
         check_nothing_left_behind();
 
         when_chooser_opens([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-        QCOMPARE(dialogs::choose_file(&owner), std::nullopt);
+        QCOMPARE(dialogs::choose_file(owner), std::nullopt);
         check_nothing_left_behind();
     }
 
@@ -193,25 +201,25 @@ private slots:
         QFETCH(dialogs::Kind, kind);
         QFETCH(QString, name);
         QFETCH(QStringList, filters);
-        QWidget owner;
-        cancelled([&owner] { dialogs::choose_folder(&owner); });
-        QCOMPARE(cancelled([&owner] {
-                     dialogs::choose_save_file(&owner, QStringLiteral("ping.csv"));
+        QWidget *owner = &bed_->master;
+        cancelled([owner] { dialogs::choose_folder(owner); });
+        QCOMPARE(cancelled([owner] {
+                     dialogs::choose_save_file(owner, QStringLiteral("ping.csv"));
                  }).name,
                  QStringLiteral("ping.csv"));
-        cancelled([&owner] { dialogs::choose_file(&owner); },
+        cancelled([owner] { dialogs::choose_file(owner); },
                   [](QFileDialog &dialog) {
                       dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
                           ->setText(QStringLiteral("tapé.txt"));
                   });
 
-        const Shown shown = cancelled([&owner, kind] {
+        const Shown shown = cancelled([owner, kind] {
             if (kind == dialogs::Kind::OpenFile)
-                dialogs::choose_file(&owner);
+                dialogs::choose_file(owner);
             else if (kind == dialogs::Kind::ChooseFolder)
-                dialogs::choose_folder(&owner);
+                dialogs::choose_folder(owner);
             else
-                dialogs::choose_save_file(&owner, QStringLiteral("export.csv"));
+                dialogs::choose_save_file(owner, QStringLiteral("export.csv"));
         });
         QCOMPARE(shown.name, name);
         QCOMPARE(shown.filters, filters);
@@ -220,10 +228,10 @@ private slots:
 
     void save_chooser_opens_in_the_given_folder()
     {
-        QWidget owner;
-        const QString folder = work_.filePath(QStringLiteral("sous-dossier"));
-        const Shown list = cancelled([&owner, &folder] {
-            dialogs::choose_save_file(&owner, QStringLiteral("SHA256SUMS"),
+        QWidget *owner = &bed_->master;
+        const QString folder = work("sous-dossier");
+        const Shown list = cancelled([owner, &folder] {
+            dialogs::choose_save_file(owner, QStringLiteral("SHA256SUMS"),
                                       QStringLiteral("Enregistrer la liste d’empreintes"),
                                       QDir::toNativeSeparators(folder));
         });
@@ -233,7 +241,7 @@ private slots:
 
         // A report keeps its title, and the folder the dialog was last in.
         const Shown report =
-            cancelled([&owner] { dialogs::choose_save_file(&owner, QStringLiteral("ping.csv")); });
+            cancelled([owner] { dialogs::choose_save_file(owner, QStringLiteral("ping.csv")); });
         QCOMPARE(report.title, QStringLiteral("Enregistrer le rapport CSV"));
         QCOMPARE(report.name, QStringLiteral("ping.csv"));
         QCOMPARE(report.folder, QDir(folder).absolutePath());
@@ -244,7 +252,7 @@ private slots:
     {
         auto owner = std::make_unique<QWidget>();
         owner->show();
-        const QString file = work_.filePath(QStringLiteral("a.txt"));
+        const QString file = work("a.txt");
         type_and_accept(file);
         QCOMPARE(dialogs::choose_file(owner.get()), QDir::toNativeSeparators(file));
         owner.reset(); // a tool window closed after its chooser answered

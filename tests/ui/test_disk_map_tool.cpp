@@ -264,8 +264,8 @@ void TestDiskMapTool::file_chosen_and_revealed()
     const auto started = processes.detached();
     QCOMPARE(started.size(), std::size_t(1));
     QCOMPARE(test_support::texts_of(started[0]),
-             test_support::texts_of(
-                 platform::reveal_command(bed_->dir / "T" / "grand" / "clip.mp4", tool->os)));
+             test_support::texts_of(platform::reveal_command(bed_->dir / "T" / "grand" / "clip.mp4",
+                                                             platform::current_os())));
     // A file under the threshold has no line: nothing stays selected.
     child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("1"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);

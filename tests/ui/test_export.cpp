@@ -116,7 +116,7 @@ private slots:
 
 private:
     FolderCompareTool *compared();
-    LargeFilesTool *searched();
+    LargeFilesTool *searched(LargeFilesTool::Outside outside = {});
 
     fs::path at(const char *name) const { return bed_->dir / name; }
 };
@@ -258,12 +258,12 @@ void TestExport::cancelled_chooser_writes_nothing()
     QCOMPARE(folder_names(bed_->dir), before);
 }
 
-LargeFilesTool *TestExport::searched()
+LargeFilesTool *TestExport::searched(LargeFilesTool::Outside outside)
 {
     write_dated(at("T") / "petit.bin", "ab");
     write_dated(at("T") / "sous" / "grand.bin", "abcde");
     write_dated(at("T") / "vide.bin", "");
-    auto *tool = open<LargeFilesTool>();
+    auto *tool = open<LargeFilesTool>(outside);
     child<QLineEdit>(tool, "folder")->setText(text(at("T")));
     child<WholeNumberField>(tool, "limit")->set_text(QStringLiteral("0"));
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("scan")), Qt::LeftButton);
@@ -332,8 +332,7 @@ void TestExport::reveal_from_large_files()
         QSKIP("a Windows path means nothing to the other systems' file managers");
 #endif
     FakeProcesses processes;
-    LargeFilesTool *tool = searched();
-    tool->os = os;
+    LargeFilesTool *tool = searched({.os = os});
     auto *list = tool->findChild<QListView *>(QStringLiteral("list"));
     const QPoint second =
         list->visualRect(child<LargeFileList>(tool, "lines")->index(1, 0)).center();

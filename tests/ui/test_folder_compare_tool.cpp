@@ -320,8 +320,8 @@ private slots:
         QCOMPARE(processes.detached().size(), std::size_t(1));
         QCOMPARE(processes.detached()[0],
                  platform::reveal_command(at("A") / "b.txt", platform::current_os()));
-        QCOMPARE(tool->results[1].a_path,
-                 std::optional<platform::NativeString>((at("A") / "b.txt").native()));
+        QCOMPARE(model()->index(0, FolderCompareModel::Chemin).data().toString(),
+                 QStringLiteral("b.txt"));
         filter->setChecked(false);
         QCOMPARE(identifiers(),
                  QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
@@ -345,7 +345,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(bool, selects_file);
         FakeProcesses processes;
-        tool->os = os;
+        delete tool.data();
+        tool = open<FolderCompareTool>(FolderCompareTool::Outside{.os = os});
         write_file(at("A") / "a.txt", "a");
         write_file(at("A") / "b.txt", "b");
         write_file(at("B") / "a.txt", "a");

@@ -505,8 +505,8 @@ void TestKeyboard::destructive_questions_default_to_no()
     QTRY_VERIFY_WITH_TIMEOUT(rename->findChild<QPushButton *>(QStringLiteral("undo"))->isVisible(),
                              test_support::WORKER_WAIT);
     QTest::mouseClick(rename->findChild<QPushButton *>(QStringLiteral("undo")), Qt::LeftButton);
-    auto *maintenance = open<MaintenanceTool>();
-    maintenance->os = platform::Os::Windows;
+    auto *maintenance =
+        open<MaintenanceTool>(MaintenanceTool::Outside{.os = platform::Os::Windows});
     bed_->dialogs.answers = {false};
     QTest::mouseClick(maintenance->findChild<QPushButton *>(QStringLiteral("launch1")),
                       Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/history_tool.h"
 #include "app/tool_card.h"
+#include "app/tool_catalogue.h"
 #include "store/app_paths.h"
 #include "store/data_file.h"
 #include "store/favorites.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,18 +60,67 @@ ToolCard *card(const App &app, const QString &id)
         ->findChild<ToolCard *>(QStringLiteral("card_") + id, Qt::FindDirectChildrenOnly);
 }
 
+// The buttons of the category bar, in their order.
+QList<QPushButton *> category_buttons(const App &app)
+{
+    return child<QFrame>(&app, "category_bar")
+        ->findChildren<QPushButton *>(QStringLiteral("category"), Qt::FindDirectChildrenOnly);
+}
+
 QPushButton *category_button(const App &app, const QString &category)
 {
-    for (const auto &[text, button] : app.category_buttons)
-        if (text == category)
+    for (QPushButton *button : category_buttons(app))
+        if (button->text() == category)
             return button;
     return nullptr;
+}
+
+// The category shown: its button is the one checked.
+QString active_category(const App &app)
+{
+    QStringList checked;
+    for (QPushButton *button : category_buttons(app))
+        if (button->isChecked())
+            checked.append(button->text());
+    return checked.size() == 1 ? checked.front() : checked.join(QStringLiteral(" + "));
 }
 
 // The star and the "Ouvrir" button of a card.
 QPushButton *star_of(QWidget *card)
 {
     return card->findChild<QPushButton *>(QStringLiteral("star"));
+}
+
+// The tools whose card shows a lit star, in the favourites file's order.
+QStringList lit_stars(const App &app)
+{
+    QStringList lit;
+    for (auto *shown : child<QWidget>(&app, "inner")
+                           ->findChildren<ToolCard *>(QString(), Qt::FindDirectChildrenOnly))
+        if (star_of(shown)->text() == QStringLiteral("★"))
+            lit.append(shown->objectName().remove(QStringLiteral("card_")));
+    lit.sort();
+    return lit;
+}
+
+// How many columns the cards are laid out in.
+int card_columns(const App &app)
+{
+    auto *grid = static_cast<QGridLayout *>(child<QWidget>(&app, "inner")->layout());
+    int columns = 0;
+    for (int i = 0; i < grid->count(); ++i)
+        if (qobject_cast<ToolCard *>(grid->itemAt(i)->widget())) {
+            int row = -1, column = -1, rows = 0, spanned = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &spanned);
+            columns = std::max(columns, column + 1);
+        }
+    return columns;
+}
+
+// The tools of the launcher, in card order.
+std::vector<ToolDescriptor> catalogue()
+{
+    return tool_catalogue(nullptr);
 }
 
 QPushButton *open_of(QWidget *card)
@@ -162,7 +213,7 @@ private slots:
         QCOMPARE(read_file(FAVORITES_FILE), QByteArray("[]"));
         QVERIFY(!std::filesystem::exists(HISTORY_FILE));
         QCOMPARE(app.windowTitle(), QStringLiteral("Tavrendo — Version 1.3"));
-        QCOMPARE(app.active_category, QStringLiteral("Tous"));
+        QCOMPARE(active_category(app), QStringLiteral("Tous"));
         QCOMPARE(
             child<QLabel>(&app, "footer")->text(),
             QStringLiteral("Données locales : %1").arg(QString::fromStdString(DATA_DIR.string())));
@@ -219,7 +270,7 @@ private slots:
                                    QStringLiteral("Maintenance Windows")};
         QCOMPARE(app.categories(), expected);
         QStringList buttons;
-        for (const auto &[text, button] : app.category_buttons)
+        for (QPushButton *button : category_buttons(app))
             buttons.append(button->text());
         QCOMPARE(buttons, expected);
     }
@@ -271,7 +322,7 @@ private slots:
         const quint64 size = file.size() > qsizetype(FAVORITES_MAX_BYTES) ? 0 : file.size();
         QCOMPARE(readings, QList<quint64>{size});
         QCOMPARE(test_support::lf_lines(read_file(FAVORITES_FILE)), rewritten);
-        QCOMPARE(app.favorites, lit);
+        QCOMPARE(lit_stars(app), lit);
         QStringList aside;
         for (const auto &item : std::filesystem::directory_iterator(DATA_DIR)) {
             const QString name = QString::fromStdString(item.path().filename().string());
@@ -286,7 +337,7 @@ private slots:
                          .match(aside.front())
                          .hasMatch(),
                      qPrintable(aside.front()));
-        for (const ToolDescriptor &tool : app.tools)
+        for (const ToolDescriptor &tool : catalogue())
             QCOMPARE(star_of(card(app, tool.id))->text(),
                      lit.contains(tool.id) ? QStringLiteral("★") : QStringLiteral("☆"));
         if (!lit.isEmpty()) {
@@ -304,13 +355,17 @@ private slots:
         write_file(FAVORITES_FILE, file);
         App app;
         QCOMPARE(read_file(FAVORITES_FILE), file);
-        QCOMPARE(app.favorites, (QStringList{QStringLiteral("hash"), QStringLiteral("text")}));
+        QCOMPARE(lit_stars(app), (QStringList{QStringLiteral("hash"), QStringLiteral("text")}));
         std::filesystem::remove(FAVORITES_FILE);
         QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
-        app.on_canvas_resize(600);
-        QCOMPARE(app._last_columns, 2);
+        const QPointer<ToolCard> before = card(app, QStringLiteral("hash"));
+        app.on_canvas_resize(600); // two columns: the cards are made again
+        QVERIFY(card(app, QStringLiteral("hash")) != before.data());
         QVERIFY(!std::filesystem::exists(FAVORITES_FILE));
         QCOMPARE(card_titles(app).size(), 2);
+        QTest::mouseClick(category_button(app, QStringLiteral("Tous")), Qt::LeftButton);
+        QCOMPARE(card_columns(app), 2);
+        QVERIFY(!std::filesystem::exists(FAVORITES_FILE));
     }
 
     // Two copies of the program each star a tool while the other one is open, and one of them
@@ -324,7 +379,7 @@ private slots:
         const auto star_in_second_copy = [&first](const QString &id) {
             QProcess second;
             QStringList arguments{QString::fromStdString(ROOT.string()), QStringLiteral("on"), id};
-            for (const ToolDescriptor &tool : first.tools)
+            for (const ToolDescriptor &tool : catalogue())
                 arguments.append(tool.id);
             second.start(QStringLiteral(FAVORITES_COPY), arguments);
             if (!second.waitForFinished(30000) || second.exitCode() != 0)
@@ -340,9 +395,9 @@ private slots:
         };
 
         QCOMPARE(star_in_second_copy(QStringLiteral("rename")), 0);
-        const int columns = first._last_columns;
+        const int columns = card_columns(first);
         first.resize(850, 600);
-        QTRY_VERIFY_WITH_TIMEOUT(first._last_columns != columns, test_support::WORKER_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(card_columns(first) != columns, test_support::WORKER_WAIT);
         QTest::mouseClick(category_button(first, QStringLiteral("Fichiers et dossiers")),
                           Qt::LeftButton);
         QCOMPARE(in_file(), QStringList{QStringLiteral("rename")});
@@ -351,12 +406,12 @@ private slots:
         QTest::mouseClick(star_of(card(first, QStringLiteral("hash"))), Qt::LeftButton);
         const QStringList both{QStringLiteral("hash"), QStringLiteral("rename")};
         QCOMPARE(in_file(), both);
-        QCOMPARE(first.favorites, both);
+        QCOMPARE(lit_stars(first), both);
         QCOMPARE(star_of(card(first, QStringLiteral("rename")))->text(), QStringLiteral("★"));
 
         QCOMPARE(star_in_second_copy(QStringLiteral("text")), 0);
         first.resize(1120, 760);
-        QTRY_COMPARE_WITH_TIMEOUT(first._last_columns, columns, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(card_columns(first), columns, test_support::WORKER_WAIT);
         QTest::mouseClick(category_button(first, QStringLiteral("★ Favoris")), Qt::LeftButton);
         const QStringList all{QStringLiteral("hash"), QStringLiteral("rename"),
                               QStringLiteral("text")};
@@ -384,7 +439,7 @@ private slots:
         QTest::mouseClick(star_of(card(app, QStringLiteral("maintenance"))), Qt::LeftButton);
         QTest::mouseClick(star_of(card(app, QStringLiteral("password"))), Qt::LeftButton);
         QTest::mouseClick(category_button(app, QStringLiteral("★ Favoris")), Qt::LeftButton);
-        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+        QCOMPARE(active_category(app), QStringLiteral("★ Favoris"));
         QCOMPARE(card_titles(app), (QStringList{QStringLiteral("Mot de passe"),
                                                 QStringLiteral("Maintenance Windows")}));
 
@@ -434,10 +489,10 @@ private slots:
         app.activateWindow();
         auto checked = [&app] {
             QStringList names;
-            for (const auto &[text, button] : app.category_buttons) {
+            for (QPushButton *button : category_buttons(app)) {
                 QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(button);
                 if (!button->isCheckable())
-                    names.append(QStringLiteral("not checkable: ") + text);
+                    names.append(QStringLiteral("not checkable: ") + button->text());
                 if (heard->state().checked)
                     names.append(heard->text(QAccessible::Name));
             }
@@ -449,7 +504,7 @@ private slots:
                                   test_support::WORKER_WAIT);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+        QCOMPARE(active_category(app), QStringLiteral("★ Favoris"));
         QCOMPARE(checked(), QStringList{QStringLiteral("Favoris")});
         QCOMPARE(category_button(app, QStringLiteral("★ Favoris"))->text(),
                  QStringLiteral("★ Favoris"));
@@ -463,7 +518,7 @@ private slots:
     void open_buttons_carry_the_description()
     {
         App app;
-        for (const ToolDescriptor &tool : app.tools) {
+        for (const ToolDescriptor &tool : catalogue()) {
             ToolCard *shown = card(app, tool.id);
             QVERIFY(shown);
             QCOMPARE(open_of(shown)->text(), QStringLiteral("Ouvrir"));
@@ -481,7 +536,7 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        for (const ToolDescriptor &tool : app.tools) {
+        for (const ToolDescriptor &tool : catalogue()) {
             ToolCard *shown = card(app, tool.id);
             auto *description = shown->findChild<QLabel *>(QStringLiteral("description"));
             QVERIFY(description);
@@ -512,7 +567,7 @@ private slots:
         QPushButton *star = star_of(card(app, QStringLiteral("text")));
         star->setFocus(Qt::TabFocusReason);
         QTest::keyClick(star, Qt::Key_Space);
-        QCOMPARE(app.favorites, QStringList{QStringLiteral("text")});
+        QCOMPARE(lit_stars(app), QStringList{QStringLiteral("text")});
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   star_of(card(app, QStringLiteral("text"))),
                                   test_support::WORKER_WAIT);
@@ -572,7 +627,7 @@ private slots:
         auto *empty = child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"));
         QCOMPARE(empty ? empty->text() : QString(),
                  titles.isEmpty() ? QStringLiteral("Aucun outil ne correspond.") : QString());
-        QCOMPARE(app.active_category, category);
+        QCOMPARE(active_category(app), category);
     }
 
     // Escape empties the field and the selected category shows again, favourites included.
@@ -590,7 +645,7 @@ private slots:
         QCOMPARE(
             child<QWidget>(&app, "inner")->findChild<QLabel *>(QStringLiteral("empty"))->text(),
             QStringLiteral("Aucun outil favori pour le moment."));
-        QCOMPARE(app.active_category, QStringLiteral("★ Favoris"));
+        QCOMPARE(active_category(app), QStringLiteral("★ Favoris"));
     }
 
     // A letter typed where no field takes it goes to the search: from the category bar, and
@@ -633,7 +688,7 @@ private slots:
         QVERIFY(search_of(&app)->geometry().right() < child<QFrame>(&app, "category_bar")->width());
         QVERIFY(card_titles(app).contains(QStringLiteral("Mot de passe")));
         QTest::keyClick(search_of(&app), Qt::Key_Escape);
-        QCOMPARE(card_titles(app).size(), int(app.tools.size()));
+        QCOMPARE(card_titles(app).size(), int(catalogue().size()));
         category_button(app, QStringLiteral("Tous"))->setFocus(Qt::TabFocusReason);
         QVERIFY(!search_of(&app)->isVisible());
         app.resize(1120, 600);
@@ -649,13 +704,13 @@ private slots:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(app._last_columns, 4, test_support::WORKER_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(card_columns(app), 4, test_support::WORKER_WAIT);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   category_button(app, QStringLiteral("Tous")),
                                   test_support::WORKER_WAIT);
         search_of(&app)->setFocus(Qt::TabFocusReason);
         QStringList ids;
-        for (const ToolDescriptor &tool : app.tools)
+        for (const ToolDescriptor &tool : catalogue())
             ids.append(tool.id);
         auto focused_id = [] {
             QWidget *focused = QApplication::focusWidget();
@@ -693,13 +748,13 @@ private slots:
         QTest::keyClick(search_of(&app), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), card(app, QStringLiteral("password")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(app.favorites, QStringList{QStringLiteral("password")});
+        QCOMPARE(lit_stars(app), QStringList{QStringLiteral("password")});
         QVERIFY(read_file(FAVORITES_FILE).contains("password"));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
                                   card(app, QStringLiteral("password")), test_support::WORKER_WAIT);
         QCOMPARE(star_of(card(app, QStringLiteral("password")))->text(), QStringLiteral("★"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(app.favorites, QStringList());
+        QCOMPARE(lit_stars(app), QStringList());
 
         QVERIFY(open_windows<PasswordTool>().isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -747,11 +802,11 @@ private slots:
         app.show();
         const QColor active = test_support::drawn_background(category_button(app, category));
         std::optional<QColor> inactive;
-        for (const auto &[text, button] : app.category_buttons) {
-            if (text == category)
+        for (QPushButton *button : category_buttons(app)) {
+            if (button->text() == category)
                 continue;
             const QColor drawn = test_support::drawn_background(button);
-            QVERIFY2(drawn != active, qPrintable(text));
+            QVERIFY2(drawn != active, qPrintable(button->text()));
             if (!inactive)
                 inactive = drawn;
             QCOMPARE(drawn, *inactive);
@@ -787,7 +842,7 @@ private slots:
     void first_rendering_uses_four_columns()
     {
         App app;
-        QCOMPARE(app._last_columns, 4);
+        QCOMPARE(card_columns(app), 4);
         auto *grid = static_cast<QGridLayout *>(child<QWidget>(&app, "inner")->layout());
         auto position = [&](const QString &id) {
             int row = -1, column = -1, rs = 0, cs = 0;
@@ -809,7 +864,7 @@ private slots:
         app.on_canvas_resize(1300);
         QCOMPARE(card(app, QStringLiteral("hash")), before.data());
         app.on_canvas_resize(1000);
-        QCOMPARE(app._last_columns, 3);
+        QCOMPARE(card_columns(app), 3);
         QVERIFY(card(app, QStringLiteral("hash")) != before.data());
     }
 
@@ -818,20 +873,20 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QCOMPARE(app._last_columns,
+        QCOMPARE(card_columns(app),
                  App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()));
         app.resize(900, 700);
         QTRY_COMPARE_WITH_TIMEOUT(
-            app._last_columns,
+            card_columns(app),
             App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()),
             test_support::WORKER_WAIT);
-        QCOMPARE(app._last_columns, 3);
+        QCOMPARE(card_columns(app), 3);
         app.resize(700, 700); // below the minimum width
         QCOMPARE(app.width(), 850);
         // At its narrowest, every text still shows whole. Under Wine the Windows families are
         // stand-ins with wider letters, so the look is judged on the Linux leg.
         QTRY_COMPARE_WITH_TIMEOUT(
-            app._last_columns,
+            card_columns(app),
             App::columns_for_width(child<CardArea>(&app, "canvas")->viewport()->width()),
             test_support::WORKER_WAIT);
 #ifndef _WIN32
@@ -927,7 +982,7 @@ private slots:
             return std::count_if(widgets.begin(), widgets.end(),
                                  [](const QWidget *widget) { return widget->isVisible(); });
         };
-        for (const ToolDescriptor &tool : app.tools) {
+        for (const ToolDescriptor &tool : catalogue()) {
             const auto before = shown();
             QTest::mouseClick(open_of(card(app, tool.id)), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(shown(), before + 1, test_support::WORKER_WAIT);

@@ -34,8 +34,7 @@ private slots:
 
 void TestMaintenanceTool::maintenance_only_informs_off_windows()
 {
-    auto *tool = open<MaintenanceTool>();
-    tool->os = Os::Other;
+    auto *tool = open<MaintenanceTool>(MaintenanceTool::Outside{.os = Os::Other});
     const auto labels = tool->findChildren<QLabel *>();
     for (int row = 1; row <= 4; ++row) {
         const auto &command = maintenance::commands().at(row - 1);
@@ -57,8 +56,7 @@ void TestMaintenanceTool::maintenance_only_informs_off_windows()
 
 void TestMaintenanceTool::maintenance_asks_before_launching()
 {
-    auto *tool = open<MaintenanceTool>();
-    tool->os = Os::Windows;
+    auto *tool = open<MaintenanceTool>(MaintenanceTool::Outside{.os = Os::Windows});
     bed_->dialogs.answers = {false};
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch3")), Qt::LeftButton);
     QCOMPARE(bed_->dialogs.texts(),
@@ -71,8 +69,7 @@ void TestMaintenanceTool::maintenance_asks_before_launching()
 
 void TestMaintenanceTool::maintenance_launches_powershell()
 {
-    auto *tool = open<MaintenanceTool>();
-    tool->os = Os::Windows;
+    auto *tool = open<MaintenanceTool>(MaintenanceTool::Outside{.os = Os::Windows});
     auto *dism = tool->findChild<QPushButton *>(QStringLiteral("launch2"));
     QTest::mouseClick(dism, Qt::LeftButton);
     QTest::mouseClick(dism, Qt::LeftButton);
@@ -96,8 +93,7 @@ void TestMaintenanceTool::maintenance_launches_powershell()
 void TestMaintenanceTool::maintenance_reports_a_start_failure()
 {
     bed_->fake->start_failure = QStringLiteral("Le fichier spécifié est introuvable.");
-    auto *tool = open<MaintenanceTool>();
-    tool->os = Os::Windows;
+    auto *tool = open<MaintenanceTool>(MaintenanceTool::Outside{.os = Os::Windows});
     QTest::mouseClick(tool->findChild<QPushButton *>(QStringLiteral("launch1")), Qt::LeftButton);
     QCOMPARE(bed_->dialogs.texts().size(), 2);
     QCOMPARE(bed_->dialogs.calls.at(1).kind, dialogs::Kind::Error);

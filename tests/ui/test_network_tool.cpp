@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using platform::Os;
 using Outcome = platform::RunResult::Outcome;
@@ -190,8 +191,8 @@ void TestNetworkTool::ping_runs_the_trimmed_host()
         gate->wait();
         return finished("PING 127.0.0.1 56(84) bytes of data.\n64 bytes from 127.0.0.1\n");
     };
-    auto *tool = open<NetworkTool>();
-    tool->os = Os::Other; // the Windows command and output have a test of their own
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{
+        .os = Os::Other}); // the Windows command and output have a test of their own
     QCOMPARE(host_of(tool)->text(), QStringLiteral("1.1.1.1"));
     host_of(tool)->setText(QStringLiteral(" \t127.0.0.1\u00a0 "));
     QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
@@ -247,8 +248,7 @@ void TestNetworkTool::ping_refuses_an_option()
     QFETCH(Os, os);
     QFETCH(QString, host);
     QFETCH(QString, warning);
-    auto *tool = open<NetworkTool>();
-    tool->os = os;
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.os = os});
     host_of(tool)->setText(host);
     QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QCOMPARE(bed_->dialogs.texts(), QStringList{warning});
@@ -266,8 +266,7 @@ void TestNetworkTool::ping_shows_windows_output()
         return finished("\r\nR\x82ponse de 1.1.1.1\xff: octets=32 temps=12 ms TTL=57\r\n"
                         "Paquets\xff: envoy\x82s = 4, re\x87us = 4\r\n");
     };
-    auto *tool = open<NetworkTool>();
-    tool->os = Os::Windows;
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.os = Os::Windows});
     QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(output_of(tool)->document()->blockCount(), 4,
                               test_support::WORKER_WAIT);
@@ -344,8 +343,7 @@ void TestNetworkTool::ping_last_to_finish_is_shown()
             slow->wait();
         return finished(host.toUtf8() + " a répondu\n");
     };
-    auto *tool = open<NetworkTool>();
-    tool->os = Os::Other; // output in UTF-8
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.os = Os::Other}); // output in UTF-8
     host_of(tool)->setText(QStringLiteral("lent.example"));
     QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     host_of(tool)->setText(QStringLiteral("rapide.example"));
@@ -439,8 +437,7 @@ void TestNetworkTool::monitor_follows_the_loopback()
 void TestNetworkTool::monitor_shows_scripted_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     host_of(tool)->setText(QStringLiteral("  routeur.maison "));
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
@@ -494,8 +491,7 @@ void TestNetworkTool::monitor_shows_scripted_probes()
 void TestNetworkTool::monitor_exports_the_probes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(12.25);
@@ -551,8 +547,7 @@ void TestNetworkTool::monitor_bad_input()
     script->resolved.error = resolve_error;
     if (!start_failure.isEmpty())
         script->start_failure = start_failure;
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     host_of(tool)->setText(host);
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->following(), test_support::WORKER_WAIT);
@@ -569,8 +564,7 @@ void TestNetworkTool::monitor_bad_input()
 void TestNetworkTool::monitor_stops_when_the_window_closes()
 {
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     host_of(tool)->setText(QStringLiteral("exemple.fr"));
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
@@ -610,16 +604,15 @@ void TestNetworkTool::monitor_hears_nothing_from_a_stopped_probe()
         std::thread thread;
     };
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    ping_monitor::Seam seam = script->seam();
     // The first following gets the chatty probe, the next one the script's.
-    tool->seam.start = [scripted = tool->seam.start,
-                        first = true](const ping_monitor::Resolved &target) mutable
+    seam.start = [scripted = seam.start, first = true](const ping_monitor::Resolved &target) mutable
         -> std::unique_ptr<ping_monitor::PingProbe> {
         if (std::exchange(first, false))
             return std::make_unique<Chatty>();
         return scripted(target);
     };
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = std::move(seam)});
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->probes().empty(), test_support::WORKER_WAIT);
 
@@ -647,8 +640,7 @@ void TestNetworkTool::tester_stops_the_monitor_first()
         return finished("quatre paquets\n");
     };
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
     script->answer(7);
@@ -684,8 +676,7 @@ void TestNetworkTool::monitor_keeps_its_lines_from_an_earlier_test()
         return finished("quatre paquets\n");
     };
     auto script = std::make_shared<ScriptedProbes>();
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     QTest::mouseClick(test_button_of(tool), Qt::LeftButton);
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(script->started, 1, test_support::WORKER_WAIT);
@@ -709,8 +700,7 @@ void TestNetworkTool::monitor_asks_for_a_host()
 {
     auto script = std::make_shared<ScriptedProbes>();
     script->resolved.error = QStringLiteral("Name or service not known");
-    auto *tool = open<NetworkTool>();
-    tool->seam = script->seam();
+    auto *tool = open<NetworkTool>(NetworkTool::Outside{.seam = script->seam()});
     auto *statistics = tool->findChild<QLabel *>(QStringLiteral("statistics"));
     host_of(tool)->setText(QStringLiteral("nulle.part"));
     QTest::mouseClick(follow_button_of(tool), Qt::LeftButton);

@@ -310,8 +310,8 @@ private slots:
 
     void copied_password_is_cleared_later()
     {
-        PasswordTool tool(&bed_->master);
-        tool.clipboard_lifetime = std::chrono::milliseconds(50);
+        PasswordTool tool(&bed_->master, PasswordTool::Outside{.clipboard_lifetime =
+                                                                   std::chrono::milliseconds(50)});
         const QString password = result_of(&tool)->text();
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
@@ -327,8 +327,8 @@ private slots:
 
     void something_else_on_the_clipboard_is_kept()
     {
-        PasswordTool tool(&bed_->master);
-        tool.clipboard_lifetime = std::chrono::milliseconds(50);
+        PasswordTool tool(&bed_->master, PasswordTool::Outside{.clipboard_lifetime =
+                                                                   std::chrono::milliseconds(50)});
         QTest::mouseClick(tool.findChild<QPushButton *>(QStringLiteral("copy")), Qt::LeftButton);
         QGuiApplication::clipboard()->setText(QStringLiteral("copié ailleurs"));
         const auto *timer = tool.findChild<QTimer *>(QStringLiteral("clipboard_timer"));

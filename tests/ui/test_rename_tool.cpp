@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace fs = std::filesystem;
 using dialogs::Kind;
@@ -61,7 +62,7 @@ private slots:
     void undo_ends_with_a_folder_change();
 
 private:
-    RenameTool *open();
+    RenameTool *open(RenameTool::Outside outside = {});
     QStringList lines() const;
 
     fs::path folder;
@@ -75,9 +76,9 @@ void TestRenameTool::init()
     fs::create_directory(folder);
 }
 
-RenameTool *TestRenameTool::open()
+RenameTool *TestRenameTool::open(RenameTool::Outside outside)
 {
-    tool = new RenameTool(&bed_->master);
+    tool = new RenameTool(&bed_->master, std::move(outside));
     tool->show();
     if (!QTest::qWaitForWindowExposed(tool))
         qWarning("the window was not exposed");
@@ -155,9 +156,13 @@ void TestRenameTool::preview_lists_the_plan()
     QCOMPARE(lines(), (QStringList{QStringLiteral(".hidden  →  Fichier_001"),
                                    QStringLiteral("b.txt  →  Fichier_002.txt"),
                                    QStringLiteral("photo.JPG  →  Fichier_003.jpg"), odd_line}));
-    QCOMPARE(tool->mapping.size(), std::size_t(4));
     QVERIFY(bed_->dialogs.calls.empty());
     QCOMPARE(entries(folder).size(), 5); // a preview renames nothing
+    // "Renommer" carries out that plan, of four files.
+    bed_->dialogs.answers = {false};
+    test_support::click(tool, "rename");
+    QCOMPARE(bed_->dialogs.texts(), QStringList{QStringLiteral("Renommer 4 fichiers ?")});
+    QCOMPARE(entries(folder).size(), 5);
 }
 
 void TestRenameTool::choose_previews_at_once()
@@ -420,14 +425,15 @@ void TestRenameTool::failure_in_phase()
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
     const auto before = entries(folder);
-    open();
-    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     int calls = 0;
-    tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
+    RenameTool::Outside failing;
+    failing.renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
         if (calls++ == failing_call)
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
+    open(failing);
+    child<QLineEdit>(tool, "folder")->setText(test_support::native_text(folder.native()));
     test_support::click(tool, "rename");
 
     QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
@@ -448,16 +454,17 @@ void TestRenameTool::failure_in_phase()
 void TestRenameTool::file_that_cannot_go_back_is_named()
 {
     make_files(folder, {"a.txt", "b.txt"});
-    open();
-    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     // Phase 2 fails on b; a cannot leave its new name again.
     int calls = 0;
-    tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
+    RenameTool::Outside failing;
+    failing.renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
         const int call = calls++;
         if (call == 3 || call == 4)
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
+    open(failing);
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));
     const QString text = bed_->dialogs.calls[1].text;
@@ -474,14 +481,15 @@ void TestRenameTool::names_too_long_are_refused()
 {
     make_files(folder, {"a.txt", "b.txt"});
     const auto before = entries(folder);
-    open();
-    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
-    child<QLineEdit>(tool, "prefix")->setText(QString(300, u'x'));
     int calls = 0;
-    tool->renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
+    RenameTool::Outside counted;
+    counted.renamer.rename = [&calls](const fs::path &from, const fs::path &to) {
         ++calls;
         return rename_plan::exclusive_rename(from, to);
     };
+    open(counted);
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
+    child<QLineEdit>(tool, "prefix")->setText(QString(300, u'x'));
     test_support::click(tool, "rename");
     QCOMPARE(bed_->dialogs.texts(),
              (QStringList{QStringLiteral("Renommer 2 fichiers ?"),
@@ -646,16 +654,21 @@ void TestRenameTool::undo_failure_in_phase()
     QFETCH(int, failing_call);
 
     make_files(folder, {"a.txt", "b.txt", "c.txt"});
-    open();
-    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
-    test_support::click(tool, "rename");
-    const auto renamed = entries(folder);
+    // The batch goes through; its undo fails at `failing_call`.
+    bool undoing = false;
     int calls = 0;
-    tool->renamer.rename = [&calls, failing_call](const fs::path &from, const fs::path &to) {
-        if (calls++ == failing_call)
+    RenameTool::Outside failing;
+    failing.renamer.rename = [&undoing, &calls, failing_call](const fs::path &from,
+                                                              const fs::path &to) {
+        if (undoing && calls++ == failing_call)
             return std::make_error_code(std::errc::permission_denied);
         return rename_plan::exclusive_rename(from, to);
     };
+    open(failing);
+    child<QLineEdit>(tool, "folder")->setText(test_support::path_text(folder));
+    test_support::click(tool, "rename");
+    const auto renamed = entries(folder);
+    undoing = true;
     bed_->dialogs.calls.clear();
     test_support::click(tool, "undo");
     QCOMPARE(bed_->dialogs.calls.size(), std::size_t(2));

@@ -33,8 +33,13 @@ LabelOptions note_look()
 
 } // namespace
 
-PasswordTool::PasswordTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Générateur de mots de passe"), QStringLiteral("680x470"))
+PasswordTool::PasswordTool(QWidget *master) : PasswordTool(master, Outside{})
+{
+}
+
+PasswordTool::PasswordTool(QWidget *master, Outside outside)
+    : ToolWindow(master, QStringLiteral("Générateur de mots de passe"), QStringLiteral("680x470")),
+      clipboard_lifetime(outside.clipboard_lifetime)
 {
     build_options();
     build_result();

@@ -18,16 +18,21 @@ class PasswordTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(PasswordTool)
 
 public:
+    // What the window takes from outside; tests pass a shorter time.
+    struct Outside
+    {
+        // How long a copied password stays on the clipboard; read when "Copier" is pressed.
+        std::chrono::milliseconds clipboard_lifetime{std::chrono::seconds(30)};
+    };
+
     explicit PasswordTool(QWidget *master);
+    PasswordTool(QWidget *master, Outside outside);
     ~PasswordTool() override;
 
     void generate();
     void copy();
     // Empties the clipboard if it still holds the password copied last; true when it did.
     bool clear_clipboard();
-
-    // How long a copied password stays on the clipboard; read when "Copier" is pressed.
-    std::chrono::milliseconds clipboard_lifetime{std::chrono::seconds(30)};
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,6 +54,7 @@ private:
     QString current_alphabet() const;
     void show_entropy();
 
+    const std::chrono::milliseconds clipboard_lifetime;
     QTimer *clipboard_timer = nullptr;
     std::optional<QString> copied; // what "Copier" put on the clipboard, until cleared
 };

@@ -10,8 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-MaintenanceTool::MaintenanceTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Maintenance Windows"), QStringLiteral("760x520"))
+MaintenanceTool::MaintenanceTool(QWidget *master) : MaintenanceTool(master, Outside{})
+{
+}
+
+MaintenanceTool::MaintenanceTool(QWidget *master, Outside outside)
+    : ToolWindow(master, QStringLiteral("Maintenance Windows"), QStringLiteral("760x520")),
+      os(outside.os)
 {
     LabelOptions intro = LabelOptions::muted();
     intro.wrap_length = 690;

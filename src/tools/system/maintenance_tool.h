@@ -13,10 +13,17 @@ class MaintenanceTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(MaintenanceTool)
 
 public:
+    // What the window takes from outside; tests pass another system.
+    struct Outside
+    {
+        platform::Os os = platform::current_os(); // the system the launcher decides for
+    };
+
     explicit MaintenanceTool(QWidget *master);
+    MaintenanceTool(QWidget *master, Outside outside);
 
     void launch(const QStringList &cmd, const QString &title);
 
-    // The system the launcher decides for; tests choose Windows here.
-    platform::Os os = platform::current_os();
+private:
+    const platform::Os os;
 };

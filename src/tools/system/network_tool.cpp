@@ -18,9 +18,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
-NetworkTool::NetworkTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520"))
+NetworkTool::NetworkTool(QWidget *master) : NetworkTool(master, Outside{})
+{
+}
+
+NetworkTool::NetworkTool(QWidget *master, Outside outside)
+    : ToolWindow(master, QStringLiteral("Test réseau (Ping)"), QStringLiteral("760x520")),
+      os(outside.os), limit(outside.limit), seam(std::move(outside.seam))
 {
     auto *row = new QWidget(container);
     auto *row_layout = bare_row(row);

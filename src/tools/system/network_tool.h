@@ -25,7 +25,18 @@ class NetworkTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(NetworkTool)
 
 public:
+    // What the window takes from outside; tests choose other systems and script the probes.
+    struct Outside
+    {
+        // The system whose ping is called, and its time limit.
+        platform::Os os = platform::current_os();
+        std::chrono::milliseconds limit = ping::LIMIT;
+        // Where the monitor's probes come from.
+        ping_monitor::Seam seam = ping_monitor::system_seam(platform::current_os());
+    };
+
     explicit NetworkTool(QWidget *master);
+    NetworkTool(QWidget *master, Outside outside);
     ~NetworkTool() override;
 
     void run();
@@ -37,18 +48,15 @@ public:
     // The worker's body: the captured host only, never a widget.
     static QString work(const QString &host, platform::Os os, std::chrono::milliseconds limit);
 
-    // The system whose ping is called, and its time limit; tests choose others.
-    platform::Os os = platform::current_os();
-    std::chrono::milliseconds limit = ping::LIMIT;
-    // Where the monitor's probes come from; tests script them.
-    ping_monitor::Seam seam = ping_monitor::system_seam(os);
-
     static inline const QString DEFAULT_HOST = QStringLiteral("1.1.1.1");
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    const platform::Os os;
+    const std::chrono::milliseconds limit;
+    const ping_monitor::Seam seam;
     QLineEdit *host = nullptr;
     QPushButton *test_button = nullptr;
     QPlainTextEdit *output = nullptr;

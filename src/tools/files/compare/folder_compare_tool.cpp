@@ -195,8 +195,13 @@ void FolderCompareView::mouseDoubleClickEvent(QMouseEvent *event)
     emit double_clicked();
 }
 
-FolderCompareTool::FolderCompareTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Comparer deux dossiers"), QStringLiteral("1080x690"))
+FolderCompareTool::FolderCompareTool(QWidget *master) : FolderCompareTool(master, Outside{})
+{
+}
+
+FolderCompareTool::FolderCompareTool(QWidget *master, Outside outside)
+    : ToolWindow(master, QStringLiteral("Comparer deux dossiers"), QStringLiteral("1080x690")),
+      os(outside.os)
 {
     QWidget *choose_buttons[2] = {};
     build_folder_rows(choose_buttons);

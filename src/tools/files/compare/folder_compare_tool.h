@@ -88,7 +88,14 @@ class FolderCompareTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(FolderCompareTool)
 
 public:
+    // What the window takes from outside; tests pass the other systems.
+    struct Outside
+    {
+        platform::Os os = platform::current_os(); // whose file manager reveals a file
+    };
+
     explicit FolderCompareTool(QWidget *master);
+    FolderCompareTool(QWidget *master, Outside outside);
     ~FolderCompareTool() override;
 
     void choose(QLineEdit *field);
@@ -114,11 +121,9 @@ public:
         return folder_compare::format_date(seconds);
     }
 
-    std::vector<folder_compare::ComparisonRow> results;
-    // The system whose file manager reveals a file; tests set the other two.
-    platform::Os os = platform::current_os();
-
 private:
+    const platform::Os os;
+    std::vector<folder_compare::ComparisonRow> results;
     QLineEdit *folder_a = nullptr;
     QLineEdit *folder_b = nullptr;
     QCheckBox *only_differences = nullptr;

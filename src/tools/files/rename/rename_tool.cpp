@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The field with its padding left and right, as a cell of the form grid.
@@ -33,8 +35,14 @@ QHBoxLayout *padded(QWidget *widget, int pad_x)
 
 } // namespace
 
-RenameTool::RenameTool(QWidget *master)
-    : ToolWindow(master, QStringLiteral("Renommage de fichiers par lot"), QStringLiteral("820x590"))
+RenameTool::RenameTool(QWidget *master) : RenameTool(master, Outside{})
+{
+}
+
+RenameTool::RenameTool(QWidget *master, Outside outside)
+    : ToolWindow(master, QStringLiteral("Renommage de fichiers par lot"),
+                 QStringLiteral("820x590")),
+      renamer(std::move(outside.renamer)), os(outside.os), name_limit(std::move(outside.name_limit))
 {
     QPushButton *choose_button = build_form();
     lines = new QStringListModel(this);

@@ -26,7 +26,18 @@ class RenameTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(RenameTool)
 
 public:
+    // What the window takes from outside; tests put failures and other systems here.
+    struct Outside
+    {
+        // How the files are renamed and the temporary names drawn.
+        rename_plan::Renamer renamer;
+        // The system whose name rules apply, and the folder's longest name.
+        platform::Os os = platform::current_os();
+        rename_plan::NameLimit name_limit = rename_plan::name_limit;
+    };
+
     explicit RenameTool(QWidget *master);
+    RenameTool(QWidget *master, Outside outside);
 
     void choose();
     void show_preview();
@@ -34,15 +45,12 @@ public:
     // Puts the files of the last batch of this window back under their names from before.
     void undo();
 
-    rename_plan::Mapping mapping;
-
-    // How the files are renamed and the temporary names drawn; tests put failures here.
-    rename_plan::Renamer renamer;
-    // The system whose name rules apply, and the folder's longest name; tests set both.
-    platform::Os os = platform::current_os();
-    rename_plan::NameLimit name_limit = rename_plan::name_limit;
-
 private:
+    const rename_plan::Renamer renamer;
+    const platform::Os os;
+    const rename_plan::NameLimit name_limit;
+    rename_plan::Mapping mapping; // the plan of the last preview
+
     QLineEdit *folder = nullptr;
     QLineEdit *prefix = nullptr;
     WholeNumberField *start = nullptr;

@@ -36,9 +36,14 @@ struct Search
 
 } // namespace
 
-LargeFilesTool::LargeFilesTool(QWidget *master)
+LargeFilesTool::LargeFilesTool(QWidget *master) : LargeFilesTool(master, Outside{})
+{
+}
+
+LargeFilesTool::LargeFilesTool(QWidget *master, Outside outside)
     : ToolWindow(master, QStringLiteral("Recherche de fichiers volumineux"),
-                 QStringLiteral("900x620"))
+                 QStringLiteral("900x620")),
+      os(outside.os)
 {
     auto *top = new QWidget(container);
     auto *row = bare_row(top);

@@ -29,7 +29,14 @@ class LargeFilesTool final : public ToolWindow
     Q_DISABLE_COPY_MOVE(LargeFilesTool)
 
 public:
+    // What the window takes from outside; tests pass the other systems.
+    struct Outside
+    {
+        platform::Os os = platform::current_os(); // whose file manager reveals a file
+    };
+
     explicit LargeFilesTool(QWidget *master);
+    LargeFilesTool(QWidget *master, Outside outside);
 
     void choose();
     // While a search runs, its button reads "Annuler" and this stops it.
@@ -40,10 +47,8 @@ public:
     // Shows the file of a line in the system's file manager.
     void reveal(const QModelIndex &line);
 
-    // The system whose file manager reveals a file; tests set the other two.
-    platform::Os os = platform::current_os();
-
 private:
+    const platform::Os os;
     QLineEdit *folder = nullptr;
     WholeNumberField *limit = nullptr;
     QLabel *status = nullptr;
