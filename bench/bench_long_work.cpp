@@ -318,18 +318,20 @@ int main(int argc, char **argv)
             {"fingerprint, mid-way in a 4 GiB file",
              [&] {
                  auto *tool = new HashTool(nullptr);
-                 tool->path->setText(QString::fromStdString(four.string()));
+                 tool->findChild<QLineEdit *>(QStringLiteral("path"))
+                     ->setText(QString::fromStdString(four.string()));
                  return tool;
              },
              [](QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("calculate")); },
              [] { return seen_bytes >= 2 * GIB; },
              [](QWidget *w) {
-                 return static_cast<HashTool *>(w)->output->toPlainText() ==
+                 return w->findChild<QPlainTextEdit *>(QStringLiteral("output"))->toPlainText() ==
                         QStringLiteral("Opération annulée.");
              },
              [](QWidget *w) {
-                 return static_cast<HashTool *>(w)->output->toPlainText().startsWith(
-                     QStringLiteral("Fichier"));
+                 return w->findChild<QPlainTextEdit *>(QStringLiteral("output"))
+                     ->toPlainText()
+                     .startsWith(QStringLiteral("Fichier"));
              }},
             stop_runs);
         stop_latency(
