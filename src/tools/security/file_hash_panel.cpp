@@ -52,7 +52,7 @@ QWidget *FileHashPanel::add_check_rows(QBoxLayout *layout)
 {
     auto *expected_row = new QWidget(layout->parentWidget());
     auto *row_layout = bare_row(expected_row);
-    expected_label = window->label(QStringLiteral("Empreinte attendue"), expected_row);
+    QLabel *expected_label = window->label(QStringLiteral("Empreinte attendue"), expected_row);
     expected_label->setObjectName(QStringLiteral("expected_label"));
     expected = window->entry(QStringLiteral("expected"), QStringLiteral("Empreinte attendue"), 6,
                              expected_row, theme::font(theme::MONO_FAMILY, 10));

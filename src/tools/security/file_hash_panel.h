@@ -36,7 +36,7 @@ public:
     QWidget *add_button(QBoxLayout *row);
     QWidget *add_check_rows(QBoxLayout *layout);
     // Once the output exists: the work behind "Calculer", and file drops.
-    void attach(const HashPanelShare &share);
+    void attach(const HashPanelShare &shared);
 
     void choose();
     // While a calculation runs, its button reads "Annuler" and this stops it.
@@ -60,7 +60,6 @@ private:
     PathField *file_field = nullptr;
     QLineEdit *path = nullptr;
     QPushButton *calculate_button = nullptr;
-    QLabel *expected_label = nullptr;
     QLineEdit *expected = nullptr;
     QLabel *verdict = nullptr;
     QLabel *expected_note = nullptr; // "Lue dans {checksum file}" when the hash came from one
