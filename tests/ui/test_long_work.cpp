@@ -33,6 +33,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
 using test_support::child;
 using test_support::drop;
 using test_support::held_open;
@@ -126,6 +127,8 @@ private slots:
     void fingerprint_follows_the_path_data();
     void fingerprint_follows_the_path();
     void comparison_verdict_clears();
+    void fingerprint_works_take_turns_data();
+    void fingerprint_works_take_turns();
 
 private:
     static void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -708,6 +711,71 @@ void TestLongWork::comparison_verdict_clears()
     press(scene.button);
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "result")->text(),
                               QStringLiteral("FICHIERS IDENTIQUES"), test_support::WORKER_WAIT);
+}
+
+void TestLongWork::fingerprint_works_take_turns_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("lead"); // the running work's progress text
+    const QString calculating = QStringLiteral("Calcul en cours…");
+    const QString verifying = QStringLiteral("Vérification en cours…");
+    QTest::addRow("file, then folder") << u"calculate"_s << u"hash_folder"_s << calculating;
+    QTest::addRow("file, then list") << u"calculate"_s << u"verify_list"_s << calculating;
+    QTest::addRow("folder, then file") << u"hash_folder"_s << u"calculate"_s << calculating;
+    QTest::addRow("folder, then list") << u"hash_folder"_s << u"verify_list"_s << calculating;
+    QTest::addRow("list, then file") << u"verify_list"_s << u"calculate"_s << verifying;
+    QTest::addRow("list, then folder") << u"verify_list"_s << u"hash_folder"_s << verifying;
+}
+
+// The fingerprint window's three works share one output: the one that starts takes away the
+// list verdict shown under it, and while it runs the other two start nothing.
+void TestLongWork::fingerprint_works_take_turns()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, pressed);
+    QFETCH(QString, lead);
+    auto *window = open<HashTool>();
+    const fs::path tree = bed_->dir / "arbre";
+    fs::create_directory(tree);
+    test_support::write_filled(tree / "big.bin", 3 * MIB);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(int(3 * MIB), 'x'), QCryptographicHash::Sha256).toHex();
+    write_file(tree / "SHA256SUMS", digest + "  big.bin\n");
+    child<QLineEdit>(window, "path")->setText(test_support::path_text(tree / "big.bin"));
+    auto *summary = child<QLabel>(window, "list_summary");
+    const auto button = [window](const QString &name) {
+        return window->findChild<QPushButton *>(name);
+    };
+    const auto answer = [this, &tree](const QString &name) {
+        if (name == u"hash_folder")
+            bed_->dialogs.paths = {test_support::path_text(tree)};
+        else if (name == u"verify_list")
+            bed_->dialogs.paths = {test_support::path_text(tree / "SHA256SUMS")};
+    };
+
+    answer(u"verify_list"_s);
+    press(button(u"verify_list"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(summary->isVisible(), test_support::WORKER_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
+
+    Gate gate(1, MIB);
+    answer(running);
+    press(button(running));
+    QTRY_COMPARE_WITH_TIMEOUT(gate.held(), 1, test_support::WORKER_WAIT);
+    QVERIFY(!summary->isVisible());
+    const QString pressed_text = button(pressed)->text();
+    const auto calls = bed_->dialogs.calls.size();
+    bed_->dialogs.paths = {test_support::path_text(tree)};
+    press(button(pressed));
+    QCOMPARE(bed_->dialogs.calls.size(), calls); // no chooser
+    QCOMPARE(button(pressed)->text(), pressed_text);
+    QCOMPARE(button(running)->text(), QStringLiteral("Annuler"));
+    QVERIFY(child<QPlainTextEdit>(window, "output")->toPlainText().startsWith(lead));
+    QCOMPARE(gate.held(), 1);
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(worker::live_workers(), 0, test_support::WORKER_WAIT);
+    QVERIFY(!child<QPlainTextEdit>(window, "output")->toPlainText().startsWith(lead));
 }
 
 QTEST_MAIN(TestLongWork)
