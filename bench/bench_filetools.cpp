@@ -10,7 +10,7 @@
 #include "common/block_reader.h"
 #include "tools/files/compare/file_compare.h"
 #include "tools/files/space/large_files.h"
-#include "tools/security/fingerprint.h"
+#include "tools/security/fingerprint/fingerprint.h"
 
 #include "bench_large_tree.h"
 

@@ -10,8 +10,8 @@
 //                     [--dir FOLDER] [--keep]
 //
 // Defaults: 5 runs, 2,000 files, 2048 MiB, 1024 MiB, /tmp/tavrendo-bench-folderhash.
-#include "tools/security/fingerprint.h"
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/fingerprint.h"
+#include "tools/security/fingerprint/folder_hash.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 // its program and libraries; the wall time of both is that of the child process.
 #include "bench_support.h"
 
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/folder_hash.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // The logic behind the file fingerprint.
 #include "fixtures.h"
-#include "tools/security/fingerprint.h"
+#include "tools/security/fingerprint/fingerprint.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "tools/security/hash_check.h"
+#include "tools/security/fingerprint/hash_check.h"
 
 #include <QTest>
 

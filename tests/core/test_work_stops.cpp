@@ -7,7 +7,7 @@
 #include "tools/files/compare/file_compare.h"
 #include "tools/files/compare/folder_compare_engine.h"
 #include "tools/files/space/large_files.h"
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/folder_hash.h"
 #include "walk_methods.h"
 
 #include <QTemporaryDir>

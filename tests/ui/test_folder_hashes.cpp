@@ -2,8 +2,8 @@
 #include "test_support.h"
 
 #include "common/paths.h"
-#include "tools/security/folder_hash.h"
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/folder_hash.h"
+#include "tools/security/fingerprint/hash_tool.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 

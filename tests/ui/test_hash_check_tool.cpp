@@ -1,7 +1,7 @@
 // The fingerprint window's check against an expected hash, driven as a user would.
 #include "test_support.h"
 
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/hash_tool.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 

@@ -2,7 +2,7 @@
 #include "test_support.h"
 
 #include "common/crypto_library.h"
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/hash_tool.h"
 #include "ui/worker.h"
 
 #include <QCryptographicHash>

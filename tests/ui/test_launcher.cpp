@@ -7,7 +7,7 @@
 #include "store/favorites.h"
 #include "store/history.h"
 #include "test_support.h"
-#include "tools/security/password_tool.h"
+#include "tools/security/password/password_tool.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 

@@ -6,7 +6,7 @@
 #include "tools/files/compare/folder_compare_tool.h"
 #include "tools/files/rename/rename_tool.h"
 #include "tools/files/space/large_files_tool.h"
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/hash_tool.h"
 #include "ui/number_field.h"
 #include "ui/worker.h"
 

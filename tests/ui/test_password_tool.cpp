@@ -2,8 +2,8 @@
 #include "store/app_paths.h"
 #include "store/history.h"
 #include "test_support.h"
-#include "tools/security/password.h"
-#include "tools/security/password_tool.h"
+#include "tools/security/password/password.h"
+#include "tools/security/password/password_tool.h"
 #include "ui/number_field.h"
 
 #include <QApplication>

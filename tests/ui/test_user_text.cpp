@@ -5,7 +5,7 @@
 #include "tools/files/compare/compare_tool.h"
 #include "tools/files/compare/folder_compare_tool.h"
 #include "tools/files/rename/rename_tool.h"
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/hash_tool.h"
 #include "tools/system/network_tool.h"
 #include "ui/worker.h"
 

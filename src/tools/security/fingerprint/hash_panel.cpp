@@ -1,4 +1,4 @@
-#include "tools/security/hash_panel.h"
+#include "tools/security/fingerprint/hash_panel.h"
 
 #include "common/task_control.h"
 

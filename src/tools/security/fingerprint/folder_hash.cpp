@@ -1,4 +1,4 @@
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/folder_hash.h"
 
 #include "common/block_reader.h"
 #include "common/digest.h"

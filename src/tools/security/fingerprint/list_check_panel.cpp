@@ -1,8 +1,8 @@
-#include "tools/security/list_check_panel.h"
+#include "tools/security/fingerprint/list_check_panel.h"
 
 #include "common/paths.h"
 #include "common/shown_name.h"
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/folder_hash.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 #include "ui/long_work.h"

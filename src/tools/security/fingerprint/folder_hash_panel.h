@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/security/folder_hash.h"
-#include "tools/security/hash_panel.h"
+#include "tools/security/fingerprint/folder_hash.h"
+#include "tools/security/fingerprint/hash_panel.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "tools/security/folder_hash_panel.h"
+#include "tools/security/fingerprint/folder_hash_panel.h"
 
 #include "common/paths.h"
 #include "ui/dialogs.h"

@@ -1,4 +1,4 @@
-#include "tools/security/fingerprint.h"
+#include "tools/security/fingerprint/fingerprint.h"
 
 #include "common/block_reader.h"
 #include "common/digest.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/security/fingerprint.h"
-#include "tools/security/hash_panel.h"
+#include "tools/security/fingerprint/fingerprint.h"
+#include "tools/security/fingerprint/hash_panel.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "tools/security/password_tool.h"
+#include "tools/security/password/password_tool.h"
 
 #include "common/failure.h"
-#include "tools/security/password.h"
+#include "tools/security/password/password.h"
 #include "ui/dialogs.h"
 #include "ui/history_record.h"
 #include "ui/keyboard.h"

@@ -1,9 +1,9 @@
-#include "tools/security/hash_tool.h"
+#include "tools/security/fingerprint/hash_tool.h"
 
-#include "tools/security/file_hash_panel.h"
-#include "tools/security/folder_hash_panel.h"
-#include "tools/security/hash_panel.h"
-#include "tools/security/list_check_panel.h"
+#include "tools/security/fingerprint/file_hash_panel.h"
+#include "tools/security/fingerprint/folder_hash_panel.h"
+#include "tools/security/fingerprint/hash_panel.h"
+#include "tools/security/fingerprint/list_check_panel.h"
 #include "ui/keyboard.h"
 
 #include <QHBoxLayout>

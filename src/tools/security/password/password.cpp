@@ -1,4 +1,4 @@
-#include "tools/security/password.h"
+#include "tools/security/password/password.h"
 
 #include "common/secure_random.h"
 

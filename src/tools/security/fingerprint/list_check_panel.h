@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/security/hash_panel.h"
+#include "tools/security/fingerprint/hash_panel.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "tools/security/file_hash_panel.h"
+#include "tools/security/fingerprint/file_hash_panel.h"
 
 #include "common/paths.h"
-#include "tools/security/hash_check.h"
+#include "tools/security/fingerprint/hash_check.h"
 #include "ui/dialogs.h"
 #include "ui/file_drop.h"
 #include "ui/history_record.h"

@@ -1,9 +1,9 @@
-#include "tools/security/hash_check.h"
+#include "tools/security/fingerprint/hash_check.h"
 
 #include "common/long_paths.h"
 #include "common/paths.h"
 #include "common/shown_name.h"
-#include "tools/security/folder_hash.h"
+#include "tools/security/fingerprint/folder_hash.h"
 
 #include <QList>
 
